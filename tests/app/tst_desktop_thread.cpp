@@ -1,0 +1,125 @@
+#include "app/desktop_thread.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class ReturnAtOnce : public desktop_thread {
+public:
+    void run() override { ran = 1; }
+    std::atomic<int> ran{0};
+};
+
+class LoopUntilStopped : public desktop_thread {
+public:
+    // run() uses this class's members, so the work must end before they go.
+    ~LoopUntilStopped() override { stop(); }
+    void run() override
+    {
+        workingSeen = isWorking();
+        while (isWorking())
+            QThread::msleep(2);
+        returned = 1;
+    }
+    std::atomic<bool> workingSeen{false};
+    std::atomic<int> returned{0};
+};
+
+} // namespace
+
+class TestDesktopThread : public QObject {
+    Q_OBJECT
+private slots:
+    void stopBeforeStartReturnsAtOnce()
+    {
+        LoopUntilStopped w;
+        QVERIFY(!w.isWorking());
+        QElapsedTimer t;
+        t.start();
+        w.stop();
+        QVERIFY(t.elapsed() < 50);
+    }
+
+    void runThatReturnsAtOnceKeepsTheFlagFor100ms()
+    {
+        ReturnAtOnce w;
+        QElapsedTimer t;
+        t.start();
+        w.start();
+        QVERIFY(w.ran);
+        // start() saw the running flag, which stays up about 100 ms after run().
+        QVERIFY(t.elapsed() < 100);
+        QVERIFY(w.isWorking());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isWorking(), 1000);
+        QVERIFY(t.elapsed() >= 100);
+        // stop() after run() has returned returns at once.
+        QElapsedTimer s;
+        s.start();
+        w.stop();
+        QVERIFY(s.elapsed() < 50);
+    }
+
+    void loopEndsOnStop()
+    {
+        LoopUntilStopped w;
+        QVERIFY(!w.isWorking());
+        w.start();
+        QVERIFY(w.isWorking());
+        QTRY_VERIFY(w.workingSeen);
+        w.stop();
+        QVERIFY(!w.isWorking());
+        QVERIFY(w.returned);
+    }
+
+    void destroyingARunningWorkerStopsItFirst()
+    {
+        auto w = std::make_unique<LoopUntilStopped>();
+        w->start();
+        QThread *thread = w->thread();
+        QVERIFY(thread != QThread::currentThread());
+        w.reset(); // must stop the loop and join the private thread, not leave it running
+    }
+
+    void manyCyclesLeaveNoThreadsBehind()
+    {
+        // Every worker ends and frees its private thread; run under the
+        // sanitizers this also shows the start/stop handshake has no races.
+        // 200 cycles, from eight threads at once.
+        const int before = threadCount();
+        std::vector<std::thread> owners;
+        for (int t = 0; t < 8; ++t) {
+            owners.emplace_back([] {
+                for (int i = 0; i < 25; ++i) {
+                    LoopUntilStopped w;
+                    w.start();
+                    w.stop();
+                }
+            });
+        }
+        for (auto &o : owners)
+            o.join();
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 2000);
+    }
+
+private:
+    static int threadCount()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Threads:"))
+                return line.mid(8).trimmed().toInt();
+        }
+        return -1;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopThread)
+#include "tst_desktop_thread.moc"
