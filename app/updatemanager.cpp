@@ -34,6 +34,8 @@ UpdateManager::UpdateManager(QObject *mainWindow, const UpdateOptions &options)
       m_macAddress(networkMacAddress)
 {
     m_timer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the service gets its full time.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &UpdateManager::checkTimeout);
 
     VersionUpdate *vu = m_versionUpdate.get();

@@ -2,6 +2,7 @@
 #include "app/updatemessagedialog.h"
 #include "app/updateprogressdialog.h"
 #include "app/updatesettings.h"
+#include "tests/support/exitcode.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -15,21 +16,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include <functional>
-
 namespace {
-
-// Runs the application's event loop until something ends it and returns the
-// exit code; 99 when nothing did within the time.
-int exitCodeAfter(std::function<void()> action, int timeoutMs = 5000)
-{
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(timeoutMs);
-    QTimer::singleShot(0, &guard, std::move(action));
-    return QCoreApplication::exec();
-}
 
 QByteArray offer(const QJsonObject &members)
 {
@@ -124,7 +111,7 @@ private slots:
         dialog.EventDownloadStart();
         auto *box = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
         QVERIFY(box && box->button(QDialogButtonBox::Cancel));
-        QCOMPARE(exitCodeAfter([box] { box->button(QDialogButtonBox::Cancel)->click(); }), 0);
+        QCOMPARE(testenv::exitCodeAfter([box] { box->button(QDialogButtonBox::Cancel)->click(); }), 0);
     }
 
     // Notes arrive with their UTF-8 bytes percent-encoded; a "%" among the
@@ -222,7 +209,7 @@ private slots:
     {
         UpdateMessageDialog dialog;
         dialog.Slot_EventNewVersion(offer({}));
-        QCOMPARE(exitCodeAfter([&dialog] { dialog.close(); }), 0);
+        QCOMPARE(testenv::exitCodeAfter([&dialog] { dialog.close(); }), 0);
         // The event loop runs normally again afterwards.
         QSignalSpy spy(&dialog, &UpdateMessageDialog::EventCancel);
         QTimer::singleShot(10, &dialog, [&dialog] { dialog.on_BtnCancel_clicked(); });
