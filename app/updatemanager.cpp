@@ -1,6 +1,7 @@
 #include "app/updatemanager.h"
 
 #include "app/downloadmanager.h"
+#include "app/hardinfomanager.h"
 #include "app/updatelog.h"
 #include "app/updatemessagedialog.h"
 #include "app/updateprogressdialog.h"
@@ -20,7 +21,7 @@ namespace {
 // This is the one place that asks the network identity for it.
 QString networkMacAddress()
 {
-    return QStringLiteral("UNKNOWN MAC");
+    return HardInfoManager().macAddress();
 }
 
 } // namespace
