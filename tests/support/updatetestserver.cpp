@@ -23,11 +23,11 @@ bool UpdateTestServer::start()
     m_process.setArguments({testenv::sourceDir() + QStringLiteral("/tests/support/update_server.py")});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
-    if (!m_process.waitForStarted(5000)) {
+    if (!m_process.waitForStarted(30000)) {
         qWarning() << "UpdateTestServer: python3 did not start:" << m_process.errorString();
         return false;
     }
-    while (m_process.canReadLine() || m_process.waitForReadyRead(5000)) {
+    while (m_process.canReadLine() || m_process.waitForReadyRead(30000)) {
         if (!m_process.canReadLine())
             continue;
         const QByteArray line = m_process.readLine().trimmed();
