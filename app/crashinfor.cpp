@@ -82,19 +82,21 @@ void CrashInfor::writeCrashReport(const plat::crash::PendingCrash &crash)
     const QString report = reportText(walkStack(crash));
 
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Vexora_Log/");
-    QDir().mkpath(folder);
-    QFile log(folder + QStringLiteral("crash-") + time + QStringLiteral(".log"));
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(report.toUtf8());
-    log.close();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty()) {
+        const QString folder = documents + QStringLiteral("/Vexora_Log/");
+        QDir().mkpath(folder);
+        QFile log(folder + QStringLiteral("crash-") + time + QStringLiteral(".log"));
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+            log.write(report.toUtf8());
+    }
 
     sendCrashMessage(QStringLiteral("101"), report);
 
-    // Give the upload its time; the wait is the same whether it finished or not.
+    // Give the upload its time; the wait is the same whether it finished or
+    // not. A precise timer: a coarse one may fire up to 5 % early.
     QEventLoop loop;
-    QTimer::singleShot(uploadWaitMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(uploadWaitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 

@@ -78,7 +78,7 @@ void VexoraClientMain::connectStep()
 {
     if (m_address.isEmpty())
         return;
-    LOG_INFO() << "VexoraClientMain::connectStep" << m_address << m_mode << (m_shortcut ? "shortcut" : "");
+    LOG_INFO() << "VexoraClientMain::connectStep" << m_address << "mode" << m_mode << "shortcut" << m_shortcut;
 }
 
 void VexoraClientMain::exitApp()

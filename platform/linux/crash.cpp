@@ -280,7 +280,9 @@ void copyStack(int fd, quint64 sp)
     }
 }
 
-void writeDump(const char *path, int sig, const siginfo_t *info, const Registers &regs, qint64 now)
+// The handler's own code stays uninstrumented: it must not reach the
+// sanitizer's allocator while the process is in an unknown state.
+__attribute__((no_sanitize("address"))) void writeDump(const char *path, int sig, const siginfo_t *info, const Registers &regs, qint64 now)
 {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
@@ -327,7 +329,7 @@ void startReporter()
     }
 }
 
-void crashHandler(int sig, siginfo_t *info, void *context)
+__attribute__((no_sanitize("address"))) void crashHandler(int sig, siginfo_t *info, void *context)
 {
     if (g_state.entered.exchange(1) != 0) {
         // A second fault while the first is handled: end without a report.
@@ -406,8 +408,14 @@ bool install(const Config &config)
         qWarning("plat::crash::install: paths too long");
         return false;
     }
+    // argv[0] is the program's real path (the exec goes through /proc/self/exe,
+    // which still works when the file was replaced or removed meanwhile).
+    QString argv0 = config.reporterProgram;
+    if (argv0.isEmpty())
+        argv0 = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     int argc = 0;
-    copyText(g_state.argStorage[argc], kPathMax, QFile::encodeName(QFileInfo(QFile::decodeName(program)).fileName()));
+    if (!copyText(g_state.argStorage[argc], kPathMax, QFile::encodeName(argv0)))
+        return false;
     g_state.argv[argc] = g_state.argStorage[argc];
     ++argc;
     for (const QString &arg : config.reporterArguments) {

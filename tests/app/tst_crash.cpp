@@ -153,7 +153,7 @@ private slots:
 
         const QList<int> signals_ = runUntilAllEnded(home, "segv");
         // The program crashed, restarted once, crashed again, and stopped there.
-        QCOMPARE(signals_.count(SIGSEGV), 2);
+        QCOMPARE(signals_, QList<int>({SIGSEGV, SIGSEGV}));
         const QString log = QString::fromUtf8(readFile(dataFolder(home) + QStringLiteral("/Tavelo.txt")));
         QCOMPARE(log.count(QStringLiteral("Vexora Client Start by EXE")), 2);
         QVERIFY(log.contains(QLatin1String("not restarting")));
@@ -225,7 +225,7 @@ private slots:
         markRecentRestart(home);
 
         const QList<int> signals_ = runUntilAllEnded(home, "stack");
-        QCOMPARE(signals_.count(SIGSEGV), 1);
+        QCOMPARE(signals_, QList<int>({SIGSEGV}));
         QCOMPARE(server.requests.size(), 1);
         const QStringList frames =
             checkReport(parseForm(server.requests.at(0).body).values["log_message"], QStringLiteral("C00000FD"));
@@ -246,7 +246,7 @@ private slots:
         markRecentRestart(home);
 
         const QList<int> signals_ = runUntilAllEnded(home, "abort");
-        QCOMPARE(signals_.count(SIGABRT), 1);
+        QCOMPARE(signals_, QList<int>({SIGABRT}));
         QCOMPARE(server.requests.size(), 0);
         const QDir logs(home.home() + QStringLiteral("/Documents/Vexora_Log"));
         const QStringList logNames = logs.entryList(QDir::Files);
@@ -307,7 +307,8 @@ private:
     }
 
     // Starts the program with the crash trigger, serves events until every
-    // descendant has ended, and returns the signals that ended processes.
+    // descendant has ended, and returns the signals that ended processes
+    // (and the negated code of any process that exited with another code than 0).
     QList<int> runUntilAllEnded(const testenv::PrivateHome &home, const QByteArray &crashKind)
     {
         QProcessEnvironment env = home.environment();
@@ -346,6 +347,8 @@ private:
             while ((done = ::waitpid(-1, &status, WNOHANG)) > 0) {
                 if (WIFSIGNALED(status))
                     signals_ << WTERMSIG(status);
+                else if (WEXITSTATUS(status) != 0) // the reporter and the restarts end cleanly
+                    signals_ << -WEXITSTATUS(status);
             }
             if (done < 0 && errno == ECHILD)
                 return signals_;

@@ -366,7 +366,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The minimal platform: no display needed, and it frees its screen at exit.
+    qputenv("QT_QPA_PLATFORM", "minimal");
     QApplication app(argc, argv);
     TestStartupHelpers test;
     return QTest::qExec(&test, argc, argv);

@@ -3,8 +3,6 @@
 // order with the input focus; a null or unknown id gives 0.
 #include "platform/windowraise.h"
 
-#include <QApplication>
-#include <QWidget>
 #include <QtTest>
 
 #include <X11/Xlib.h>
@@ -27,6 +25,16 @@ int stackingIndex(Display *d, Window w)
     return index;
 }
 
+Window mappedWindow(Display *d, int x, int y)
+{
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, 300, 200, 0, 0, 0xffffff);
+    XSelectInput(d, w, StructureNotifyMask);
+    XMapWindow(d, w);
+    for (XEvent e; XWindowEvent(d, w, StructureNotifyMask, &e), e.type != MapNotify;) {
+    }
+    return w;
+}
+
 } // namespace
 
 class TestWindowRaise : public QObject {
@@ -34,9 +42,14 @@ class TestWindowRaise : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (run under tools/test-env)");
-        m_display = XOpenDisplay(nullptr);
+        // A server that was started a moment ago may not accept us at once.
+        for (int attempt = 0; attempt < 30 && !m_display; ++attempt) {
+            m_display = XOpenDisplay(nullptr);
+            if (!m_display)
+                QTest::qWait(100);
+        }
         QVERIFY(m_display);
     }
     void cleanupTestCase()
@@ -47,24 +60,30 @@ private slots:
 
     void raisesAndFocuses()
     {
-        QWidget lower, upper;
-        lower.setGeometry(100, 100, 300, 200);
-        upper.setGeometry(150, 150, 300, 200);
-        lower.show();
-        upper.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&lower));
-        QVERIFY(QTest::qWaitForWindowExposed(&upper));
-        const Window a = Window(lower.winId()), b = Window(upper.winId());
-        XRaiseWindow(m_display, b);
+        const Window lower = mappedWindow(m_display, 100, 100);
+        const Window upper = mappedWindow(m_display, 150, 150);
         XSync(m_display, False);
-        QVERIFY(stackingIndex(m_display, a) < stackingIndex(m_display, b));
+        QVERIFY(stackingIndex(m_display, lower) < stackingIndex(m_display, upper));
 
-        QVERIFY(plat::bringWindowToFront(quint64(a), false) != 0);
+        QVERIFY(plat::bringWindowToFront(quint64(lower), false) != 0);
         XSync(m_display, False);
-        QVERIFY(stackingIndex(m_display, a) > stackingIndex(m_display, b));
+        QVERIFY(stackingIndex(m_display, lower) > stackingIndex(m_display, upper));
         Window focus = 0;
         int revert = 0;
-        QTRY_VERIFY((XGetInputFocus(m_display, &focus, &revert), focus == a));
+        XGetInputFocus(m_display, &focus, &revert);
+        QCOMPARE(focus, lower);
+
+        // An unmapped window is mapped again.
+        XUnmapWindow(m_display, upper);
+        XSync(m_display, False);
+        QVERIFY(plat::bringWindowToFront(quint64(upper), true) != 0);
+        XWindowAttributes attributes{};
+        XSync(m_display, False);
+        QVERIFY(XGetWindowAttributes(m_display, upper, &attributes));
+        QVERIFY(attributes.map_state != IsUnmapped);
+
+        XDestroyWindow(m_display, lower);
+        XDestroyWindow(m_display, upper);
     }
 
     void invalidIds()
@@ -78,5 +97,5 @@ private:
     Display *m_display = nullptr;
 };
 
-QTEST_MAIN(TestWindowRaise)
+QTEST_GUILESS_MAIN(TestWindowRaise)
 #include "tst_windowraise.moc"

@@ -22,7 +22,7 @@ public:
     QString dataHome() const { return m_dir.path() + QStringLiteral("/data"); }
     QString cacheHome() const { return m_dir.path() + QStringLiteral("/cache"); }
 
-    // The current environment with the folders above, the offscreen Qt
+    // The current environment with the folders above, the minimal Qt
     // platform and no proxy.
     QProcessEnvironment environment() const;
 
