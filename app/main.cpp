@@ -9,6 +9,7 @@
 #include "app/logprivacy.h"
 #include "app/oninstancemessage.h"
 #include "app/singleapplication.h"
+#include "app/startupguard.h"
 #include "app/windowplacement.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "platform/priority.h"
@@ -36,6 +37,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
     installApplicationCrashHandler();
 
+    // One start at a time until it is clear which process is the first instance.
+    StartupGuard startupGuard;
     SingleApplication a(argc, argv, true, SingleApplication::User, 100);
     QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
     // Closing or hiding windows never ends the program; the main window's
@@ -66,7 +69,9 @@ int main(int argc, char *argv[])
         LOG_INFO() << " i::" << i << " arg::" << argumentForLog(arg);
     }
 
-    if (createSingleInstanceMemory(QStringLiteral("com.vexora.pc")) == -1) {
+    const int startupBlock = createSingleInstanceMemory(QStringLiteral("com.vexora.pc"));
+    startupGuard.release();
+    if (startupBlock == -1) {
         LOG_DEBUG() << "ScreenMain already start..." << QThread::currentThreadId();
         a.sendMessage(hasIPv4 ? startMessage.toUtf8() : QByteArrayLiteral("restore"), 100);
         return -1;

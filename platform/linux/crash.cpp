@@ -46,7 +46,8 @@ struct HandlerState {
     char argStorage[kMaxArgs][kPathMax];
     char *argv[kMaxArgs + 1];
     long utcOffset; // seconds east of UTC, taken at install time
-    std::atomic<int> entered;
+    std::atomic<int> handlerTid; // the thread that handles a crash, 0 before
+    std::atomic<int> handled;    // 1 once the report is written
 };
 
 HandlerState g_state;
@@ -331,8 +332,16 @@ void startReporter()
 
 __attribute__((no_sanitize("address"))) void crashHandler(int sig, siginfo_t *info, void *context)
 {
-    if (g_state.entered.exchange(1) != 0) {
-        // A second fault while the first is handled: end without a report.
+    const int tid = int(::syscall(SYS_gettid));
+    int idle = 0;
+    if (!g_state.handlerTid.compare_exchange_strong(idle, tid)) {
+        // Another thread crashed at the same time: let it finish its report
+        // (up to 10 s), then end. A fault inside the handler itself ends at once.
+        if (g_state.handlerTid.load() != tid) {
+            const timespec pause{0, 10 * 1000 * 1000};
+            for (int i = 0; i < 1000 && !g_state.handled.load(); ++i)
+                ::nanosleep(&pause, nullptr);
+        }
         ::signal(sig, SIG_DFL);
         ::raise(sig);
         return;
@@ -389,6 +398,7 @@ __attribute__((no_sanitize("address"))) void crashHandler(int sig, siginfo_t *in
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     ::sigaction(sig, &dfl, nullptr);
+    g_state.handled.store(1);
     ::raise(sig);
     errno = savedErrno;
 }
@@ -397,7 +407,8 @@ __attribute__((no_sanitize("address"))) void crashHandler(int sig, siginfo_t *in
 
 bool install(const Config &config)
 {
-    g_state.entered.store(0);
+    g_state.handlerTid.store(0);
+    g_state.handled.store(0);
     const QByteArray program = config.reporterProgram.isEmpty() ? QByteArray("/proc/self/exe")
                                                                 : QFile::encodeName(config.reporterProgram);
     if (!copyText(g_state.pendingPath, sizeof g_state.pendingPath, QFile::encodeName(config.pendingPath))

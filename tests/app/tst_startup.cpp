@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <signal.h>
 
@@ -43,18 +44,23 @@ private slots:
         m_home.reset();
     }
 
-    void twoStartsAtOnceGiveOneInstance()
+    // Several starts at the same moment: exactly one runs, every other one
+    // hands over to it (so it must be the one running the message server)
+    // and exits with -1.
+    void startsAtOnceGiveOneInstance()
     {
-        QProcess *a = start({});
-        QProcess *b = start({});
-        // One of them hands over and exits with -1; the other runs on.
-        QTRY_VERIFY_WITH_TIMEOUT(a->state() == QProcess::NotRunning || b->state() == QProcess::NotRunning, 10000);
-        QProcess *second = a->state() == QProcess::NotRunning ? a : b;
-        QProcess *first = second == a ? b : a;
-        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second->exitCode(), 255);
-        QVERIFY(!first->waitForFinished(500));
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QLatin1String("quellon already start...")), 10000);
+        const QList<QProcess *> starts{start({}), start({}), start({}), start({}), start({})};
+        QTRY_VERIFY_WITH_TIMEOUT(std::count_if(starts.cbegin(), starts.cend(),
+                                               [](QProcess *p) { return p->state() == QProcess::NotRunning; })
+                                     == starts.size() - 1,
+                                 10000);
+        for (QProcess *p : starts) {
+            if (p->state() == QProcess::NotRunning) {
+                QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(p->exitCode(), 255);
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(log().count(QStringLiteral("quellon already start...")), starts.size() - 1, 10000);
         QCOMPARE(log().count(QStringLiteral("Vexora Client Start by EXE")), 1);
         QVERIFY(log().contains(QStringLiteral("Vexora Client Start ver:: 2.0.627")));
     }
