@@ -1,0 +1,200 @@
+"""Base classes of the TCP and UDP services of one identity."""
+
+import asyncio
+import socket
+
+
+class Connection:
+    def __init__(self, index, reader, writer):
+        self.index = index
+        self.reader = reader
+        self.writer = writer
+        peer = writer.get_extra_info("peername") or ("?", 0)
+        local = writer.get_extra_info("sockname") or ("?", 0)
+        self.peer = "%s:%d" % (peer[0], peer[1])
+        self.peer_host = peer[0]
+        self.local_host = local[0]
+        self.state = {}
+
+    def write(self, data):
+        if not self.writer.is_closing():
+            self.writer.write(data)
+
+    async def drain(self):
+        try:
+            await self.writer.drain()
+        except (ConnectionError, RuntimeError):
+            pass
+
+    def close(self):
+        if not self.writer.is_closing():
+            self.writer.close()
+
+
+class Service:
+    """Something an identity runs under the settings key `key`."""
+
+    key = ""
+
+    def __init__(self, identity):
+        self.identity = identity
+        self.port = None
+        self.listening = False
+
+    @property
+    def cfg(self):
+        return self.identity.cfg[self.key]
+
+    @property
+    def address(self):
+        return self.identity.address
+
+    def configured_port(self):
+        return self.identity.service_port(self.key)
+
+    def emit(self, event, **fields):
+        return self.identity.emit(self.key, event, **fields)
+
+    def violation(self, check, detail, **fields):
+        return self.identity.emit(self.key, "violation", check=check, detail=detail, **fields)
+
+    async def start(self):
+        pass
+
+    async def stop(self):
+        pass
+
+    def push(self, args):
+        raise ValueError("service %s takes no pushes" % self.key)
+
+    def close_connections(self):
+        return 0
+
+    def stats(self):
+        return {}
+
+
+class TcpService(Service):
+    """A listening TCP service. Mode "refuse" leaves the port closed, "close"
+    closes each connection at once, "silent" reads and logs as usual but sends
+    no automatic answer (pushes on cue still go out). The mode is looked at
+    for every answer, so switching it acts on open connections too."""
+
+    def __init__(self, identity):
+        super().__init__(identity)
+        self.server = None
+        self.connections = set()
+        self.accepted = 0
+        self._tasks = set()
+
+    async def start(self):
+        self.port = self.configured_port()
+        if not self.cfg.get("enabled", True) or self.cfg.get("mode") == "refuse":
+            self.listening = False
+            return
+        self.server = await asyncio.start_server(self._on_connection, self.address, self.port,
+                                                 reuse_address=True)
+        self.port = self.server.sockets[0].getsockname()[1]
+        self.listening = True
+
+    async def stop(self):
+        if self.server is not None:
+            self.server.close()
+            await self.server.wait_closed()
+            self.server = None
+        self.listening = False
+        self.close_connections()
+
+    def close_connections(self):
+        n = 0
+        for conn in list(self.connections):
+            conn.close()
+            n += 1
+        return n
+
+    async def _on_connection(self, reader, writer):
+        sock = writer.get_extra_info("socket")
+        if sock is not None:
+            try:
+                sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            except OSError:
+                pass
+        self.accepted += 1
+        conn = Connection(self.accepted, reader, writer)
+        self.connections.add(conn)
+        self.emit("connected", peer=conn.peer, connection=conn.index)
+        try:
+            if self.cfg.get("mode", "normal") != "close":
+                await self.serve(conn)
+        except (ConnectionError, asyncio.IncompleteReadError, asyncio.LimitOverrunError):
+            pass
+        except asyncio.CancelledError:
+            raise
+        finally:
+            self.connections.discard(conn)
+            try:
+                self.ended(conn)
+            finally:
+                conn.close()
+                self.emit("closed", peer=conn.peer, connection=conn.index)
+
+    def silent(self):
+        return self.cfg.get("mode") == "silent"
+
+    async def serve(self, conn):
+        raise NotImplementedError
+
+    def ended(self, conn):
+        """Called once when a connection ends, before the "closed" event."""
+
+    def spawn(self, coro):
+        """Runs a side task (a delayed reply, a scripted push) tied to this service."""
+        task = asyncio.ensure_future(coro)
+        self._tasks.add(task)
+        task.add_done_callback(self._tasks.discard)
+        return task
+
+    async def write_segments(self, conns, segments, delay_ms):
+        for i, seg in enumerate(segments):
+            if i and delay_ms:
+                await asyncio.sleep(delay_ms / 1000.0)
+            for conn in conns:
+                conn.write(seg)
+            for conn in conns:
+                await conn.drain()
+
+    def stats(self):
+        return {"listening": self.listening, "port": self.port, "accepted": self.accepted,
+                "open": len(self.connections)}
+
+
+def udp_socket(address, port, reuse=True):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    if reuse:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    s.bind((address, port))
+    s.setblocking(False)
+    return s
+
+
+class DatagramHandler(asyncio.DatagramProtocol):
+    def __init__(self, on_datagram):
+        self._on_datagram = on_datagram
+        self.transport = None
+
+    def connection_made(self, transport):
+        self.transport = transport
+
+    def datagram_received(self, data, addr):
+        self._on_datagram(data, addr)
+
+    def error_received(self, exc):
+        pass
+
+
+async def open_udp(address, port, on_datagram, reuse=True):
+    sock = udp_socket(address, port, reuse)
+    loop = asyncio.get_running_loop()
+    transport, proto = await loop.create_datagram_endpoint(lambda: DatagramHandler(on_datagram), sock=sock)
+    return transport
