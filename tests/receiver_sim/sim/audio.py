@@ -67,6 +67,9 @@ class AudioStream(Service):
         self.listening = True
 
     async def stop(self):
+        if self.session_datagrams:
+            self.emit("stream_end", session=self.session, datagrams=self.session_datagrams, file=self.file)
+            self.session_datagrams = 0
         self._close_files()
         for t in (self.transport, self.control_transport):
             if t is not None:

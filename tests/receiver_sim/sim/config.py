@@ -43,6 +43,7 @@ IDENTITY_DEFAULTS = {
     "script": [],                 # timed and event-triggered control commands
     "discovery": {
         "enabled": True,
+        "address": None,          # None: the identity's address
         "port": 48689,
         "listen": None,           # addresses that receive the broadcast probe (None: see discovery.py)
         "model": "TaveloBox880Max",
@@ -55,6 +56,7 @@ IDENTITY_DEFAULTS = {
     },
     "command": {
         "enabled": True,
+        "address": None,
         "port": 8121,
         "mode": "normal",         # "normal", "refuse", "silent" (accept, log, never answer), "close"
         "idle_ms": 150,           # a request without its closing empty line counts as complete after this
@@ -74,6 +76,7 @@ IDENTITY_DEFAULTS = {
     },
     "heartbeat": {
         "enabled": True,
+        "address": None,
         "port": 51060,
         "mode": "normal",         # "normal", "refuse", "silent", "late", "close"
         "late_ms": 1500,
@@ -82,6 +85,7 @@ IDENTITY_DEFAULTS = {
     },
     "json": {
         "enabled": True,
+        "address": None,
         "port": 57395,
         "mode": "normal",         # "normal", "refuse", "silent", "close"
         "hello_reply": True,      # answer "reportClientInfo" with {"replyClientInfo":"N"}
@@ -96,12 +100,14 @@ IDENTITY_DEFAULTS = {
     },
     "mirror_state": {
         "enabled": True,
+        "address": None,
         "port": 52030,
         "mode": "normal",
         "stop_after_ms": None,    # send "STOP_MIRROR" this long after the client connects
     },
     "rtsp": {
         "enabled": True,
+        "address": None,
         "port": 51040,
         "mode": "normal",
         "video_reply": {"casting_win_width": "1920", "casting_win_height": "1080",
@@ -116,6 +122,7 @@ IDENTITY_DEFAULTS = {
     },
     "video": {
         "enabled": True,
+        "address": None,
         "port": 51030,
         "mode": "normal",
         "log_packets": False,
@@ -124,6 +131,7 @@ IDENTITY_DEFAULTS = {
     },
     "audio": {
         "enabled": True,
+        "address": None,
         "port": 0,                # data port named in the audio SETUP reply (0: any free port)
         "control_port": 0,        # control port named in the reply (bound, never used by the client)
         "log_packets": False,
@@ -131,12 +139,14 @@ IDENTITY_DEFAULTS = {
     },
     "cursor": {
         "enabled": True,
+        "address": None,
         "port": 51050,
         "log_packets": False,
         "min_interval_ms": 10,
     },
     "remote_input": {
         "enabled": True,
+        "address": None,
         "port": 52020,
         "mode": "normal",
         "on_connect": [],         # input messages sent when the client connects

@@ -164,14 +164,27 @@ class Simulator:
             writer.close()
 
     def _read_stdin(self, loop):
-        for line in sys.stdin:
-            fut = asyncio.run_coroutine_threadsafe(self.handle_line(line), loop)
+        # Raw reads of descriptor 0: a daemon thread blocked in a buffered
+        # read would hold the buffer's lock when the interpreter shuts down.
+        pending = b""
+        while True:
             try:
-                result = fut.result()
-            except Exception as e:  # the loop is gone
+                chunk = os.read(0, 4096)
+            except OSError:
                 return
-            if result is not None:
-                self.log_from_thread(loop, line.strip(), result)
+            if not chunk:
+                return
+            pending += chunk
+            while b"\n" in pending:
+                raw, pending = pending.split(b"\n", 1)
+                line = raw.decode("utf-8", errors="replace")
+                fut = asyncio.run_coroutine_threadsafe(self.handle_line(line), loop)
+                try:
+                    result = fut.result()
+                except Exception:  # the loop is gone
+                    return
+                if result is not None:
+                    self.log_from_thread(loop, line.strip(), result)
 
     def log_from_thread(self, loop, line, result):
         loop.call_soon_threadsafe(lambda: self.log.emit(None, "control", "reply", command=line, result=result))
@@ -213,7 +226,7 @@ class Simulator:
             await self._shutdown()
             return 2
         self.log.emit(None, "sim", "ready", **self.ready_record())
-        if self.cfg["stdin"] and sys.stdin is not None and not sys.stdin.closed:
+        if self.cfg["stdin"]:
             threading.Thread(target=self._read_stdin, args=(loop,), daemon=True).start()
         reason = await self._quit
         self.log.emit(None, "sim", "quitting", reason=reason)

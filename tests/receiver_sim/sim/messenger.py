@@ -123,19 +123,23 @@ class Messenger(TcpService):
                 self.violation("hello", "%s is %r, expected %r" % (k, obj[k], v), connection=conn.index)
         if not self.cfg["hello_reply"]:
             return
-        self.spawn(self._answer_hello(conn, self.cfg["hello_delay_ms"]))
+        if self.cfg["hello_delay_ms"]:
+            self.spawn(self._answer_hello_later(conn, self.cfg["hello_delay_ms"]))
+        else:
+            self._answer_hello(conn)
 
-    async def _answer_hello(self, conn, delay_ms):
-        if delay_ms:
-            await asyncio.sleep(delay_ms / 1000.0)
-        if conn not in self.connections:
-            return
+    def _answer_hello(self, conn):
         self.send(conn, {"replyClientInfo": "N"})
         if not conn.state["answered_hello"]:
             conn.state["answered_hello"] = True
             for msg in self.cfg["after_hello"]:
                 self.send(conn, msg)
-        await conn.drain()
+
+    async def _answer_hello_later(self, conn, delay_ms):
+        await asyncio.sleep(delay_ms / 1000.0)
+        if conn in self.connections:
+            self._answer_hello(conn)
+            await conn.drain()
 
     def on_heartbeat(self, conn, n):
         self.heartbeats += 1

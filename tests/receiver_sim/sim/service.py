@@ -47,7 +47,7 @@ class Service:
 
     @property
     def address(self):
-        return self.identity.address
+        return self.cfg.get("address") or self.identity.address
 
     def configured_port(self):
         return self.identity.service_port(self.key)
