@@ -108,10 +108,12 @@ class SimProcess:
         self.wait_event(event="mark", text=token, since=0)
 
     def violations(self, since=0, sync=True, **pattern):
-        """The violations logged since `since` (after a sync, so none is still on its way)."""
+        """The violations logged since `since` (after a sync, so none is still on its way),
+        and the simulator's own internal errors, so that no test passes over a broken check."""
         if sync and self.proc.poll() is None:
             self.sync()
-        return self.events(since=since, event="violation", **pattern)
+        return (self.events(since=since, event="violation", **pattern)
+                + self.events(since=since, event="internal_error", **pattern))
 
     # --- control --------------------------------------------------------------------
 

@@ -219,7 +219,9 @@ QList<QJsonObject> ReceiverSim::violations(int since, const QJsonObject &pattern
         sync();
     QJsonObject p = pattern;
     p.insert(QStringLiteral("event"), QStringLiteral("violation"));
-    return events(p, since);
+    QJsonObject internal = pattern;
+    internal.insert(QStringLiteral("event"), QStringLiteral("internal_error"));
+    return events(p, since) + events(internal, since);
 }
 
 } // namespace testenv

@@ -51,7 +51,8 @@ public:
 
     // Waits until everything the simulator logged so far has been read.
     bool sync(int timeoutMs = 5000);
-    // The "violation" events since `since`, after a sync.
+    // The "violation" events since `since`, after a sync, and the simulator's own
+    // "internal_error" events, so that no test passes over a check that broke.
     QList<QJsonObject> violations(int since = 0, const QJsonObject &pattern = {});
 
     static bool matches(const QJsonValue &pattern, const QJsonValue &value);

@@ -60,9 +60,10 @@ class AudioStream(Service):
         if not self.cfg["enabled"]:
             self.port = self.control_port = 0
             return
-        self.transport = await open_udp(self.address, self.cfg["port"], self.on_datagram)
+        self.transport = await open_udp(self.address, self.cfg["port"], self.on_datagram, self.internal_error)
         self.port = self.transport.get_extra_info("sockname")[1]
-        self.control_transport = await open_udp(self.address, self.cfg["control_port"], self.on_control)
+        self.control_transport = await open_udp(self.address, self.cfg["control_port"], self.on_control,
+                                                self.internal_error)
         self.control_port = self.control_transport.get_extra_info("sockname")[1]
         self.listening = True
 

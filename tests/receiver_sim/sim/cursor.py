@@ -65,7 +65,7 @@ class CursorStream(Service):
         self.port = self.configured_port()
         if not self.cfg["enabled"]:
             return
-        self.transport = await open_udp(self.address, self.port, self.on_datagram)
+        self.transport = await open_udp(self.address, self.port, self.on_datagram, self.internal_error)
         self.port = self.transport.get_extra_info("sockname")[1]
         self.listening = True
 

@@ -78,7 +78,10 @@ async def _join_hub(listen, port, member):
 
         def on_datagram(data, src, hub=hub):
             for m in list(hub.members):
-                m.on_datagram(data, src, "broadcast")
+                try:
+                    m.on_datagram(data, src, "broadcast")
+                except Exception as e:
+                    m.internal_error(e)
 
         hub.transport = await open_udp(listen, port, on_datagram)
     hub.members.append(member)
@@ -117,7 +120,7 @@ class Discovery(Service):
         if not self.cfg["enabled"]:
             return
         self.transport = await open_udp(self.address, self.port,
-                                        lambda d, s: self.on_datagram(d, s, "unicast"))
+                                        lambda d, s: self.on_datagram(d, s, "unicast"), self.internal_error)
         for listen in self.listen_addresses():
             await _join_hub(listen, self.port, self)
         self.listening = True

@@ -2,6 +2,8 @@
 
 import asyncio
 import socket
+import sys
+import traceback
 
 
 class Connection:
@@ -57,6 +59,11 @@ class Service:
 
     def violation(self, check, detail, **fields):
         return self.identity.emit(self.key, "violation", check=check, detail=detail, **fields)
+
+    def internal_error(self, exc):
+        """A fault of the simulator itself: logged so that no test passes over a check that broke."""
+        traceback.print_exception(type(exc), exc, exc.__traceback__, file=sys.stderr)
+        self.identity.emit(self.key, "internal_error", error="%s: %s" % (type(exc).__name__, exc))
 
     async def start(self):
         pass
@@ -130,6 +137,8 @@ class TcpService(Service):
             pass
         except asyncio.CancelledError:
             raise
+        except Exception as e:
+            self.internal_error(e)
         finally:
             self.connections.discard(conn)
             try:
@@ -151,8 +160,16 @@ class TcpService(Service):
         """Runs a side task (a delayed reply, a scripted push) tied to this service."""
         task = asyncio.ensure_future(coro)
         self._tasks.add(task)
-        task.add_done_callback(self._tasks.discard)
+        task.add_done_callback(self._task_done)
         return task
+
+    def _task_done(self, task):
+        self._tasks.discard(task)
+        if task.cancelled():
+            return
+        exc = task.exception()
+        if exc is not None and not isinstance(exc, (ConnectionError, RuntimeError)):
+            self.internal_error(exc)
 
     async def write_segments(self, conns, segments, delay_ms):
         for i, seg in enumerate(segments):
@@ -179,22 +196,29 @@ def udp_socket(address, port, reuse=True):
 
 
 class DatagramHandler(asyncio.DatagramProtocol):
-    def __init__(self, on_datagram):
+    def __init__(self, on_datagram, on_error=None):
         self._on_datagram = on_datagram
+        self._on_error = on_error
         self.transport = None
 
     def connection_made(self, transport):
         self.transport = transport
 
     def datagram_received(self, data, addr):
-        self._on_datagram(data, addr)
+        try:
+            self._on_datagram(data, addr)
+        except Exception as e:
+            if self._on_error is None:
+                raise
+            self._on_error(e)
 
     def error_received(self, exc):
         pass
 
 
-async def open_udp(address, port, on_datagram, reuse=True):
+async def open_udp(address, port, on_datagram, on_error=None, reuse=True):
     sock = udp_socket(address, port, reuse)
     loop = asyncio.get_running_loop()
-    transport, proto = await loop.create_datagram_endpoint(lambda: DatagramHandler(on_datagram), sock=sock)
+    transport, proto = await loop.create_datagram_endpoint(lambda: DatagramHandler(on_datagram, on_error),
+                                                           sock=sock)
     return transport
