@@ -19,9 +19,8 @@ import time
 import urllib.parse
 
 from .codes import check_secret
-from .config import PORT_KEYS
 from .service import TcpService
-from .wire import hexdump
+from .wire import hexdump, payload_bytes
 
 # Argument lines of each command the client sends.
 ARG_COUNT = {
@@ -307,7 +306,6 @@ class CommandPort(TcpService):
         si = self.cfg["serverinfo"]
         variant = si["variant"]
         if si["raw"] is not None:
-            from .wire import payload_bytes
             data = payload_bytes(si["raw"])
         else:
             info = {"name": self.identity.cfg["receiver_name"], "feature": self.identity.feature_text()}
@@ -340,7 +338,6 @@ class CommandPort(TcpService):
         self.emit("request", command="getListenedPort ", args=args, framed=True, connection=conn.index)
         lp = self.cfg["listenedport"]
         if lp["raw"] is not None:
-            from .wire import payload_bytes
             data = payload_bytes(lp["raw"])
         else:
             data = json.dumps(self.port_reply()).encode("utf-8")
@@ -478,7 +475,6 @@ class CommandPort(TcpService):
 
     def push(self, args):
         """Writes bytes to the open command connections: {"payload": ..., "segments": [...], "delay_ms": n}."""
-        from .wire import payload_bytes
         conns = list(self.connections)
         if not conns:
             raise ValueError("no open command connection")
@@ -491,5 +487,3 @@ class CommandPort(TcpService):
         s.update(requests=self.requests, fetched=self.fetched)
         return s
 
-
-__all__ = ["CommandPort", "parse_request", "preview_fields", "PORT_KEYS"]

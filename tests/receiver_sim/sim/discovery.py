@@ -12,7 +12,7 @@ its address directly (the snapshot preview's "getScreenCap" requests).
 import asyncio
 
 from .service import Service, open_udp
-from .wire import hexdump
+from .wire import hexdump, payload_bytes
 
 PROBE = bytes(12) + (13).to_bytes(4, "big") + bytes(4) + b"FindTaveloBox" + bytes(17)
 SCREENCAP_REQUEST = (26).to_bytes(4, "big") + bytes(8) + (12).to_bytes(4, "big") + bytes(4) \
@@ -36,7 +36,6 @@ def build_reply(cfg, name, address, feature):
     """The reply datagram: ':'-separated fields holding the model, the name and
     a key=HEX capability field in the fifth (5 fields) or sixth (6 or more) place."""
     if cfg.get("raw") is not None:
-        from .wire import payload_bytes
         return payload_bytes(cfg["raw"])
     variant = cfg.get("variant")
     key = cfg.get("feature_key") or "feature"
@@ -165,7 +164,6 @@ class Discovery(Service):
 
     def push(self, args):
         """Sends one datagram: {"payload": ..., "to": "host:port"} (default: the last prober)."""
-        from .wire import payload_bytes
         if self.transport is None:
             raise ValueError("discovery is not running")
         if "to" in args:

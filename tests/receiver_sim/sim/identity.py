@@ -3,6 +3,7 @@
 import asyncio
 
 from .audio import AudioStream
+from .codes import code8_for, pin_for
 from .command import CommandPort
 from .config import PORT_KEYS
 from .cursor import CursorStream
@@ -79,7 +80,6 @@ class Identity:
         return str(feature)
 
     def codes(self):
-        from .codes import code8_for, pin_for
         return {"pin": pin_for(self.address, self.k6), "code8": code8_for(self.address, self.c8)}
 
     # --- life -----------------------------------------------------------------------

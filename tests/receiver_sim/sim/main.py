@@ -11,7 +11,7 @@ import tempfile
 import threading
 
 from . import codes
-from .config import ConfigError, get_path, parse_value, set_path, top_config, TOP_DEFAULTS
+from .config import ConfigError, get_path, parse_value, set_path, top_config
 from .events import EventLog
 from .identity import Identity
 
