@@ -68,7 +68,10 @@ class SimProcess:
             return [e for e in self._events[since:] if matches(pattern, e)]
 
     def mark(self):
-        """An index into the event list: wait_event(since=...) then looks only at later events."""
+        """An index into the event list: wait_event(since=...) then looks only at later events.
+        It syncs first, so events the simulator logged before this call fall before the mark."""
+        if self.proc.poll() is None and getattr(self, "ready", None) is not None:
+            self.sync()
         with self._cond:
             return len(self._events)
 

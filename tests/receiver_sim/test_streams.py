@@ -267,7 +267,7 @@ class StreamTest(unittest.TestCase):
             ("bytes 6-7", [video_packet(256, config)[:6] + b"\x01\x00" + video_packet(256, config)[8:]], "header"),
             ("timestamp backwards", [video_packet(256, config, now), video_packet(257, pictures[0], now - 40)],
              "timestamp"),
-            ("an old timestamp", [video_packet(256, config, now - 5000)], "timestamp"),
+            ("an old timestamp", [video_packet(256, config, now - 20000)], "timestamp"),
             ("frame without start code", [video_packet(256, config), video_packet(257, pictures[0][1:])], "payload"),
         ]
         for name, packets, check in cases:
@@ -302,7 +302,7 @@ class StreamTest(unittest.TestCase):
                 (audio_datagram(12, b"x")[:8] + b"\x02" + audio_datagram(12, b"x")[9:], "header"),
                 (b"\x81" + audio_datagram(13, b"x")[1:], "header"),
                 (audio_datagram(14, b""), "header"),
-                (audio_datagram(15, b"x", tick() - 5000), "tick"),
+                (audio_datagram(15, b"x", tick() - 20000), "tick"),
             ]
             for data, check in cases:
                 m = self.sim.mark()

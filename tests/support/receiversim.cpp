@@ -205,6 +205,13 @@ QList<QJsonObject> ReceiverSim::waitEvents(const QJsonObject &pattern, int count
     return found.size() >= count ? found.mid(0, count) : QList<QJsonObject>();
 }
 
+int ReceiverSim::mark()
+{
+    if (isRunning() && !m_ready.isEmpty())
+        sync();
+    return m_events.size();
+}
+
 bool ReceiverSim::sync(int timeoutMs)
 {
     const QString token = QStringLiteral("sync-%1").arg(++m_syncs);

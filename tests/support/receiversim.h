@@ -43,8 +43,9 @@ public:
     QJsonObject command(const QJsonObject &cmd, int timeoutMs = 5000);
 
     // Events: records whose fields contain `pattern` (objects compared member
-    // by member, recursively). `since` is a value of mark().
-    int mark() const { return m_events.size(); }
+    // by member, recursively). `since` is a value of mark(), which syncs first,
+    // so everything the simulator logged before the call falls before the mark.
+    int mark();
     QList<QJsonObject> events(const QJsonObject &pattern = {}, int since = 0) const;
     QJsonObject waitEvent(const QJsonObject &pattern, int timeoutMs = 5000, int since = 0);
     QList<QJsonObject> waitEvents(const QJsonObject &pattern, int count, int timeoutMs = 5000, int since = 0);

@@ -61,10 +61,10 @@ class AudioStream(Service):
             self.port = self.control_port = 0
             return
         self.transport = await open_udp(self.address, self.cfg["port"], self.on_datagram, self.internal_error)
-        self.port = self.transport.get_extra_info("sockname")[1]
+        self.port = self.transport.port()
         self.control_transport = await open_udp(self.address, self.cfg["control_port"], self.on_control,
                                                 self.internal_error)
-        self.control_port = self.control_transport.get_extra_info("sockname")[1]
+        self.control_port = self.control_transport.port()
         self.listening = True
 
     async def stop(self):
@@ -93,10 +93,10 @@ class AudioStream(Service):
                 f.close()
         self._files = None
 
-    def on_control(self, data, src):
+    def on_control(self, data, src, arrival=None):
         self.emit("control_datagram", sender="%s:%d" % src, hex=hexdump(data))
 
-    def on_datagram(self, data, src):
+    def on_datagram(self, data, src, arrival=None):
         fields, problems = check_header(data)
         for p in problems:
             self.violation("header", p, sender="%s:%d" % src, hex=hexdump(data, 16))

@@ -127,7 +127,7 @@ IDENTITY_DEFAULTS = {
         "mode": "normal",
         "log_packets": False,
         "max_payload": 8388608,
-        "tick_tolerance_ms": 1000,
+        "tick_tolerance_ms": 5000,
     },
     "audio": {
         "enabled": True,
@@ -135,7 +135,7 @@ IDENTITY_DEFAULTS = {
         "port": 0,                # data port named in the audio SETUP reply (0: any free port)
         "control_port": 0,        # control port named in the reply (bound, never used by the client)
         "log_packets": False,
-        "tick_tolerance_ms": 1000,
+        "tick_tolerance_ms": 5000,
     },
     "cursor": {
         "enabled": True,

@@ -66,7 +66,7 @@ class CursorStream(Service):
         if not self.cfg["enabled"]:
             return
         self.transport = await open_udp(self.address, self.port, self.on_datagram, self.internal_error)
-        self.port = self.transport.get_extra_info("sockname")[1]
+        self.port = self.transport.port()
         self.listening = True
 
     async def stop(self):
@@ -75,8 +75,8 @@ class CursorStream(Service):
             self.transport = None
         self.listening = False
 
-    def on_datagram(self, data, src):
-        now = time.monotonic()
+    def on_datagram(self, data, src, arrival=None):
+        now = arrival if arrival is not None else time.time()
         fields, problems = check_datagram(data)
         for p in problems:
             self.violation("datagram", p, sender="%s:%d" % src, hex=hexdump(data, 32))

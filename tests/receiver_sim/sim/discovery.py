@@ -75,7 +75,7 @@ async def _join_hub(listen, port, member):
         hub = _Hub()
         _hubs[(listen, port)] = hub
 
-        def on_datagram(data, src, hub=hub):
+        def on_datagram(data, src, arrival=None, hub=hub):
             for m in list(hub.members):
                 try:
                     m.on_datagram(data, src, "broadcast")
@@ -119,7 +119,7 @@ class Discovery(Service):
         if not self.cfg["enabled"]:
             return
         self.transport = await open_udp(self.address, self.port,
-                                        lambda d, s: self.on_datagram(d, s, "unicast"), self.internal_error)
+                                        lambda d, s, a: self.on_datagram(d, s, "unicast"), self.internal_error)
         for listen in self.listen_addresses():
             await _join_hub(listen, self.port, self)
         self.listening = True

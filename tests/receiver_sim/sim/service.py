@@ -2,6 +2,7 @@
 
 import asyncio
 import socket
+import struct
 import sys
 import traceback
 
@@ -185,40 +186,72 @@ class TcpService(Service):
                 "open": len(self.connections)}
 
 
+# Kernel receive timestamps (SO_TIMESTAMPNS; the socket module does not name it):
+# gaps between datagrams measured when they arrived, not when the loop got to them.
+SO_TIMESTAMPNS = 35
+_TIMESPEC = struct.Struct("@qq")
+
+
 def udp_socket(address, port, reuse=True):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     if reuse:
         s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    try:
+        s.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
+    except OSError:
+        pass
     s.bind((address, port))
     s.setblocking(False)
     return s
 
 
-class DatagramHandler(asyncio.DatagramProtocol):
-    def __init__(self, on_datagram, on_error=None):
+class UdpEndpoint:
+    """A bound UDP socket read by the event loop: on_datagram(data, (host, port), arrival)
+    with `arrival` the kernel's receive time in seconds (None when unavailable)."""
+
+    def __init__(self, sock, on_datagram, on_error=None):
+        self.sock = sock
         self._on_datagram = on_datagram
         self._on_error = on_error
-        self.transport = None
+        self._loop = asyncio.get_running_loop()
+        self._loop.add_reader(sock.fileno(), self._readable)
 
-    def connection_made(self, transport):
-        self.transport = transport
+    def _readable(self):
+        while True:
+            try:
+                data, ancdata, _flags, addr = self.sock.recvmsg(65536, socket.CMSG_SPACE(_TIMESPEC.size))
+            except (BlockingIOError, InterruptedError):
+                return
+            except OSError:
+                return
+            arrival = None
+            for level, kind, payload in ancdata:
+                if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS and len(payload) >= _TIMESPEC.size:
+                    sec, nsec = _TIMESPEC.unpack_from(payload)
+                    arrival = sec + nsec / 1e9
+            try:
+                self._on_datagram(data, addr, arrival)
+            except Exception as e:
+                if self._on_error is None:
+                    raise
+                self._on_error(e)
 
-    def datagram_received(self, data, addr):
+    def sendto(self, data, addr):
         try:
-            self._on_datagram(data, addr)
-        except Exception as e:
-            if self._on_error is None:
-                raise
-            self._on_error(e)
+            self.sock.sendto(data, addr)
+        except OSError as e:
+            if self._on_error is not None:
+                self._on_error(e)
 
-    def error_received(self, exc):
-        pass
+    def port(self):
+        return self.sock.getsockname()[1]
+
+    def close(self):
+        if self.sock.fileno() >= 0:
+            self._loop.remove_reader(self.sock.fileno())
+            self.sock.close()
 
 
 async def open_udp(address, port, on_datagram, on_error=None, reuse=True):
-    sock = udp_socket(address, port, reuse)
-    loop = asyncio.get_running_loop()
-    transport, proto = await loop.create_datagram_endpoint(lambda: DatagramHandler(on_datagram, on_error),
-                                                           sock=sock)
-    return transport
+    return UdpEndpoint(udp_socket(address, port, reuse), on_datagram, on_error)

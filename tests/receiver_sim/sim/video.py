@@ -131,8 +131,13 @@ class VideoStream(TcpService):
         elif ptype == TYPE_FRAME:
             st["frames"] += 1
             self.totals["frames"] += 1
-            if not payload.startswith(b"\x00\x00\x00\x01"):
-                self.violation("payload", "frame does not start with 00 00 00 01", connection=conn.index,
+            # After a configuration the frame is cut at its first 00 00 00 01; other
+            # frames are the encoder's whole output, which starts with a start code.
+            if st["expect"] == "first_frame" and not payload.startswith(b"\x00\x00\x00\x01"):
+                self.violation("payload", "first frame does not start with 00 00 00 01", connection=conn.index,
+                               packet=index, hex=hexdump(payload, 8))
+            elif not payload.startswith(b"\x00\x00\x00\x01") and not payload.startswith(b"\x00\x00\x01"):
+                self.violation("payload", "frame does not start with a start code", connection=conn.index,
                                packet=index, hex=hexdump(payload, 8))
             if st["expect"] == "config":
                 self.violation("order", "frame before the codec configuration", connection=conn.index,
