@@ -260,7 +260,7 @@ class CommandPort(TcpService):
             "auth": self.auth,
             "Openfile": self.openfile,
         }[command]
-        return await handler(conn, args)
+        return await handler(conn, args, framed)
 
     # --- the connection layer's requests ---------------------------------------
 
@@ -287,9 +287,9 @@ class CommandPort(TcpService):
         self.emit("reply", connection=conn.index, text=data.decode("utf-8", errors="replace"),
                   split=split_ms is not None)
 
-    async def password_config(self, conn, args):
+    async def password_config(self, conn, args, framed):
         self._check_arg(conn, "GETPASSWORDCONFIG", args, "vexora")
-        self.emit("request", command="GETPASSWORDCONFIG", args=args, framed=True, connection=conn.index)
+        self.emit("request", command="GETPASSWORDCONFIG", args=args, framed=framed, connection=conn.index)
         pc = self.cfg["passwordconfig"]
         reply = pc["reply"]
         if reply is None:
@@ -300,9 +300,9 @@ class CommandPort(TcpService):
         await self._reply(conn, reply.encode("utf-8"), pc["delay_ms"])
         return None
 
-    async def server_info(self, conn, args):
+    async def server_info(self, conn, args, framed):
         self._check_arg(conn, "getServerInfo", args, "1")
-        self.emit("request", command="getServerInfo", args=args, framed=True, connection=conn.index)
+        self.emit("request", command="getServerInfo", args=args, framed=framed, connection=conn.index)
         si = self.cfg["serverinfo"]
         variant = si["variant"]
         if si["raw"] is not None:
@@ -333,9 +333,9 @@ class CommandPort(TcpService):
         values = {k: (str(v) if lp["as_strings"] else v) for k, v in ports.items()}
         return {"hasChanged": changed, "ports": values}
 
-    async def listened_port(self, conn, args):
+    async def listened_port(self, conn, args, framed):
         self._check_arg(conn, "getListenedPort", args, "1")
-        self.emit("request", command="getListenedPort ", args=args, framed=True, connection=conn.index)
+        self.emit("request", command="getListenedPort ", args=args, framed=framed, connection=conn.index)
         lp = self.cfg["listenedport"]
         if lp["raw"] is not None:
             data = payload_bytes(lp["raw"])
@@ -344,10 +344,10 @@ class CommandPort(TcpService):
         await self._reply(conn, data, lp["delay_ms"])
         return None
 
-    async def check_password(self, conn, args):
+    async def check_password(self, conn, args, framed):
         ident = self.identity
         accepted = check_secret(args[0], ident.address, ident.cfg["password"], ident.k6, ident.c8)
-        self.emit("request", command="CHECKPASSWORD", args=args, framed=True, connection=conn.index,
+        self.emit("request", command="CHECKPASSWORD", args=args, framed=framed, connection=conn.index,
                   accepted=accepted)
         cp = self.cfg["checkpassword"]
         variant = cp["variant"]
@@ -381,8 +381,8 @@ class CommandPort(TcpService):
         await self._reply(conn, ka["reply"].encode("utf-8"))
         return None
 
-    async def goodbye(self, conn, args):
-        self.emit("goodbye", name=args[0], args=args, framed=True, connection=conn.index)
+    async def goodbye(self, conn, args, framed):
+        self.emit("goodbye", name=args[0], args=args, framed=framed, connection=conn.index)
         if args[1] != "2":
             self.violation("request", "sayByebye second argument %r, expected '2'" % args[1],
                            connection=conn.index)
@@ -390,9 +390,9 @@ class CommandPort(TcpService):
 
     # --- play a file --------------------------------------------------------------
 
-    async def auth(self, conn, args):
+    async def auth(self, conn, args, framed):
         m = _AUTH.fullmatch(args[0])
-        self.emit("auth", args=args, framed=True, connection=conn.index,
+        self.emit("auth", args=args, framed=framed, connection=conn.index,
                   port=int(m.group(1)) if m else None)
         if not m:
             self.violation("auth", "argument %r is not 'test <port> Vexora '" % args[0], connection=conn.index)
@@ -402,7 +402,7 @@ class CommandPort(TcpService):
         self.last_auth_port = int(m.group(1))
         return None
 
-    async def openfile(self, conn, args):
+    async def openfile(self, conn, args, framed):
         m = _OPEN.fullmatch(args[0])
         fields = {}
         if m:
@@ -411,7 +411,7 @@ class CommandPort(TcpService):
             fields = {"path": path, "mime": mime, "url_path": token}
             if "auth_time" in conn.state:
                 fields["since_auth_ms"] = round((time.monotonic() - conn.state["auth_time"]) * 1000)
-        self.emit("openfile", args=args, framed=False, connection=conn.index, **fields)
+        self.emit("openfile", args=args, framed=framed, connection=conn.index, **fields)
         if not m:
             self.violation("openfile", "argument %r is not 'Open /<path> <type> '" % args[0],
                            connection=conn.index)
