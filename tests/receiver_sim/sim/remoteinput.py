@@ -12,7 +12,7 @@ from .service import TcpService
 from .wire import hexdump, payload_bytes
 
 
-def build_input(spec):
+def build_input(item):
     """The 8 bytes of one input message described in a scenario:
     {"type": 2, "action": a, "x": x, "y": y}           touch (big-endian)
     {"type": 3, "char": "é"} or {"type": 3, "unit": n}  one UTF-16 code unit
@@ -21,25 +21,25 @@ def build_input(spec):
     {"type": 6, ...}                                    mouse, little-endian
     {"type": 7, "down": 1, "key": k}                    raw key
     {"hex": "..."}                                      any 8 bytes (or more, for edge cases)."""
-    if "hex" in spec:
-        return payload_bytes(spec)
-    t = int(spec["type"])
+    if "hex" in item:
+        return payload_bytes(item)
+    t = int(item["type"])
     m16 = lambda v: int(v) & 0xFFFF
     if t == 2:
-        return struct.pack(">BBHHH", 2, int(spec.get("action", 0)), m16(spec.get("x", 0)), m16(spec.get("y", 0)), 0)
+        return struct.pack(">BBHHH", 2, int(item.get("action", 0)), m16(item.get("x", 0)), m16(item.get("y", 0)), 0)
     if t == 3:
-        unit = spec["unit"] if "unit" in spec else ord(spec["char"])
+        unit = item["unit"] if "unit" in item else ord(item["char"])
         return struct.pack(">BBHHH", 3, 0, 0, 0, m16(unit))
     if t in (4, 7):
-        value = spec.get("keysym", spec.get("key", 0))
-        return struct.pack(">BBHI", t, 1 if spec.get("down", 1) else 0, 0, int(value) & 0xFFFFFFFF)
+        value = item.get("keysym", item.get("key", 0))
+        return struct.pack(">BBHI", t, 1 if item.get("down", 1) else 0, 0, int(value) & 0xFFFFFFFF)
     if t == 5:
-        return struct.pack(">BBHHH", 5, int(spec.get("action", 0)), m16(spec.get("x", 0)), m16(spec.get("y", 0)),
-                           m16(spec.get("wheel", 0)))
+        return struct.pack(">BBHHH", 5, int(item.get("action", 0)), m16(item.get("x", 0)), m16(item.get("y", 0)),
+                           m16(item.get("wheel", 0)))
     if t == 6:
-        return struct.pack("<BBHHH", 6, int(spec.get("action", 0)), m16(spec.get("x", 0)), m16(spec.get("y", 0)),
-                           m16(spec.get("wheel", 0)))
-    return struct.pack(">BBHHH", t & 0xFF, int(spec.get("action", 0)) & 0xFF, 0, 0, 0)
+        return struct.pack("<BBHHH", 6, int(item.get("action", 0)), m16(item.get("x", 0)), m16(item.get("y", 0)),
+                           m16(item.get("wheel", 0)))
+    return struct.pack(">BBHHH", t & 0xFF, int(item.get("action", 0)) & 0xFF, 0, 0, 0)
 
 
 class RemoteInput(TcpService):
@@ -59,17 +59,17 @@ class RemoteInput(TcpService):
             self.emit("received", connection=conn.index, hex=hexdump(data))
 
     async def send(self, conn, messages, delay_ms):
-        for i, spec in enumerate(messages):
+        for i, item in enumerate(messages):
             if i and delay_ms:
                 await asyncio.sleep(delay_ms / 1000.0)
-            data = build_input(spec)
+            data = build_input(item)
             conn.write(data)
             self.sent += 1
             self.emit("sent", connection=conn.index, hex=data.hex())
         await conn.drain()
 
     def push(self, args):
-        """Sends input messages: {"message": spec} or {"messages": [spec, ...], "delay_ms": n}."""
+        """Sends input messages: {"message": item} or {"messages": [item, ...], "delay_ms": n}."""
         conns = list(self.connections)
         if not conns:
             raise ValueError("no open remote-input connection")

@@ -10,22 +10,22 @@ def text_until_nul(data):
     return cut.decode("utf-8", errors="replace")
 
 
-def payload_bytes(spec):
+def payload_bytes(item):
     """Bytes of a scripted payload: a text, {"text": ...}, {"hex": ...} or {"json": value}."""
-    if spec is None:
+    if item is None:
         return b""
-    if isinstance(spec, (bytes, bytearray)):
-        return bytes(spec)
-    if isinstance(spec, str):
-        return spec.encode("utf-8")
-    if isinstance(spec, dict):
-        if "hex" in spec:
-            return bytes.fromhex(spec["hex"].replace(" ", ""))
-        if "text" in spec:
-            return spec["text"].encode("utf-8")
-        if "json" in spec:
-            return json.dumps(spec["json"], ensure_ascii=False).encode("utf-8")
-    raise ValueError("not a payload: %r" % (spec,))
+    if isinstance(item, (bytes, bytearray)):
+        return bytes(item)
+    if isinstance(item, str):
+        return item.encode("utf-8")
+    if isinstance(item, dict):
+        if "hex" in item:
+            return bytes.fromhex(item["hex"].replace(" ", ""))
+        if "text" in item:
+            return item["text"].encode("utf-8")
+        if "json" in item:
+            return json.dumps(item["json"], ensure_ascii=False).encode("utf-8")
+    raise ValueError("not a payload: %r" % (item,))
 
 
 def body_bytes(value):
