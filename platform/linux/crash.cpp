@@ -265,7 +265,9 @@ void copyMaps(int fd)
 }
 
 // Copies the stack from sp upwards. write() reports an unmapped source with
-// EFAULT instead of faulting, so the copy stops at the end of the stack.
+// EFAULT instead of faulting, so the copy stops at the end of the stack. The
+// raw system call is used: the stack holds bytes that no object owns (guard
+// areas, dead frames), which an instrumented write() would refuse to read.
 void copyStack(int fd, quint64 sp)
 {
     const quint64 page = 4096;
@@ -274,7 +276,7 @@ void copyStack(int fd, quint64 sp)
     writeAll(fd, &sp, sizeof sp);
     while (at < end) {
         const quint64 chunk = qMin(end - at, page - (at % page));
-        const ssize_t n = ::write(fd, reinterpret_cast<const void *>(quintptr(at)), size_t(chunk));
+        const ssize_t n = ::syscall(SYS_write, fd, reinterpret_cast<const void *>(quintptr(at)), size_t(chunk));
         if (n <= 0)
             break;
         at += quint64(n);

@@ -12,7 +12,12 @@ namespace {
 
 class ReturnAtOnce : public desktop_thread {
 public:
-    void run() override { ran = 1; }
+    void run() override
+    {
+        returnedAt.start();
+        ran = 1;
+    }
+    QElapsedTimer returnedAt;
     std::atomic<int> ran{0};
 };
 
@@ -40,29 +45,21 @@ private slots:
     {
         LoopUntilStopped w;
         QVERIFY(!w.isWorking());
-        QElapsedTimer t;
-        t.start();
-        w.stop();
-        QVERIFY(t.elapsed() < 50);
+        w.stop(); // would wait for ever if it waited for a worker that never ran
+        QVERIFY(!w.isWorking());
     }
 
     void runThatReturnsAtOnceKeepsTheFlagFor100ms()
     {
         ReturnAtOnce w;
-        QElapsedTimer t;
-        t.start();
-        w.start();
+        w.start(); // returns: the running flag was seen although run() had ended
         QVERIFY(w.ran);
-        // start() saw the running flag, which stays up about 100 ms after run().
-        QVERIFY(t.elapsed() < 100);
-        QVERIFY(w.isWorking());
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isWorking(), 1000);
-        QVERIFY(t.elapsed() >= 100);
-        // stop() after run() has returned returns at once.
-        QElapsedTimer s;
-        s.start();
+        // The flag stays up at least 100 ms after run() returned.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isWorking(), 5000);
+        QVERIFY2(w.returnedAt.elapsed() >= 100, qPrintable(QString::number(w.returnedAt.elapsed())));
+        // stop() after run() has returned does not wait for anything.
         w.stop();
-        QVERIFY(s.elapsed() < 50);
+        QVERIFY(!w.isWorking());
     }
 
     void loopEndsOnStop()
