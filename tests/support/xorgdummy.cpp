@@ -1,0 +1,207 @@
+#include "xorgdummy.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace testenv {
+
+struct XorgDummy::Private {
+    Options options;
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tavelo-xorg.XXXXXX")};
+    std::unique_ptr<QProcess> server;
+    QString display;
+
+    QString tailOfLog() const
+    {
+        QFile log(dir.filePath(QStringLiteral("Xorg.log")));
+        if (!log.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray all = log.readAll();
+        return QString::fromLocal8Bit(all.right(1500));
+    }
+};
+
+XorgDummy::XorgDummy()
+    : XorgDummy(Options())
+{
+}
+
+XorgDummy::XorgDummy(const Options &options)
+    : d(std::make_unique<Private>())
+{
+    d->options = options;
+}
+
+XorgDummy::~XorgDummy()
+{
+    stop();
+}
+
+bool XorgDummy::start(QString *whyNot)
+{
+    auto fail = [whyNot](const QString &why) {
+        if (whyNot)
+            *whyNot = why;
+        return false;
+    };
+    if (geteuid() != 0)
+        return fail(QStringLiteral("Xorg with the dummy driver needs root; skipped"));
+    const QString xorg = QStandardPaths::findExecutable(QStringLiteral("Xorg"));
+    if (xorg.isEmpty())
+        return fail(QStringLiteral("Xorg is not installed (xserver-xorg-core); skipped"));
+    if (!QFileInfo::exists(QStringLiteral("/usr/lib/xorg/modules/drivers/dummy_drv.so")))
+        return fail(QStringLiteral("the dummy video driver is not installed (xserver-xorg-video-dummy); skipped"));
+    if (QStandardPaths::findExecutable(QStringLiteral("xrandr")).isEmpty())
+        return fail(QStringLiteral("xrandr is not installed (x11-xserver-utils); skipped"));
+    if (!d->dir.isValid())
+        return fail(QStringLiteral("no temporary folder for Xorg"));
+
+    const QSize max = d->options.maxScreen;
+    const qint64 videoRamKb = qint64(max.width()) * max.height() * 4 / 1024 + 16384;
+    const QString config = QStringLiteral(
+        "Section \"ServerFlags\"\n"
+        "    Option \"AutoAddDevices\" \"false\"\n"
+        "    Option \"AutoAddGPU\" \"false\"\n"
+        "    Option \"DontVTSwitch\" \"true\"\n"
+        "EndSection\n"
+        "Section \"Device\"\n"
+        "    Identifier \"dummy\"\n"
+        "    Driver \"dummy\"\n"
+        "    VideoRam %1\n"
+        "EndSection\n"
+        "Section \"Monitor\"\n"
+        "    Identifier \"monitor\"\n"
+        "    HorizSync 5.0-1000.0\n"
+        "    VertRefresh 5.0-200.0\n"
+        "EndSection\n"
+        "Section \"Screen\"\n"
+        "    Identifier \"screen\"\n"
+        "    Device \"dummy\"\n"
+        "    Monitor \"monitor\"\n"
+        "    DefaultDepth 24\n"
+        "    SubSection \"Display\"\n"
+        "        Depth 24\n"
+        "        Virtual %2 %3\n"
+        "    EndSubSection\n"
+        "EndSection\n")
+                               .arg(videoRamKb)
+                               .arg(max.width())
+                               .arg(max.height());
+    QFile conf(d->dir.filePath(QStringLiteral("xorg.conf")));
+    if (!conf.open(QIODevice::WriteOnly) || conf.write(config.toUtf8()) < 0)
+        return fail(QStringLiteral("cannot write xorg.conf"));
+    conf.close();
+    QDir(d->dir.path()).mkpath(QStringLiteral("conf.d"));
+
+    d->server = std::make_unique<QProcess>();
+    d->server->setProcessChannelMode(QProcess::SeparateChannels);
+    d->server->setStandardErrorFile(d->dir.filePath(QStringLiteral("Xorg.stderr")));
+    // -displayfd 1: the server picks a free display and writes its number
+    // to standard output once it accepts connections.
+    d->server->start(xorg, {QStringLiteral("-config"), conf.fileName(), QStringLiteral("-configdir"),
+                            d->dir.filePath(QStringLiteral("conf.d")), QStringLiteral("-logfile"),
+                            d->dir.filePath(QStringLiteral("Xorg.log")), QStringLiteral("-displayfd"),
+                            QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                            QStringLiteral("-noreset"), QStringLiteral("-novtswitch"), QStringLiteral("-sharevts")});
+    if (!d->server->waitForStarted(5000)) {
+        d->server.reset();
+        return fail(QStringLiteral("Xorg did not start"));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray out;
+    while (clock.elapsed() < 20000 && !out.contains('\n') && d->server->state() == QProcess::Running) {
+        d->server->waitForReadyRead(200);
+        out += d->server->readAllStandardOutput();
+    }
+    if (!out.contains('\n')) {
+        const QString log = d->tailOfLog();
+        stop();
+        return fail(QStringLiteral("Xorg with the dummy driver did not come up; skipped. Log:\n") + log);
+    }
+    d->display = QLatin1Char(':') + QString::fromLatin1(out.left(out.indexOf('\n')).trimmed());
+    if (!setOutput(QStringLiteral("DUMMY0"), d->options.primaryMode, QPoint(0, 0))
+        || !setPrimary(QStringLiteral("DUMMY0"))) {
+        stop();
+        return fail(QStringLiteral("xrandr could not set DUMMY0 up"));
+    }
+    return true;
+}
+
+void XorgDummy::stop()
+{
+    if (!d->server)
+        return;
+    if (d->server->state() != QProcess::NotRunning) {
+        d->server->terminate();
+        if (!d->server->waitForFinished(10000)) {
+            d->server->kill();
+            d->server->waitForFinished(5000);
+        }
+    }
+    d->server.reset();
+    d->display.clear();
+}
+
+bool XorgDummy::isRunning() const
+{
+    return d->server && d->server->state() == QProcess::Running;
+}
+
+QString XorgDummy::display() const
+{
+    return d->display;
+}
+
+QString XorgDummy::logPath() const
+{
+    return d->dir.filePath(QStringLiteral("Xorg.log"));
+}
+
+bool XorgDummy::xrandr(const QStringList &args, QString *output) const
+{
+    if (d->display.isEmpty())
+        return false;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("xrandr"), QStringList{QStringLiteral("-display"), d->display} + args);
+    const bool done = p.waitForFinished(15000);
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll());
+    return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool XorgDummy::setOutput(const QString &output, const QSize &mode, const QPoint &pos) const
+{
+    // Simple timings at 60 Hz that the dummy driver accepts for any size.
+    const int w = mode.width(), h = mode.height();
+    const int htotal = w + 160, vtotal = h + 30;
+    const QString name = QStringLiteral("tv%1x%2").arg(w).arg(h);
+    const QString clock = QString::number(double(htotal) * vtotal * 60 / 1e6, 'f', 2);
+    // Both fail harmlessly when the mode already exists or is already added.
+    xrandr({QStringLiteral("--newmode"), name, clock, QString::number(w), QString::number(w + 48),
+            QString::number(w + 80), QString::number(htotal), QString::number(h), QString::number(h + 3),
+            QString::number(h + 8), QString::number(vtotal)});
+    xrandr({QStringLiteral("--addmode"), output, name});
+    return xrandr({QStringLiteral("--output"), output, QStringLiteral("--mode"), name, QStringLiteral("--pos"),
+                   QStringLiteral("%1x%2").arg(pos.x()).arg(pos.y())});
+}
+
+bool XorgDummy::setOutputOff(const QString &output) const
+{
+    return xrandr({QStringLiteral("--output"), output, QStringLiteral("--off")});
+}
+
+bool XorgDummy::setPrimary(const QString &output) const
+{
+    return xrandr({QStringLiteral("--output"), output, QStringLiteral("--primary")});
+}
+
+} // namespace testenv
