@@ -9,6 +9,8 @@ namespace {
 QVariant readValue(const QString &file, const QString &key, const QVariant &fallback)
 {
     QSettings settings(file, QSettings::IniFormat);
+    // Text that is not written as escapes is UTF-8 (a file edited by hand).
+    settings.setIniCodec("UTF-8");
     return settings.value(key, fallback);
 }
 

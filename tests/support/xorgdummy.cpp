@@ -180,18 +180,27 @@ bool XorgDummy::xrandr(const QStringList &args, QString *output) const
 
 bool XorgDummy::setOutput(const QString &output, const QSize &mode, const QPoint &pos) const
 {
-    // Simple timings at 60 Hz that the dummy driver accepts for any size.
-    const int w = mode.width(), h = mode.height();
-    const int htotal = w + 160, vtotal = h + 30;
-    const QString name = QStringLiteral("tv%1x%2").arg(w).arg(h);
-    const QString clock = QString::number(double(htotal) * vtotal * 60 / 1e6, 'f', 2);
-    // Both fail harmlessly when the mode already exists or is already added.
-    xrandr({QStringLiteral("--newmode"), name, clock, QString::number(w), QString::number(w + 48),
-            QString::number(w + 80), QString::number(htotal), QString::number(h), QString::number(h + 3),
-            QString::number(h + 8), QString::number(vtotal)});
-    xrandr({QStringLiteral("--addmode"), output, name});
-    return xrandr({QStringLiteral("--output"), output, QStringLiteral("--mode"), name, QStringLiteral("--pos"),
-                   QStringLiteral("%1x%2").arg(pos.x()).arg(pos.y())});
+    return setOutputs({OutputMode{output, mode, pos}});
+}
+
+bool XorgDummy::setOutputs(const QList<OutputMode> &outputs) const
+{
+    QStringList args;
+    for (const OutputMode &o : outputs) {
+        // Simple timings at 60 Hz that the dummy driver accepts for any size.
+        const int w = o.mode.width(), h = o.mode.height();
+        const int htotal = w + 160, vtotal = h + 30;
+        const QString name = QStringLiteral("tv%1x%2").arg(w).arg(h);
+        const QString clock = QString::number(double(htotal) * vtotal * 60 / 1e6, 'f', 2);
+        // Both fail harmlessly when the mode already exists or is already added.
+        xrandr({QStringLiteral("--newmode"), name, clock, QString::number(w), QString::number(w + 48),
+                QString::number(w + 80), QString::number(htotal), QString::number(h), QString::number(h + 3),
+                QString::number(h + 8), QString::number(vtotal)});
+        xrandr({QStringLiteral("--addmode"), o.output, name});
+        args << QStringLiteral("--output") << o.output << QStringLiteral("--mode") << name << QStringLiteral("--pos")
+             << QStringLiteral("%1x%2").arg(o.pos.x()).arg(o.pos.y());
+    }
+    return xrandr(args);
 }
 
 bool XorgDummy::setOutputOff(const QString &output) const

@@ -50,6 +50,14 @@ public:
     // Switches an output on with a mode of this size at this position (the
     // mode is made when missing); the screen grows or shrinks to fit.
     bool setOutput(const QString &output, const QSize &mode, const QPoint &pos) const;
+    // The same for several outputs in one step. Needed to place an output
+    // left of the primary: xrandr shifts a layout so that it starts at 0.
+    struct OutputMode {
+        QString output;
+        QSize mode;
+        QPoint pos;
+    };
+    bool setOutputs(const QList<OutputMode> &outputs) const;
     bool setOutputOff(const QString &output) const;
     bool setPrimary(const QString &output) const;
 
