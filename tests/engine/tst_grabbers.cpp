@@ -7,6 +7,7 @@
 #include "platform/screen.h"
 #include "platform/window.h"
 #include "tests/support/xpainter.h"
+#include "tests/support/xserverprocess.h"
 
 #include <QElapsedTimer>
 #include <QStandardPaths>
@@ -56,19 +57,30 @@ class TestGrabbers : public QObject {
     Q_OBJECT
 
 private:
+    // A server of this test's own: it paints the whole screen and moves the
+    // pointer, which must neither meet nor disturb other tests' windows.
+    testenv::PrivateXvfb xvfb;
     std::unique_ptr<XPainter> painter;
     QSize screen;
 
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server (run through tools/test-env)");
+        QString why;
+        if (!xvfb.start(&why))
+            QSKIP(qPrintable(why));
+        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
         QStandardPaths::setTestModeEnabled(true); // no settings file: extended screen off
         painter = std::make_unique<XPainter>();
         QVERIFY(painter->isOpen());
         screen = painter->screenSize();
         QVERIFY(painter->setRootCursor(16, Red, Blue, QPoint(4, 6)));
+    }
+
+    void cleanupTestCase()
+    {
+        painter.reset();
+        plat::closeThreadConnection();
     }
 
     void screenGrabberDrawsThePointerWithoutItsHotSpot_data()

@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "platform/windowcapture.h"
 #include "tests/support/xpainter.h"
+#include "tests/support/xserverprocess.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -47,17 +48,28 @@ class TestX11Capture : public QObject {
     Q_OBJECT
 
 private:
+    // A server of this test's own: it paints the whole screen and moves the
+    // pointer, which must neither meet nor disturb other tests' windows.
+    testenv::PrivateXvfb xvfb;
     std::unique_ptr<XPainter> painter;
     QSize screen;
 
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X server (run through tools/test-env)");
+        QString why;
+        if (!xvfb.start(&why))
+            QSKIP(qPrintable(why));
+        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
         painter = std::make_unique<XPainter>();
         QVERIFY(painter->isOpen());
         screen = painter->screenSize();
+    }
+
+    void cleanupTestCase()
+    {
+        painter.reset();
+        plat::closeThreadConnection();
     }
 
     void oneMonitorIsThePrimaryScreen()

@@ -1,5 +1,7 @@
 #include "xorgdummy.h"
 
+#include "xserverprocess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,8 +17,7 @@ namespace testenv {
 struct XorgDummy::Private {
     Options options;
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/tavelo-xorg.XXXXXX")};
-    std::unique_ptr<QProcess> server;
-    QString display;
+    XServerProcess server;
 
     QString tailOfLog() const
     {
@@ -100,33 +101,18 @@ bool XorgDummy::start(QString *whyNot)
     conf.close();
     QDir(d->dir.path()).mkpath(QStringLiteral("conf.d"));
 
-    d->server = std::make_unique<QProcess>();
-    d->server->setProcessChannelMode(QProcess::SeparateChannels);
-    d->server->setStandardErrorFile(d->dir.filePath(QStringLiteral("Xorg.stderr")));
-    // -displayfd 1: the server picks a free display and writes its number
-    // to standard output once it accepts connections.
-    d->server->start(xorg, {QStringLiteral("-config"), conf.fileName(), QStringLiteral("-configdir"),
-                            d->dir.filePath(QStringLiteral("conf.d")), QStringLiteral("-logfile"),
-                            d->dir.filePath(QStringLiteral("Xorg.log")), QStringLiteral("-displayfd"),
-                            QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                            QStringLiteral("-noreset"), QStringLiteral("-novtswitch"), QStringLiteral("-sharevts")});
-    if (!d->server->waitForStarted(5000)) {
-        d->server.reset();
-        return fail(QStringLiteral("Xorg did not start"));
+    if (!d->server.start(xorg,
+                         {QStringLiteral("-config"), conf.fileName(), QStringLiteral("-configdir"),
+                          d->dir.filePath(QStringLiteral("conf.d")), QStringLiteral("-logfile"),
+                          d->dir.filePath(QStringLiteral("Xorg.log")), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-novtswitch"),
+                          QStringLiteral("-sharevts")},
+                         100, d->dir.filePath(QStringLiteral("Xorg.out")), whyNot)) {
+        if (whyNot)
+            *whyNot = QStringLiteral("Xorg with the dummy driver did not come up; skipped. ") + *whyNot
+                + QStringLiteral("\nLog:\n") + d->tailOfLog();
+        return false;
     }
-    QElapsedTimer clock;
-    clock.start();
-    QByteArray out;
-    while (clock.elapsed() < 20000 && !out.contains('\n') && d->server->state() == QProcess::Running) {
-        d->server->waitForReadyRead(200);
-        out += d->server->readAllStandardOutput();
-    }
-    if (!out.contains('\n')) {
-        const QString log = d->tailOfLog();
-        stop();
-        return fail(QStringLiteral("Xorg with the dummy driver did not come up; skipped. Log:\n") + log);
-    }
-    d->display = QLatin1Char(':') + QString::fromLatin1(out.left(out.indexOf('\n')).trimmed());
     if (!setOutput(QStringLiteral("DUMMY0"), d->options.primaryMode, QPoint(0, 0))
         || !setPrimary(QStringLiteral("DUMMY0"))) {
         stop();
@@ -137,27 +123,17 @@ bool XorgDummy::start(QString *whyNot)
 
 void XorgDummy::stop()
 {
-    if (!d->server)
-        return;
-    if (d->server->state() != QProcess::NotRunning) {
-        d->server->terminate();
-        if (!d->server->waitForFinished(10000)) {
-            d->server->kill();
-            d->server->waitForFinished(5000);
-        }
-    }
-    d->server.reset();
-    d->display.clear();
+    d->server.stop();
 }
 
 bool XorgDummy::isRunning() const
 {
-    return d->server && d->server->state() == QProcess::Running;
+    return d->server.isRunning();
 }
 
 QString XorgDummy::display() const
 {
-    return d->display;
+    return d->server.display();
 }
 
 QString XorgDummy::logPath() const
@@ -167,11 +143,11 @@ QString XorgDummy::logPath() const
 
 bool XorgDummy::xrandr(const QStringList &args, QString *output) const
 {
-    if (d->display.isEmpty())
+    if (display().isEmpty())
         return false;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("xrandr"), QStringList{QStringLiteral("-display"), d->display} + args);
+    p.start(QStringLiteral("xrandr"), QStringList{QStringLiteral("-display"), display()} + args);
     const bool done = p.waitForFinished(15000);
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
