@@ -1,6 +1,7 @@
 #include "encoder/ffencoder.h"
 
 #include "app/logger.h"
+#include "encoder/bgratoi420.h"
 
 #include <cstdio>
 #include <cstring>
@@ -139,6 +140,12 @@ int FFEncoder::init(int w, int h, const void *rateControl, int frameRate, int ma
         return ErrorNoMemory;
     }
 
+    // A frame of the output size is converted by our own one-pass
+    // converter (several times faster than the general scaler); any other
+    // is scaled with fast bilinear filtering.
+    m_direct = w == m_dstWidth && h == m_dstHeight;
+    if (m_direct)
+        return 0;
     m_scaler = sws_getContext(w, h, AV_PIX_FMT_BGRA, m_dstWidth, m_dstHeight, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR,
                               nullptr, nullptr, nullptr);
     if (!m_scaler) {
@@ -165,15 +172,20 @@ int FFEncoder::getHeader(uchar *buffer, int *length)
 int FFEncoder::encode(const uchar *frame, uchar *out, int *length, int keyFrameHint)
 {
     Q_UNUSED(keyFrameHint);
-    if (!m_context || !m_scaler || !m_picture || !m_packet)
+    if (!m_context || !m_picture || !m_packet || (!m_direct && !m_scaler))
         return ErrorNotOpen;
     if (!frame || !out || !length)
         return 0;
     if (av_frame_make_writable(m_picture) < 0)
         return 0;
-    const uint8_t *planes[1] = {frame};
-    const int strides[1] = {m_srcWidth * 4};
-    sws_scale(m_scaler, planes, strides, 0, m_srcHeight, m_picture->data, m_picture->linesize);
+    if (m_direct) {
+        bgraToI420(frame, m_srcWidth * 4, m_srcWidth, m_srcHeight, m_picture->data[0], m_picture->linesize[0],
+                   m_picture->data[1], m_picture->linesize[1], m_picture->data[2], m_picture->linesize[2]);
+    } else {
+        const uint8_t *planes[1] = {frame};
+        const int strides[1] = {m_srcWidth * 4};
+        sws_scale(m_scaler, planes, strides, 0, m_srcHeight, m_picture->data, m_picture->linesize);
+    }
     m_picture->pts += 1;
 
     if (avcodec_send_frame(m_context, m_picture) < 0)
@@ -209,5 +221,6 @@ int FFEncoder::close()
     if (m_packet)
         av_packet_free(&m_packet);
     m_codec = nullptr;
+    m_direct = false;
     return 0;
 }

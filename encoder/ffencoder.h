@@ -10,8 +10,9 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
-// The software encoder: x264 through libavcodec, frames converted from BGRA
-// to planar YUV 4:2:0 with libswscale.
+// The software encoder: x264 through libavcodec. Frames are converted from
+// BGRA to planar YUV 4:2:0 in one pass when no scaling is needed, else with
+// libswscale's fast bilinear scaler.
 class FFEncoder : public IScreenEncoder {
 public:
     // Errors of init (negative; a codec library error code is passed on as it is).
@@ -56,7 +57,8 @@ private:
     AVCodecContext *m_context = nullptr;
     AVFrame *m_picture = nullptr;
     AVPacket *m_packet = nullptr;
-    SwsContext *m_scaler = nullptr;
+    SwsContext *m_scaler = nullptr; // only when the output size differs
+    bool m_direct = false;
     int m_srcWidth = 0;
     int m_srcHeight = 0;
     int m_dstWidth = 0;

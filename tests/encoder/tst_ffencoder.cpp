@@ -1,6 +1,7 @@
 // The x264 encoder: its size and rate rules, and what it produces, checked
 // by FFmpeg's own decoder (ffprobe / ffmpeg as separate programs).
 
+#include "encoder/bgratoi420.h"
 #include "encoder/ffencoder.h"
 
 #include <QFile>
@@ -11,8 +12,12 @@
 
 #include <vector>
 
+#include <random>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -68,6 +73,74 @@ class TestFFEncoder : public QObject {
     Q_OBJECT
 
 private slots:
+    // Our one-pass converter against the textbook formulas, for every column
+    // (the vector part and the tail), and against libswscale.
+    void converterMatchesTheFormula()
+    {
+        const int w = 34, h = 6;
+        std::vector<uchar> src(size_t(w) * h * 4);
+        std::mt19937 random(7);
+        for (uchar &b : src)
+            b = uchar(random());
+        std::vector<uchar> y(size_t(w) * h), u(size_t(w / 2) * (h / 2)), v(u.size());
+        bgraToI420(src.data(), w * 4, w, h, y.data(), w, u.data(), w / 2, v.data(), w / 2);
+        auto px = [&](int x, int yy, int c) { return int(src[(size_t(yy) * w + x) * 4 + c]); };
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x)
+                QCOMPARE(int(y[size_t(row) * w + x]), (66 * px(x, row, 2) + 129 * px(x, row, 1) + 25 * px(x, row, 0) + 4224) >> 8);
+        for (int row = 0; row < h / 2; ++row)
+            for (int x = 0; x < w / 2; ++x) {
+                int avg[3];
+                for (int c = 0; c < 3; ++c)
+                    avg[c] = (px(2 * x, 2 * row, c) + px(2 * x + 1, 2 * row, c) + px(2 * x, 2 * row + 1, c)
+                              + px(2 * x + 1, 2 * row + 1, c) + 2) >> 2;
+                QCOMPARE(int(u[size_t(row) * (w / 2) + x]), ((-38 * avg[2] - 74 * avg[1] + 112 * avg[0] + 128) >> 8) + 128);
+                QCOMPARE(int(v[size_t(row) * (w / 2) + x]), ((112 * avg[2] - 94 * avg[1] - 18 * avg[0] + 128) >> 8) + 128);
+            }
+    }
+
+    void converterAgreesWithLibswscale()
+    {
+        // Smooth gradients: the general scaler's fast bilinear mode places
+        // its samples up to a pixel off, which only sharp edges would show.
+        const int w = 1366, h = 768;
+        std::vector<uchar> src(size_t(w) * h * 4);
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x) {
+                uchar *p = &src[(size_t(row) * w + x) * 4];
+                p[0] = uchar((x + row) * 255 / (w + h));
+                p[1] = uchar(row * 255 / h);
+                p[2] = uchar(x * 255 / w);
+                p[3] = 0;
+            }
+        std::vector<uchar> y(size_t(w) * h), u(size_t(w / 2) * (h / 2)), v(u.size());
+        bgraToI420(src.data(), w * 4, w, h, y.data(), w, u.data(), w / 2, v.data(), w / 2);
+
+        SwsContext *sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr,
+                                         nullptr, nullptr);
+        QVERIFY(sws);
+        AVFrame *ref = av_frame_alloc();
+        ref->format = AV_PIX_FMT_YUV420P;
+        ref->width = w;
+        ref->height = h;
+        QCOMPARE(av_frame_get_buffer(ref, 0), 0);
+        const uint8_t *planes[1] = {src.data()};
+        const int strides[1] = {w * 4};
+        sws_scale(sws, planes, strides, 0, h, ref->data, ref->linesize);
+        int worst = 0;
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x)
+                worst = qMax(worst, qAbs(int(y[size_t(row) * w + x]) - int(ref->data[0][row * ref->linesize[0] + x])));
+        for (int row = 0; row < h / 2; ++row)
+            for (int x = 0; x < w / 2; ++x) {
+                worst = qMax(worst, qAbs(int(u[size_t(row) * (w / 2) + x]) - int(ref->data[1][row * ref->linesize[1] + x])));
+                worst = qMax(worst, qAbs(int(v[size_t(row) * (w / 2) + x]) - int(ref->data[2][row * ref->linesize[2] + x])));
+            }
+        av_frame_free(&ref);
+        sws_freeContext(sws);
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("differs by %1").arg(worst)));
+    }
+
     void sizeAndRateRules_data()
     {
         QTest::addColumn<int>("w");
@@ -185,7 +258,8 @@ private slots:
         QTest::addColumn<int>("dstW");
         QTest::addColumn<int>("dstH");
         QTest::newRow("scaled 960x540 into 640x360") << 960 << 540 << 640 << 360 << 300 << 640 << 360;
-        QTest::newRow("odd 1023x767") << 1023 << 767 << 1920 << 1080 << 20 << 1024 << 768;
+        QTest::newRow("odd 1023x767, stretched") << 1023 << 767 << 1920 << 1080 << 20 << 1024 << 768;
+        QTest::newRow("1366x768 as it is, our converter") << 1366 << 768 << 1920 << 1080 << 30 << 1366 << 768;
     }
     void streamDecodesFrameByFrame()
     {
@@ -272,6 +346,20 @@ private slots:
         r = run(ffmpeg, {"-v", "error", "-i", stream, "-f", "null", "-"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.err.trimmed().isEmpty(), qPrintable(r.err));
+
+        // The colours survive: the first frame's block (blue 250, green 30,
+        // red 40 at x 0-119, y 100-219 of the source) decodes as that colour.
+        const QString rgb = dir.filePath(QStringLiteral("first.rgb"));
+        r = run(ffmpeg, {"-v", "error", "-i", stream, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", rgb});
+        QCOMPARE(r.exitCode, 0);
+        QFile decoded(rgb);
+        QVERIFY(decoded.open(QIODevice::ReadOnly));
+        const QByteArray pixels = decoded.readAll();
+        QCOMPARE(pixels.size(), dstW * dstH * 3);
+        const int cx = 60 * dstW / srcW, cy = 160 * dstH / srcH;
+        const uchar *p = reinterpret_cast<const uchar *>(pixels.constData()) + (size_t(cy) * dstW + cx) * 3;
+        QVERIFY2(qAbs(p[0] - 40) <= 8 && qAbs(p[1] - 30) <= 8 && qAbs(p[2] - 250) <= 8,
+                 qPrintable(QStringLiteral("decoded %1 %2 %3").arg(p[0]).arg(p[1]).arg(p[2])));
     }
 };
 
