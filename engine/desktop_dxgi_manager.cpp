@@ -38,7 +38,7 @@ int desktop_dxgi_manager::init()
     // Duplicate the monitors this source will copy; one that cannot be
     // duplicated is only skipped.
     for (dxgi_output_record *record : selectOutputs()) {
-        record->duplication = std::make_unique<plat::ScreenGrabber>(record->monitor.geom);
+        record->duplication = std::make_unique<plat::ScreenGrabber>(record->monitor.geom, true);
         if (!record->duplication->isConnected())
             record->duplication.reset();
     }
@@ -117,7 +117,7 @@ void desktop_dxgi_manager::updatePointer(plat::ScreenGrabber *grabber)
 int desktop_dxgi_manager::acquireFrame(dxgi_output_record *output)
 {
     if (!output->duplication) {
-        output->duplication = std::make_unique<plat::ScreenGrabber>(output->monitor.geom);
+        output->duplication = std::make_unique<plat::ScreenGrabber>(output->monitor.geom, true);
         if (!output->duplication->isConnected()) {
             output->duplication.reset();
             return dxgi::Fail;

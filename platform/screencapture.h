@@ -17,8 +17,9 @@ class ScreenGrabber {
 public:
     // area: relative to the primary monitor's top-left; fixed for the
     // grabber's life. The buffer exists (width x height x 4 bytes) even
-    // when no X server can be reached; grab() then fails.
-    explicit ScreenGrabber(const QRect &area);
+    // when no X server can be reached; grab() then fails. With trackChanges
+    // the server collects the screen's changes (XDamage) for waitForChange().
+    explicit ScreenGrabber(const QRect &area, bool trackChanges = false);
     ~ScreenGrabber();
     ScreenGrabber(const ScreenGrabber &) = delete;
     ScreenGrabber &operator=(const ScreenGrabber &) = delete;
@@ -36,7 +37,8 @@ public:
 
     // Waits at most timeoutMs for a change inside the area since the last
     // call (the first call counts from construction). Also returns true at
-    // once when the screen configuration changed (see screenChanged()).
+    // once when the screen configuration changed (see screenChanged()), and
+    // always when changes are not tracked.
     bool waitForChange(int timeoutMs);
 
     // True once the X screen's size or a monitor's position or mode changed

@@ -141,7 +141,7 @@ bool ScreenGrabber::Private::damageInArea()
     return hit;
 }
 
-ScreenGrabber::ScreenGrabber(const QRect &area)
+ScreenGrabber::ScreenGrabber(const QRect &area, bool trackChanges)
     : d(std::make_unique<Private>())
 {
     d->area = area.isValid() ? area : QRect();
@@ -157,7 +157,7 @@ ScreenGrabber::ScreenGrabber(const QRect &area)
             d->setUpSharedMemory();
         if (d->conn->hasRandr())
             XRRSelectInput(dpy, d->conn->root(), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
-        if (d->conn->hasDamage() && d->conn->hasFixes()) {
+        if (trackChanges && d->conn->hasDamage() && d->conn->hasFixes()) {
             ErrorTrap trap(dpy);
             d->damage = XDamageCreate(dpy, d->conn->root(), XDamageReportNonEmpty);
             d->region = XFixesCreateRegion(dpy, nullptr, 0);
@@ -242,7 +242,7 @@ bool ScreenGrabber::waitForChange(int timeoutMs)
     if (!d->connected())
         return false;
     if (!d->damage) {
-        // No Damage extension: every frame counts as changed.
+        // Changes not tracked (or no Damage extension): every frame counts as changed.
         return true;
     }
     Display *dpy = d->dpy();

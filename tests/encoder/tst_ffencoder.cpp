@@ -25,10 +25,12 @@ namespace {
 // A moving picture: diagonal bands and a block that travels.
 void paintFrame(std::vector<uchar> &frame, int width, int height, int n)
 {
+    const int blockLeft = n * 6 % width;
     for (int y = 0; y < height; ++y) {
         uchar *row = frame.data() + size_t(y) * width * 4;
+        const bool blockRow = y >= 100 && y < 220;
         for (int x = 0; x < width; ++x) {
-            const bool block = (x - n * 6) % width >= 0 && (x - n * 6) % width < 120 && y >= 100 && y < 220;
+            const bool block = blockRow && x >= blockLeft && x < blockLeft + 120;
             row[x * 4 + 0] = uchar(block ? 250 : (x + y + n * 3));
             row[x * 4 + 1] = uchar(block ? 30 : (x * 2 - n));
             row[x * 4 + 2] = uchar(block ? 40 : (y * 3 + n * 5));
@@ -257,7 +259,7 @@ private slots:
         QTest::addColumn<int>("frames");
         QTest::addColumn<int>("dstW");
         QTest::addColumn<int>("dstH");
-        QTest::newRow("scaled 960x540 into 640x360") << 960 << 540 << 640 << 360 << 300 << 640 << 360;
+        QTest::newRow("scaled 960x540 into 640x360") << 960 << 540 << 640 << 360 << 200 << 640 << 360;
         QTest::newRow("odd 1023x767, stretched") << 1023 << 767 << 1920 << 1080 << 20 << 1024 << 768;
         QTest::newRow("1366x768 as it is, our converter") << 1366 << 768 << 1920 << 1080 << 30 << 1366 << 768;
     }

@@ -159,7 +159,9 @@ private slots:
     void waitForChangeSeesOnlyItsArea()
     {
         painter->fillRoot(0x000000);
-        plat::ScreenGrabber grabber(QRect(0, 0, 400, 300));
+        plat::ScreenGrabber untracked(QRect(0, 0, 400, 300));
+        QVERIFY(untracked.waitForChange(1000));
+        plat::ScreenGrabber grabber(QRect(0, 0, 400, 300), true);
         QVERIFY(grabber.grab());
         QVERIFY(!grabber.waitForChange(100));
         painter->fillRootRect(QRect(800, 600, 50, 50), 0xff0000);
