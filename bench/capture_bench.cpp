@@ -6,8 +6,10 @@
 //
 // A child process keeps a pattern scrolling on the X server while both
 // pipelines take frames at 20 per second; each pipeline's CPU time (user +
-// system, all threads) is divided by the frames it took. The last line is
-// "ratio=<ours/ffmpeg>" (ours: the slower of our two grabbers).
+// system, all threads) is divided by the frames it took. Set-up is left out
+// on both sides: ours is measured after init, ffmpeg's start-up is taken out
+// by subtracting a run of 10 frames. The last line is "ratio=<ours/ffmpeg>"
+// (ours: the slower of our two grabbers).
 
 #include "encoder/ffencoder.h"
 #include "engine/desktop_dccapture.h"
@@ -145,10 +147,10 @@ Result runOurs(Grabber &grabber, int frames)
     return result;
 }
 
-// ffmpeg with the same x264 settings, as a child process; its own CPU time.
-Result runFfmpeg(int frames)
+// ffmpeg with the same x264 settings, as a child process: its CPU time in
+// seconds, or a negative value when it failed.
+double ffmpegCpuSeconds(int frames)
 {
-    Result result;
     const QByteArray display = qgetenv("DISPLAY");
     const QByteArray size = QByteArray::number(Width) + 'x' + QByteArray::number(Height);
     const QByteArray count = QByteArray::number(frames);
@@ -164,13 +166,24 @@ Result runFfmpeg(int frames)
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
-        return result;
+        return -1;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return cpuSeconds(usage);
+}
+
+Result runFfmpeg(int frames)
+{
+    Result result;
+    const int warmUp = 10;
+    const double full = ffmpegCpuSeconds(frames);
+    const double startOnly = ffmpegCpuSeconds(warmUp);
+    if (full < 0 || startOnly < 0)
         return result;
-    result.frames = frames;
-    result.cpuPerFrameMs = cpuSeconds(usage) * 1000 / frames;
+    result.frames = frames - warmUp;
+    result.cpuPerFrameMs = (full - startOnly) * 1000 / result.frames;
     return result;
 }
 
