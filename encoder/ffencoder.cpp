@@ -1,0 +1,226 @@
+#include "encoder/ffencoder.h"
+
+#include "app/logger.h"
+#include "encoder/bgratoi420.h"
+
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
+#include <libavutil/dict.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+FFEncoder::Plan FFEncoder::plan(int w, int h, bool rateGiven, int frameRate, int maxLongSide, int maxShortSide)
+{
+    Plan p;
+    p.dstWidth = w;
+    p.dstHeight = h;
+    // Scale down only when the area exceeds the limits' area, keeping the
+    // aspect ratio; the ratio is worked out in single precision.
+    if (qint64(w) * h > qint64(maxLongSide) * maxShortSide) {
+        float rw, rh;
+        if (w > h) {
+            rw = float(w) / float(maxLongSide);
+            rh = float(h) / float(maxShortSide);
+        } else {
+            rw = float(w) / float(maxShortSide);
+            rh = float(h) / float(maxLongSide);
+        }
+        const float r = rw > rh ? rw : rh;
+        p.dstWidth = int(float(w) / r);
+        p.dstHeight = int(float(h) / r);
+    }
+    // YUV 4:2:0 needs even sides.
+    p.dstWidth = (p.dstWidth + 1) & ~1;
+    p.dstHeight = (p.dstHeight + 1) & ~1;
+
+    p.frameRate = qMin(frameRate, 20);
+    p.gopSize = p.frameRate * 43200;
+
+    // The bit rate follows the source area, whatever the output size.
+    const qint64 area = qint64(w) * h;
+    if (area <= 1296000)
+        p.bitRate = qint64(float(w) * 5.5f * float(h));
+    else if (area < 8294400)
+        p.bitRate = 5242880;
+    else
+        p.bitRate = 13631488;
+    if (rateGiven) {
+        p.maxRate = qint64(float(p.bitRate) * 1.0f);
+        p.bufferSize = int(float(p.bitRate) * 1.0f);
+    } else {
+        p.maxRate = qint64(float(p.bitRate) * 0.7f);
+        p.bufferSize = int(float(p.bitRate) * 0.5f);
+    }
+    return p;
+}
+
+FFEncoder::FFEncoder() = default;
+
+FFEncoder::~FFEncoder()
+{
+    // Owners close before destroying; this only keeps a forgotten close from leaking.
+    close();
+}
+
+int FFEncoder::init(int w, int h, const void *rateControl, int frameRate, int maxLongSide, int maxShortSide)
+{
+    close();
+    m_srcWidth = w;
+    m_srcHeight = h;
+    if (w <= 0 || h <= 0 || frameRate <= 0 || maxLongSide <= 0 || maxShortSide <= 0) {
+        LOG_DEBUG() << "FFEncoder::init bad size" << w << h << frameRate << maxLongSide << maxShortSide;
+        return ErrorBadSize;
+    }
+    const Plan p = plan(w, h, rateControl != nullptr, frameRate, maxLongSide, maxShortSide);
+    m_dstWidth = p.dstWidth;
+    m_dstHeight = p.dstHeight;
+
+    av_log_set_level(AV_LOG_QUIET);
+    m_codec = avcodec_find_encoder_by_name("libx264");
+    if (!m_codec) {
+        LOG_DEBUG() << "FFEncoder::init" << "libx264 not found";
+        return ErrorEncoderMissing;
+    }
+    m_context = avcodec_alloc_context3(m_codec);
+    if (!m_context) {
+        close();
+        return ErrorNoMemory;
+    }
+    AVCodecContext *c = m_context;
+    c->width = m_dstWidth;
+    c->height = m_dstHeight;
+    c->flags2 |= AV_CODEC_FLAG2_FAST;
+    c->thread_count = av_cpu_count();
+    c->thread_type = FF_THREAD_SLICE;
+    c->flags |= AV_CODEC_FLAG_LOW_DELAY | AV_CODEC_FLAG_GLOBAL_HEADER;
+    c->bit_rate = p.bitRate;
+    c->time_base = AVRational{1, p.frameRate};
+    c->framerate = AVRational{p.frameRate, 1};
+    c->gop_size = p.gopSize;
+    c->keyint_min = p.frameRate;
+    c->qcompress = rateControl ? 1.0f : 0.5f;
+    c->qblur = 0.5f;
+    c->rc_max_rate = p.maxRate;
+    c->rc_buffer_size = p.bufferSize;
+    c->max_b_frames = 0;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->refs = 1;
+
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "preset", "superfast", 0);
+    av_dict_set(&options, "tune", "zerolatency", 0);
+    const int opened = avcodec_open2(c, m_codec, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        LOG_DEBUG() << "FFEncoder::init" << "avcodec_open2 failed" << opened;
+        close();
+        return opened;
+    }
+
+    m_picture = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_picture || !m_packet) {
+        close();
+        return ErrorNoMemory;
+    }
+    m_picture->format = AV_PIX_FMT_YUV420P;
+    m_picture->width = m_dstWidth;
+    m_picture->height = m_dstHeight;
+    m_picture->pts = 0;
+    // A reference-counted picture: the codec library takes a reference
+    // instead of a copy, and drops it before encode() returns.
+    if (av_frame_get_buffer(m_picture, 0) < 0) {
+        close();
+        return ErrorNoMemory;
+    }
+
+    // A frame of the output size is converted by our own one-pass
+    // converter (several times faster than the general scaler); any other
+    // is scaled with fast bilinear filtering.
+    m_direct = w == m_dstWidth && h == m_dstHeight;
+    if (m_direct)
+        return 0;
+    m_scaler = sws_getContext(w, h, AV_PIX_FMT_BGRA, m_dstWidth, m_dstHeight, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR,
+                              nullptr, nullptr, nullptr);
+    if (!m_scaler) {
+        LOG_DEBUG() << "FFEncoder::init" << "sws_getContext failed";
+        close();
+        return ErrorScaler;
+    }
+    return 0;
+}
+
+int FFEncoder::getHeader(uchar *buffer, int *length)
+{
+    if (buffer && length) {
+        if (m_context && m_context->extradata && m_context->extradata_size > 0) {
+            memcpy(buffer, m_context->extradata, size_t(m_context->extradata_size));
+            *length = m_context->extradata_size;
+        } else {
+            *length = 0;
+        }
+    }
+    return 0;
+}
+
+int FFEncoder::encode(const uchar *frame, uchar *out, int *length, int keyFrameHint)
+{
+    Q_UNUSED(keyFrameHint);
+    if (!m_context || !m_picture || !m_packet || (!m_direct && !m_scaler))
+        return ErrorNotOpen;
+    if (!frame || !out || !length)
+        return 0;
+    if (av_frame_make_writable(m_picture) < 0)
+        return 0;
+    if (m_direct) {
+        bgraToI420(frame, m_srcWidth * 4, m_srcWidth, m_srcHeight, m_picture->data[0], m_picture->linesize[0],
+                   m_picture->data[1], m_picture->linesize[1], m_picture->data[2], m_picture->linesize[2]);
+    } else {
+        const uint8_t *planes[1] = {frame};
+        const int strides[1] = {m_srcWidth * 4};
+        sws_scale(m_scaler, planes, strides, 0, m_srcHeight, m_picture->data, m_picture->linesize);
+    }
+    m_picture->pts += 1;
+
+    if (avcodec_send_frame(m_context, m_picture) < 0)
+        return 0;
+    int total = 0;
+    bool produced = false;
+    while (avcodec_receive_packet(m_context, m_packet) >= 0) {
+        if (m_packet->size > OutputBufferSize - total) {
+            printf("Frame too large for buffer (size: %d needed: %d)\n", OutputBufferSize, m_packet->size);
+            fflush(stdout);
+        } else {
+            memcpy(out + total, m_packet->data, size_t(m_packet->size));
+            total += m_packet->size;
+            produced = true;
+        }
+        av_packet_unref(m_packet);
+    }
+    if (produced)
+        *length = total;
+    return 0;
+}
+
+int FFEncoder::close()
+{
+    if (m_scaler) {
+        sws_freeContext(m_scaler);
+        m_scaler = nullptr;
+    }
+    if (m_context)
+        avcodec_free_context(&m_context);
+    if (m_picture)
+        av_frame_free(&m_picture);
+    if (m_packet)
+        av_packet_free(&m_packet);
+    m_codec = nullptr;
+    m_direct = false;
+    return 0;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "encoder/iscreenencoder.h"
+
+#include <QtGlobal>
+
+struct AVCodec;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+// The software encoder: x264 through libavcodec. Frames are converted from
+// BGRA to planar YUV 4:2:0 in one pass when no scaling is needed, else with
+// libswscale's fast bilinear scaler.
+class FFEncoder : public IScreenEncoder {
+public:
+    // Errors of init (negative; a codec library error code is passed on as it is).
+    enum : int {
+        ErrorBadSize = -1001,        // a side or limit of 0 or less
+        ErrorEncoderMissing = -1002, // libavcodec has no "libx264"
+        ErrorNoMemory = -1003,
+        ErrorScaler = -1004,
+        ErrorNotOpen = -1005 // encode on an encoder that init did not open
+    };
+
+    // The output size and the rate settings init chooses.
+    struct Plan {
+        int dstWidth = 0;
+        int dstHeight = 0;
+        int frameRate = 0; // capped at 20
+        qint64 bitRate = 0;
+        qint64 maxRate = 0;
+        int bufferSize = 0;
+        int gopSize = 0;
+    };
+    static Plan plan(int srcWidth, int srcHeight, bool rateGiven, int frameRate, int maxLongSide, int maxShortSide);
+
+    FFEncoder();
+    ~FFEncoder() override;
+
+    int init(int srcWidth, int srcHeight, const void *rateControl, int frameRate, int maxLongSide,
+             int maxShortSide) override;
+    int getHeader(uchar *buffer, int *length) override;
+    int encode(const uchar *frame, uchar *out, int *length, int keyFrameHint) override;
+    int srcWidth() override { return m_srcWidth; }
+    int srcHeight() override { return m_srcHeight; }
+    int dstWidth() override { return m_dstWidth; }
+    int dstHeight() override { return m_dstHeight; }
+    int close() override;
+
+    // The open codec context (null before init and after close).
+    const AVCodecContext *codecContext() const { return m_context; }
+
+private:
+    const AVCodec *m_codec = nullptr;
+    AVCodecContext *m_context = nullptr;
+    AVFrame *m_picture = nullptr;
+    AVPacket *m_packet = nullptr;
+    SwsContext *m_scaler = nullptr; // only when the output size differs
+    bool m_direct = false;
+    int m_srcWidth = 0;
+    int m_srcHeight = 0;
+    int m_dstWidth = 0;
+    int m_dstHeight = 0;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/cursor.h"
+
+#include <QRect>
+
+#include <memory>
+
+namespace plat {
+
+// Copies one area of the desktop into a buffer of 32-bit pixels in the byte
+// order blue, green, red, unused; rows top-down, stride = width x 4. It has
+// its own X connection and is used on one thread only. With MIT-SHM the
+// buffer is the segment the server writes into, so a grab allocates and
+// copies nothing on this side; without it, XGetImage into a plain buffer.
+class ScreenGrabber {
+public:
+    // area: relative to the primary monitor's top-left; fixed for the
+    // grabber's life. The buffer exists (width x height x 4 bytes) even
+    // when no X server can be reached; grab() then fails. With trackChanges
+    // the server collects the screen's changes (XDamage) for waitForChange().
+    explicit ScreenGrabber(const QRect &area, bool trackChanges = false);
+    ~ScreenGrabber();
+    ScreenGrabber(const ScreenGrabber &) = delete;
+    ScreenGrabber &operator=(const ScreenGrabber &) = delete;
+
+    bool isConnected() const;
+    bool usesSharedMemory() const;
+    QRect area() const;
+    uchar *data();
+    int byteCount() const;
+
+    // Copies the area as the screen shows it now. False when the area is no
+    // longer entirely on the screen or the server refused; the buffer then
+    // keeps its previous content.
+    bool grab();
+
+    // Waits at most timeoutMs for a change inside the area since the last
+    // call (the first call counts from construction). Also returns true at
+    // once when the screen configuration changed (see screenChanged()), and
+    // always when changes are not tracked.
+    bool waitForChange(int timeoutMs);
+
+    // True once the X screen's size or a monitor's position or mode changed
+    // after the grabber was made.
+    bool screenChanged();
+
+    // The pointer through this grabber's connection; see plat::currentCursor.
+    bool cursor(CursorImage *cursor);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace plat
