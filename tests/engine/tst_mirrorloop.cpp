@@ -334,7 +334,12 @@ private slots:
         std::fill(pixels, pixels + bytes / 4, 0xff00c000u); // green, BGRA in memory
         desktop_namager loop(QStringLiteral("127.0.0.2"));
         loop.setCastingParam(1920, 1080, 20);
-        const QJsonObject end = castFor(loop, 800);
+        const int mark = sim.mark();
+        loop.startMirror();
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QTest::qWait(300);
+        loop.stopMirror();
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 10000, mark);
         QVERIFY(!end.isEmpty());
         QVERIFY(end.value("frames").toInt() > 0);
         const QImage last = testenv::lastH264Frame(end.value("file").toString());

@@ -72,8 +72,28 @@ bool PrivatePulse::start(QString *whyNot)
     return false;
 }
 
+bool PrivatePulse::keepAwake(const QString &sink)
+{
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server());
+    p->setProcessEnvironment(env);
+    p->start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                                       QStringLiteral("--latency-msec=10"), QStringLiteral("--device=") + sink,
+                                       QStringLiteral("/dev/zero")});
+    if (!p->waitForStarted(5000))
+        return false;
+    m_keepers.push_back(std::move(p));
+    return true;
+}
+
 void PrivatePulse::stop()
 {
+    for (auto &keeper : m_keepers) {
+        keeper->kill();
+        keeper->waitForFinished(5000);
+    }
+    m_keepers.clear();
     if (!m_process)
         return;
     if (m_process->state() != QProcess::NotRunning) {
@@ -145,7 +165,8 @@ std::unique_ptr<QProcess> PrivatePulse::play(const QString &wavPath, const QStri
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), server());
     p->setProcessEnvironment(env);
-    p->start(QStringLiteral("paplay"), {QStringLiteral("--device=") + sink, wavPath});
+    // A short latency: a long one keeps a null sink rendering in big blocks.
+    p->start(QStringLiteral("paplay"), {QStringLiteral("--latency-msec=20"), QStringLiteral("--device=") + sink, wavPath});
     if (!p->waitForStarted(5000))
         return nullptr;
     return p;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 class QProcess;
 
@@ -40,9 +41,15 @@ public:
     // (owned by the caller) or null.
     std::unique_ptr<QProcess> play(const QString &wavPath, const QString &sink) const;
 
+    // Plays silence on a sink with a short latency until the server stops.
+    // An idle null sink renders in blocks of up to 2 s, so a recording of
+    // its monitor would first wait that long; this keeps it running.
+    bool keepAwake(const QString &sink);
+
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
+    std::vector<std::unique_ptr<QProcess>> m_keepers;
 };
 
 } // namespace testenv
