@@ -2,16 +2,60 @@
 // start codes, the shared window's visibility machine, the slide-show rule
 // and the secure-desktop frame reader.
 
+#include "engine/desktop_audio.h"
+#include "engine/aaceldencoder.h"
 #include "engine/desktop_namager.h"
+#include "engine/rtspplist.h"
 #include "engine/slideshow.h"
 #include "engine/videopacket.h"
 #include "engine/windowvisibility.h"
 #include "platform/securedesktop.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSharedMemory>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <plist/plist.h>
+
 #include <cstring>
+
+namespace {
+
+// A binary property list built by libplist from a list of (key, node) pairs.
+QByteArray dictBody(const QList<QPair<const char *, plist_t>> &items)
+{
+    plist_t dict = plist_new_dict();
+    for (const auto &item : items)
+        plist_dict_set_item(dict, item.first, item.second);
+    char *data = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(dict, &data, &length);
+    QByteArray body(data, int(length));
+    plist_to_bin_free(data);
+    plist_free(dict);
+    return body;
+}
+
+QByteArray audioReply(plist_t stream)
+{
+    plist_t streams = plist_new_array();
+    plist_array_append_item(streams, stream);
+    return dictBody({{"streams", streams}});
+}
+
+plist_t audioStream(const QList<QPair<const char *, plist_t>> &items)
+{
+    plist_t dict = plist_new_dict();
+    for (const auto &item : items)
+        plist_dict_set_item(dict, item.first, item.second);
+    return dict;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(rtspplist::ReceiverVideo)
 
 class TestCastingHelpers : public QObject {
     Q_OBJECT
@@ -114,6 +158,178 @@ private slots:
         QFETCH(QRect, rect);
         QFETCH(bool, slideShow);
         QCOMPARE(slideshow::isSlideShow(process, title, rect, QRect(0, 0, 1920, 1080)), slideShow);
+    }
+
+    void videoSetupBodyAsPlistutilSeesIt()
+    {
+        rtspplist::VideoStream stream;
+        stream.extendScreen = true;
+        stream.machineName = QStringLiteral("Büro-PC").toUtf8();
+        stream.machineIp = "192.168.1.20";
+        stream.machineMac = "aa:bb:cc:dd:ee:ff";
+        QTemporaryDir dir;
+        QFile in(dir.filePath(QStringLiteral("video.bplist")));
+        QVERIFY(in.open(QIODevice::WriteOnly));
+        in.write(rtspplist::videoBody(stream));
+        in.close();
+        QProcess p;
+        p.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), in.fileName(), QStringLiteral("-o"), QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(10000));
+        const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+        QStringList keys;
+        QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("<key>([^<]*)</key>")).globalMatch(xml);
+        while (it.hasNext())
+            keys << it.next().captured(1);
+        QCOMPARE(keys, (QStringList{"streams", "type", "windowStream", "window8upVersion", "extend_screen",
+                                    "machine_name", "machine_ip", "machine_mac_address", "showKeyboardMenu",
+                                    "allkeyboard"}));
+        QVERIFY(xml.contains(QStringLiteral("<integer>110</integer>")));
+        QCOMPARE(xml.count(QStringLiteral("<data>")), 3);
+        QCOMPARE(xml.count(QStringLiteral("<true/>")), 5);
+        QVERIFY(xml.contains(QString::fromLatin1(QByteArray("192.168.1.20").toBase64())));
+
+        // Without the extended screen the key is left out.
+        stream.extendScreen = false;
+        QVERIFY(!rtspplist::videoBody(stream).contains("extend_screen"));
+    }
+
+    void videoSetupReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<rtspplist::ReceiverVideo>("video");
+        const rtspplist::ReceiverVideo defaults;
+        QTest::newRow("all four") << dictBody({{"casting_win_width", plist_new_string("1280")},
+                                               {"casting_win_height", plist_new_string("720")},
+                                               {"Framerate", plist_new_string("30")},
+                                               {"feature", plist_new_string("1")}})
+                                  << true << rtspplist::ReceiverVideo{1280, 720, 30, 1};
+        QTest::newRow("three of four") << dictBody({{"casting_win_width", plist_new_string("1280")},
+                                                    {"casting_win_height", plist_new_string("720")},
+                                                    {"Framerate", plist_new_string("30")}})
+                                       << false << defaults;
+        QTest::newRow("a number and a word give 0")
+            << dictBody({{"casting_win_width", plist_new_uint(1280)},
+                         {"casting_win_height", plist_new_string("720")},
+                         {"Framerate", plist_new_string("fast")},
+                         {"feature", plist_new_string("1")}})
+            << true << rtspplist::ReceiverVideo{0, 720, 0, 1};
+        QTest::newRow("an array") << QByteArray([] {
+            plist_t a = plist_new_array();
+            plist_array_append_item(a, plist_new_string("1280"));
+            char *d = nullptr;
+            uint32_t n = 0;
+            plist_to_bin(a, &d, &n);
+            QByteArray b(d, int(n));
+            plist_to_bin_free(d);
+            plist_free(a);
+            return b;
+        }()) << false << defaults;
+        QTest::newRow("garbage") << QByteArray("bplist00\xff\xff\xff garbage") << false << defaults;
+        QTest::newRow("empty") << QByteArray() << false << defaults;
+    }
+    void videoSetupReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, taken);
+        QFETCH(rtspplist::ReceiverVideo, video);
+        rtspplist::ReceiverVideo got;
+        QCOMPARE(rtspplist::readVideoReply(body, &got), taken);
+        QCOMPARE(got.width, video.width);
+        QCOMPARE(got.height, video.height);
+        QCOMPARE(got.frameRate, video.frameRate);
+        QCOMPARE(got.feature, video.feature);
+    }
+
+    void audioSetupReply_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("dataPort");
+        QTest::addColumn<int>("controlPort");
+        QTest::addColumn<int>("mousePort");
+        QTest::addColumn<bool>("hasMouse");
+        QTest::newRow("all ports") << audioReply(audioStream({{"type", plist_new_uint(96)},
+                                                              {"dataPort", plist_new_uint(6000)},
+                                                              {"controlPort", plist_new_uint(6001)},
+                                                              {"mousePort", plist_new_uint(51050)}}))
+                                   << 6000 << 6001 << 51050 << true;
+        QTest::newRow("no mouse port") << audioReply(audioStream({{"dataPort", plist_new_uint(6000)}})) << 6000 << 0
+                                       << 0 << false;
+        QTest::newRow("a string and no port") << audioReply(audioStream({{"dataPort", plist_new_string("6000")},
+                                                                         {"controlPort", plist_new_uint(70000)},
+                                                                         {"mousePort", plist_new_bool(1)}}))
+                                              << 0 << 0 << 0 << true;
+        QTest::newRow("streams is no array") << dictBody({{"streams", plist_new_dict()}}) << 0 << 0 << 0 << false;
+        QTest::newRow("empty streams") << dictBody({{"streams", plist_new_array()}}) << 0 << 0 << 0 << false;
+        QTest::newRow("item is no dictionary") << audioReply(plist_new_uint(6000)) << 0 << 0 << 0 << false;
+        QTest::newRow("empty body") << QByteArray() << 0 << 0 << 0 << false;
+    }
+    void audioSetupReply()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, dataPort);
+        QFETCH(int, controlPort);
+        QFETCH(int, mousePort);
+        QFETCH(bool, hasMouse);
+        const rtspplist::ReceiverPorts ports = rtspplist::readAudioReply(body);
+        QCOMPARE(ports.dataPort, dataPort);
+        QCOMPARE(ports.controlPort, controlPort);
+        QCOMPARE(ports.mousePort, mousePort);
+        QCOMPARE(ports.hasMousePort, hasMouse);
+    }
+
+    void audioHeaderAndSequenceWrap()
+    {
+        uchar h[desktop_audio::HeaderSize];
+        desktop_audio::writeHeader(h, 0xffff, 0x01020304);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(h), sizeof h).toHex(), QByteArray("8060ffff0102030401000000"));
+        quint16 sequence = 0xffff;
+        ++sequence;
+        desktop_audio::writeHeader(h, sequence, 0);
+        QCOMPARE(int(h[2]), 0);
+        QCOMPARE(int(h[3]), 0);
+    }
+
+    void volume_data()
+    {
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<qint16>("in");
+        QTest::addColumn<qint16>("out");
+        QTest::newRow("100 keeps") << 100 << qint16(-12345) << qint16(-12345);
+        QTest::newRow("0 silences") << 0 << qint16(32767) << qint16(0);
+        QTest::newRow("negative silences") << -5 << qint16(32767) << qint16(0);
+        // 10^(-15 x 0.05) = 0.17783: 10000 x gain truncates to 1778.
+        QTest::newRow("50 is -15 dB") << 50 << qint16(10000) << qint16(1778);
+        QTest::newRow("50 truncates towards zero") << 50 << qint16(-10000) << qint16(-1778);
+        // Above 100 the gain exceeds 1: loud samples saturate instead of wrapping.
+        // (110 is +3 dB: gain 1.41254.)
+        QTest::newRow("110 amplifies") << 110 << qint16(1000) << qint16(1412);
+        QTest::newRow("110 saturates") << 110 << qint16(30000) << qint16(32767);
+        QTest::newRow("110 saturates below") << 110 << qint16(-30000) << qint16(-32768);
+    }
+    void volume()
+    {
+        QFETCH(int, volume);
+        QFETCH(qint16, in);
+        QFETCH(qint16, out);
+        QCOMPARE(AacEldEncoder::scaleSample(in, AacEldEncoder::volumeGain(volume)), out);
+    }
+
+    void aacEldConfiguration()
+    {
+        AacEldEncoder encoder;
+        QVERIFY(encoder.open());
+        QCOMPARE(encoder.audioSpecificConfig().toHex(), QByteArray("f8e85000"));
+        // 1000 stereo frames of 48 kHz sound make 918.75 frames at 44.1 kHz:
+        // one access unit of 480 now, the rest waits for more sound.
+        std::vector<float> samples(2000, 0.25f);
+        int units = 0;
+        encoder.encodeChunk(samples.data(), 1000, 48000, 2, [] { return 100; },
+                            [&](const uchar *, int length) { units += length > 0; });
+        QVERIFY(units <= 1);
+        // A chunk of another rate is dropped, the first chunk's rate stays.
+        encoder.encodeChunk(samples.data(), 1000, 44100, 2, [] { return 100; }, [&](const uchar *, int) { ++units; });
+        QVERIFY(units <= 1);
     }
 
     void secureDesktopFrame()
