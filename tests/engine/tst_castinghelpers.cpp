@@ -4,13 +4,18 @@
 
 #include "engine/desktop_audio.h"
 #include "engine/aaceldencoder.h"
+#include "engine/debugprint.h"
 #include "engine/desktop_namager.h"
+#include "engine/enginehelpers.h"
+#include "engine/procencoder.h"
 #include "engine/rtspplist.h"
 #include "engine/slideshow.h"
 #include "engine/videopacket.h"
 #include "engine/windowvisibility.h"
 #include "platform/securedesktop.h"
 
+#include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSharedMemory>
@@ -20,6 +25,7 @@
 #include <plist/plist.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -330,6 +336,88 @@ private slots:
         // A chunk of another rate is dropped, the first chunk's rate stays.
         encoder.encodeChunk(samples.data(), 1000, 44100, 2, [] { return 100; }, [&](const uchar *, int) { ++units; });
         QVERIFY(units <= 1);
+    }
+
+    void byteWritersAndMaskBits()
+    {
+        uchar b[16];
+        std::memset(b, 0, sizeof b);
+        enginehelpers::writeLE16(b, 1, 0x0102);
+        enginehelpers::writeLE32(b, 3, 0x03040506);
+        enginehelpers::writeLE64(b, 7, 0x0708090a0b0c0d0eull);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(b), 16).toHex(),
+                 QByteArray("000201060504030e0d0c0b0a09080700"));
+        QCOMPARE(enginehelpers::load16(b + 1), quint16(0x0102));
+        enginehelpers::store16(b, 0xbeef);
+        QCOMPARE(int(b[0]), 0xef);
+
+        const uchar mask[] = {0xa0, 0x01};
+        QCOMPARE(int(enginehelpers::maskBit(mask, 0, false)), 255);
+        QCOMPARE(int(enginehelpers::maskBit(mask, 1, false)), 0);
+        QCOMPARE(int(enginehelpers::maskBit(mask, 2, false)), 255);
+        QCOMPARE(int(enginehelpers::maskBit(mask, 15, false)), 255);
+        QCOMPARE(int(enginehelpers::maskBit(mask, 15, true)), 0);
+        QCOMPARE(int(enginehelpers::maskBit(mask, 14, true)), 255);
+
+        // A trace longer than its 4095 characters is cut, quietly.
+        debugPrint("%s %d", std::string(10000, 'x').c_str(), 7);
+    }
+
+    void debugDumps()
+    {
+        QTemporaryDir dir;
+        std::vector<uchar> frame(4 * 3 * 4, 0x7f);
+        QVERIFY(enginehelpers::writeBmpDump(frame.data(), 4, 3, dir.path()));
+        QVERIFY(enginehelpers::writeBmpDump(frame.data(), 4, 3, dir.path()));
+        const QStringList bmps = QDir(dir.filePath(QStringLiteral("img"))).entryList(QDir::Files);
+        QCOMPARE(bmps.size(), 2);
+        const QImage image(dir.filePath(QStringLiteral("img/") + bmps.first()));
+        QCOMPARE(image.size(), QSize(4, 3));
+        QVERIFY(!enginehelpers::writeBmpDump(frame.data(), 4, 3, QStringLiteral("/proc/no-such-folder")));
+        const uchar bytes[] = {0, 0, 0, 1, 0x67};
+        QVERIFY(enginehelpers::appendH264Dump(bytes, 5, dir.path()));
+        QVERIFY(enginehelpers::appendH264Dump(bytes, 5, dir.path()));
+        QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("dump.h264"))).size(), qint64(10));
+    }
+
+    void proceduralEncoderSize_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("output");
+        QTest::newRow("1440p into 1080p whatever was asked") << QSize(2560, 1440) << QSize(1280, 720) << QSize(1920, 1080);
+        QTest::newRow("portrait") << QSize(1080, 2400) << QSize(100, 100) << QSize(864, 1920);
+        QTest::newRow("small: as asked") << QSize(1280, 720) << QSize(640, 360) << QSize(640, 360);
+        QTest::newRow("odd sides round up") << QSize(1281, 721) << QSize(1281, 721) << QSize(1282, 722);
+    }
+    void proceduralEncoderSize()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, requested);
+        QFETCH(QSize, output);
+        QCOMPARE(procEncoderOutputSize(source.width(), source.height(), requested.width(), requested.height()), output);
+    }
+
+    void proceduralEncoderEncodes()
+    {
+        ProcEncoderSettings s;
+        s.srcWidth = 2560;
+        s.srcHeight = 1440;
+        s.outWidth = 1280;
+        s.outHeight = 720;
+        ProcEncoder *encoder = createProcEncoder(s);
+        QVERIFY(encoder);
+        QCOMPARE(procEncoderSize(encoder), QSize(1920, 1080));
+        std::vector<uchar> frame(size_t(2560) * 1440 * 4, 0x40), out(1048576);
+        int length = int(out.size());
+        QCOMPARE(encodeProcFrame(encoder, frame.data(), out.data(), &length), 0);
+        QVERIFY(length > 0);
+        QVERIFY(desktop_namager::findStartCode(out.data(), length) >= 0);
+        // An output buffer too small: nothing is copied.
+        length = 8;
+        QCOMPARE(encodeProcFrame(encoder, frame.data(), out.data(), &length), 0);
+        QCOMPARE(length, 0);
+        freeProcEncoder(encoder);
     }
 
     void secureDesktopFrame()
