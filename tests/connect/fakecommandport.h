@@ -29,7 +29,12 @@ public:
 
     bool isListening() const { return m_listening; }
     void setReply(const QByteArray &command, const Reply &reply);
-    void setReply(const QByteArray &command, const QByteArray &text) { setReply(command, Reply{text}); }
+    void setReply(const QByteArray &command, const QByteArray &text)
+    {
+        Reply reply;
+        reply.first = text;
+        setReply(command, reply);
+    }
 
     // Whole requests in arrival order, and the connections accepted so far.
     QList<QByteArray> requests() const;
