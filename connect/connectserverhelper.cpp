@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTcpSocket>
 #include <QVariantMap>
 
@@ -25,6 +26,12 @@ bool hasIPAddress(const QString &text)
 }
 
 } // namespace
+
+bool getNativeArchitecture()
+{
+    const QString arch = QSysInfo::currentCpuArchitecture();
+    return arch == QLatin1String("x86_64") || arch == QLatin1String("ia64");
+}
 
 ConnectServerHelper *ConnectServerHelper::instance()
 {

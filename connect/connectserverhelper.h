@@ -12,6 +12,9 @@
 
 class QTcpSocket;
 
+// True when the system runs natively on a 64-bit x86 or Itanium processor.
+bool getNativeArchitecture();
+
 // Turns what the user chose (a receiver picked from the list, a typed
 // address, 6-digit PIN or 8-letter code, a command-line target) into one
 // connect result for the main window. Receivers whose feature mask asks for

@@ -128,6 +128,7 @@ void PassWorddialog::buildForm()
     auto *btnOk = new QPushButton(layoutWidget);
     btnOk->setObjectName(QStringLiteral("btn_OK"));
     btnOk->setText(tr("OK"));
+    btnOk->setDefault(true);
     auto *btnCancel = new QPushButton(layoutWidget);
     btnCancel->setObjectName(QStringLiteral("btn_Cancel"));
     btnCancel->setText(tr("Cancel"));
