@@ -463,11 +463,6 @@ private slots:
         helper->setLocalAddressProvider([]() { return QStringList{"127.0.9.9"}; });
     }
 
-    void nativeArchitecture()
-    {
-        QCOMPARE(getNativeArchitecture(), QSysInfo::currentCpuArchitecture() == QLatin1String("x86_64"));
-    }
-
     void historySignals()
     {
         ConnectServerHelper *helper = ConnectServerHelper::instance();

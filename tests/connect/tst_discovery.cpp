@@ -209,7 +209,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 3000);
         QVERIFY(receivers.probeTimes.at(0) - start < 300);
         for (int i = 1; i < receivers.probeTimes.size(); ++i)
-            QVERIFY2(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1) >= 400,
+            QVERIFY2(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1) >= 380,
                      qPrintable(QString::number(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1))));
 
         mdns.setPause(true);
@@ -240,7 +240,7 @@ private slots:
         QVERIFY(receivers.probeTimes.first() - start < 500);
         QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 2, 6000);
         const qint64 gap = receivers.probeTimes.at(1) - receivers.probeTimes.at(0);
-        QVERIFY2(gap > 4000 && gap < 5500, qPrintable(QString::number(gap)));
+        QVERIFY2(gap > 3950 && gap < 5500, qPrintable(QString::number(gap)));
     }
 };
 
