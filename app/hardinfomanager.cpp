@@ -52,7 +52,6 @@ QString hexText(const QByteArray &bytes, bool colons)
 
 HardInfoManager::HardInfoManager(QObject *parent)
     : QObject(parent)
-    , m_configManager(new QNetworkConfigurationManager)
 {
 }
 
@@ -165,6 +164,10 @@ QString HardInfoManager::hostName()
 QString HardInfoManager::networkType()
 {
     QList<ActiveConfiguration> active;
+    // The bearer management is only built when the network type is asked
+    // for: it loads plugins and starts polling.
+    if (!m_configManager)
+        m_configManager = std::make_unique<QNetworkConfigurationManager>();
     const bool online = m_configManager->isOnline();
     if (online) {
         const QList<QNetworkConfiguration> configs =

@@ -1,24 +1,103 @@
+#include "app/crashhandler.h"
+#include "app/crashreporter.h"
+#include "app/createsingleinstancememory.h"
+#include "app/datafolder.h"
+#include "app/hasipaddress.h"
+#include "app/loadstylesheet.h"
+#include "app/loadtranslator.h"
 #include "app/logger.h"
+#include "app/logprivacy.h"
+#include "app/oninstancemessage.h"
+#include "app/singleapplication.h"
+#include "app/startupguard.h"
+#include "app/windowplacement.h"
+#include "mainwindow/vexoraclientmain.h"
+#include "platform/priority.h"
+#include "platform/windowraise.h"
+#include "platform/x11threads.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QLabel>
-#include <QStandardPaths>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TaveloClient"));
+    // Workers open X connections of their own on their threads.
+    plat::initX11Threads();
 
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
-    if (!QDir(dataFolder).exists())
-        QDir().mkpath(dataFolder);
-    Log::setupProgramLog(dataFolder);
+    // No polling of network configurations.
+    qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
+
+    if (isCrashReporterRun(argc, argv))
+        return runCrashReporter(argc, argv);
+
+    // The crash handler writes into the data folder, which Qt derives from
+    // the application name; set it before the handler goes in.
+    QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
+    installApplicationCrashHandler();
+
+    // One start at a time until it is clear which process is the first instance.
+    StartupGuard startupGuard;
+    SingleApplication a(argc, argv, true, SingleApplication::User, 100);
+    QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
+    // Closing or hiding windows never ends the program; the main window's
+    // exitApp does.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setQuitLockEnabled(false);
+
+    loadStyleSheet(QStringLiteral("blue"));
+    loadTranslator();
+
+    const QString folder = dataFolder();
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+
+    Log::setupProgramLog(folder);
     LOG_INFO() << QByteArray(72, '*').constData();
     LOG_INFO() << "Vexora Client Start" << "ver::" << "2.0.627";
+    LOG_DEBUG() << "a.isPrimary " << (a.isPrimary() ? "true" : "false");
+    LOG_DEBUG() << "a.isSecondary " << (a.isSecondary() ? "true" : "false");
 
-    QLabel window(QStringLiteral("Tavelo"));
-    window.resize(904, 600);
-    window.show();
-    return app.exec();
+    QString startMessage = QStringLiteral("startArg");
+    bool hasIPv4 = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        startMessage += QStringLiteral("&&") + arg;
+        if (hasIPAddress(arg))
+            hasIPv4 = true;
+        LOG_INFO() << " i::" << i << " arg::" << argumentForLog(arg);
+    }
+
+    const int startupBlock = createSingleInstanceMemory(QStringLiteral("com.vexora.pc"));
+    startupGuard.release();
+    if (startupBlock == -1) {
+        LOG_DEBUG() << "ScreenMain already start..." << QThread::currentThreadId();
+        a.sendMessage(hasIPv4 ? startMessage.toUtf8() : QByteArrayLiteral("restore"), 100);
+        return -1;
+    }
+
+    LOG_INFO() << "Vexora Client Start by EXE";
+    int result = 0;
+    {
+        VexoraClientMain w(nullptr);
+        w.handleCommandLine(argc, argv);
+
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+        w.move(mainWindowPosition(screen, w.size()));
+        w.show();
+        plat::bringWindowToFront(quint64(w.winId()), false);
+
+        QObject::connect(&a, &SingleApplication::receivedMessage, &w,
+                         [&w](quint32 instanceId, const QByteArray &message) {
+                             onInstanceMessage(&w, instanceId, message);
+                         });
+        if (!plat::raiseProcessPriority()) {
+            LOG_DEBUG() << "main" << "process priority not raised";
+        }
+
+        QTimer::singleShot(0, &w, crashForTestIfAsked);
+        result = a.exec();
+    }
+    return result;
 }

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// True when text contains a dotted IPv4 address (four numbers of 0 to 255,
+// one to three digits each) anywhere: the search is unanchored, so
+// "x10.0.0.1y" and "999.1.1.1" (which holds 99.1.1.1) both count.
+bool hasIPAddress(const QString &text);

@@ -1,0 +1,12 @@
+#include "platform/x11threads.h"
+
+#include <X11/Xlib.h>
+
+namespace plat {
+
+void initX11Threads()
+{
+    XInitThreads();
+}
+
+} // namespace plat

@@ -1,0 +1,254 @@
+// The single-instance protocol between real processes (sa_peer) over the
+// per-user local socket, plus a raw client that writes greetings byte by byte
+// to check the wire layout independently of the program's own code.
+#include "tests/support/privatehome.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+#include <signal.h>
+
+namespace {
+
+// CRC-16/X.25, bit by bit.
+quint16 crcX25(const QByteArray &data)
+{
+    quint16 crc = 0xFFFF;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? quint16((crc >> 1) ^ 0x8408) : quint16(crc >> 1);
+    }
+    return quint16(~crc);
+}
+
+QByteArray checksumText(quint16 crc)
+{
+    QByteArray text;
+    for (; crc; crc /= 256) {
+        const int d = crc % 256;
+        text.prepend(char(d < 10 ? d + 48 : (d + 87) % 256));
+    }
+    return text;
+}
+
+QByteArray blockName()
+{
+    const QByteArray digest = QCryptographicHash::hash("SingleApplicationVexoraScreenShareApp", QCryptographicHash::Sha256);
+    return digest.toBase64().replace('/', '_');
+}
+
+QByteArray greeting(const QByteArray &name, char kind, quint32 instance)
+{
+    QByteArray g = name;
+    g.append(kind);
+    for (int i = 0; i < 4; ++i)
+        g.append(char((instance >> (8 * i)) & 0xFF));
+    return g + checksumText(crcX25(g));
+}
+
+class Peer {
+public:
+    Peer(const QProcessEnvironment &env, const QStringList &args)
+    {
+        m_process.setProcessEnvironment(env);
+        m_process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/sa_peer"));
+        m_process.setArguments(args);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~Peer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Waits for the next line that starts with prefix; returns it ("" on timeout).
+    QByteArray waitForLine(const QByteArray &prefix, int timeoutMs = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                m_lines << line;
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            const int left = timeoutMs - int(timer.elapsed());
+            if (left <= 0 || !m_process.waitForReadyRead(left))
+                return {};
+        }
+    }
+    QList<QByteArray> otherLines(int waitMs)
+    {
+        m_process.waitForReadyRead(waitMs);
+        QList<QByteArray> lines;
+        while (m_process.canReadLine())
+            lines << m_process.readLine().trimmed();
+        return lines;
+    }
+    bool finish(int *exitCode = nullptr)
+    {
+        const bool done = m_process.waitForFinished(10000);
+        if (exitCode)
+            *exitCode = m_process.exitCode();
+        return done && m_process.exitStatus() == QProcess::NormalExit;
+    }
+    void write(const QByteArray &data) { m_process.write(data); m_process.waitForBytesWritten(1000); }
+    void killHard() { ::kill(m_process.processId(), SIGKILL); m_process.waitForFinished(5000); }
+
+private:
+    QProcess m_process;
+    QList<QByteArray> m_lines;
+};
+
+} // namespace
+
+class TestSingleApplication : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        m_home = std::make_unique<testenv::PrivateHome>();
+        QVERIFY(m_home->isValid());
+        m_env = m_home->environment();
+    }
+    void cleanup() { m_home.reset(); }
+
+    void secondariesDrawNumbers()
+    {
+        Peer primary(m_env, {"--stay"});
+        QCOMPARE(primary.waitForLine("role"), QByteArray("role primary 0"));
+        Peer second(m_env, {"--stay"});
+        QCOMPARE(second.waitForLine("role"), QByteArray("role secondary 1"));
+        Peer third(m_env, {});
+        QCOMPARE(third.waitForLine("role"), QByteArray("role secondary 2"));
+        QVERIFY(third.finish());
+        // In mode User a secondary does not connect at start-up.
+        QCOMPARE(primary.otherLines(300), QList<QByteArray>());
+
+        // The socket and block files are the user's alone.
+        const QString dir = m_home->runtimeDir() + QStringLiteral("/tavelo");
+        QCOMPARE(QFileInfo(dir).permissions() & 0x0077, QFile::Permissions());
+        QVERIFY(QFileInfo::exists(dir + QLatin1Char('/') + QString::fromLatin1(blockName())));
+    }
+
+    void messageReachesPrimary()
+    {
+        Peer primary(m_env, {"--stay"});
+        QCOMPARE(primary.waitForLine("role"), QByteArray("role primary 0"));
+        Peer sender(m_env, {"--send", "restore"});
+        QCOMPARE(sender.waitForLine("role"), QByteArray("role secondary 1"));
+        QCOMPARE(sender.waitForLine("sent"), QByteArray("sent true"));
+        QVERIFY(sender.finish());
+        QCOMPARE(primary.waitForLine("message"), QByteArray("message 1 restore"));
+        QCOMPARE(primary.otherLines(200), QList<QByteArray>());
+    }
+
+    void primaryCannotSend()
+    {
+        Peer primary(m_env, {"--send", "restore"});
+        QCOMPARE(primary.waitForLine("role"), QByteArray("role primary 0"));
+        QCOMPARE(primary.waitForLine("sent"), QByteArray("sent false"));
+        QVERIFY(primary.finish());
+    }
+
+    // Hand-written greetings: only a correct one gets its message through,
+    // and the instance number is passed on whole.
+    void greetingIsChecked()
+    {
+        Peer primary(m_env, {"--stay"});
+        QCOMPARE(primary.waitForLine("role"), QByteArray("role primary 0"));
+        const QString path = m_home->runtimeDir() + QStringLiteral("/tavelo/") + QString::fromLatin1(blockName());
+
+        const QByteArray good = greeting(blockName(), 'R', 300);
+        QByteArray wrongChecksum = good;
+        wrongChecksum[wrongChecksum.size() - 1] = char(wrongChecksum.at(wrongChecksum.size() - 1) ^ 1);
+        const QList<QByteArray> rejected{
+            greeting(QByteArray(44, 'A'), 'R', 300) + "wrong name",
+            wrongChecksum + "wrong checksum",
+            greeting(blockName(), 'X', 300) + "wrong kind",
+            blockName() + "R", // incomplete
+        };
+        for (const QByteArray &bytes : rejected) {
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            QVERIFY(socket.waitForConnected(2000));
+            socket.write(bytes);
+            QVERIFY(socket.waitForBytesWritten(2000));
+            // The primary closes a connection it does not accept.
+            QVERIFY(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(3000));
+        }
+        QCOMPARE(primary.otherLines(200), QList<QByteArray>());
+
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write(good + "hello");
+        QVERIFY(socket.waitForBytesWritten(2000));
+        QCOMPARE(primary.waitForLine("message"), QByteArray("message 300 hello"));
+        // More bytes on the same connection arrive as further messages.
+        socket.write(" again");
+        QVERIFY(socket.waitForBytesWritten(2000));
+        QCOMPARE(primary.waitForLine("message"), QByteArray("message 300  again"));
+    }
+
+    void handOverWithoutSecondaries()
+    {
+        Peer primary(m_env, {"--stay"});
+        QCOMPARE(primary.waitForLine("role"), QByteArray("role primary 0"));
+        Peer other(m_env, {"--exclusive"});
+        int exitCode = -1;
+        QVERIFY(other.finish(&exitCode));
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(primary.waitForLine("started"), QByteArray("started"));
+    }
+
+    void primaryEndsNormallyWhileSecondaryLives()
+    {
+        auto primary = std::make_unique<Peer>(m_env, QStringList{"--stay"});
+        QCOMPARE(primary->waitForLine("role"), QByteArray("role primary 0"));
+        Peer secondary(m_env, {"--stay"});
+        QCOMPARE(secondary.waitForLine("role"), QByteArray("role secondary 1"));
+        primary->write("quit\n");
+        int exitCode = -1;
+        QVERIFY(primary->finish(&exitCode));
+        QCOMPARE(exitCode, 0);
+        primary.reset();
+
+        Peer next(m_env, {"--stay"});
+        QCOMPARE(next.waitForLine("role"), QByteArray("role primary 0"));
+        // The count was kept, and the new primary drew no number.
+        Peer later(m_env, {"--send", "hi"});
+        QCOMPARE(later.waitForLine("role"), QByteArray("role secondary 2"));
+        QCOMPARE(next.waitForLine("message"), QByteArray("message 2 hi"));
+    }
+
+    void killedPrimaryLeavesNoLock()
+    {
+        {
+            Peer primary(m_env, {"--stay"});
+            QCOMPARE(primary.waitForLine("role"), QByteArray("role primary 0"));
+            primary.killHard();
+        }
+        Peer next(m_env, {"--stay"});
+        QCOMPARE(next.waitForLine("role"), QByteArray("role primary 0"));
+        Peer sender(m_env, {"--send", "restore"});
+        QCOMPARE(sender.waitForLine("sent"), QByteArray("sent true"));
+        QCOMPARE(next.waitForLine("message"), QByteArray("message 1 restore"));
+    }
+
+private:
+    std::unique_ptr<testenv::PrivateHome> m_home;
+    QProcessEnvironment m_env;
+};
+
+QTEST_GUILESS_MAIN(TestSingleApplication)
+#include "tst_singleapplication.moc"

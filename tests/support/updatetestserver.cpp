@@ -1,0 +1,119 @@
+#include "tests/support/updatetestserver.h"
+
+#include "tests/support/testenv.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QJsonDocument>
+
+UpdateTestServer::~UpdateTestServer()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(2000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+}
+
+bool UpdateTestServer::start()
+{
+    m_process.setProgram(QStringLiteral("python3"));
+    m_process.setArguments({testenv::sourceDir() + QStringLiteral("/tests/support/update_server.py")});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    if (!m_process.waitForStarted(30000)) {
+        qWarning() << "UpdateTestServer: python3 did not start:" << m_process.errorString();
+        return false;
+    }
+    while (m_process.canReadLine() || m_process.waitForReadyRead(30000)) {
+        if (!m_process.canReadLine())
+            continue;
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("PORT ")) {
+            m_port = quint16(line.mid(5).toUInt());
+            return m_port != 0;
+        }
+    }
+    qWarning() << "UpdateTestServer: no port announced";
+    return false;
+}
+
+QString UpdateTestServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString UpdateTestServer::replyUrl(const QByteArray &body) const
+{
+    const QByteArray token = body.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    return baseUrl() + QStringLiteral("/reply/") + QString::fromLatin1(token) + QStringLiteral("/app_update.php");
+}
+
+QString UpdateTestServer::statusUrl(int status) const
+{
+    return baseUrl() + QStringLiteral("/status/%1/app_update.php").arg(status);
+}
+
+QString UpdateTestServer::hangUrl() const
+{
+    return baseUrl() + QStringLiteral("/hang/app_update.php");
+}
+
+QString UpdateTestServer::fileUrl(qint64 size, const QString &query) const
+{
+    QString url = baseUrl() + QStringLiteral("/file/PlimoReceiver.exe?size=%1").arg(size);
+    if (!query.isEmpty())
+        url += QLatin1Char('&') + query;
+    return url;
+}
+
+void UpdateTestServer::collect()
+{
+    // The server writes a request's line before it answers, so everything a
+    // finished exchange produced is in the pipe already.
+    m_pending += m_process.readAllStandardOutput();
+    while (m_process.waitForReadyRead(20))
+        m_pending += m_process.readAllStandardOutput();
+    int nl;
+    while ((nl = m_pending.indexOf('\n')) >= 0) {
+        const QByteArray line = m_pending.left(nl);
+        m_pending.remove(0, nl + 1);
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (doc.isObject())
+            m_requests.append(doc.object());
+    }
+}
+
+QList<QJsonObject> UpdateTestServer::requests()
+{
+    collect();
+    return m_requests;
+}
+
+QList<QJsonObject> UpdateTestServer::takeRequests()
+{
+    collect();
+    QList<QJsonObject> all;
+    all.swap(m_requests);
+    return all;
+}
+
+QByteArray UpdateTestServer::content(qint64 offset, qint64 length)
+{
+    QByteArray out;
+    out.resize(int(length));
+    for (qint64 i = 0; i < length; ++i)
+        out[int(i)] = char(((offset + i) * 31 + 7) % 251);
+    return out;
+}
+
+QByteArray UpdateTestServer::md5Hex(qint64 size)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const qint64 block = 1 << 20;
+    for (qint64 pos = 0; pos < size; pos += block)
+        hash.addData(content(pos, qMin(block, size - pos)));
+    return hash.result().toHex();
+}
