@@ -1,6 +1,7 @@
 #include "connect/connectserverhelper.h"
 
 #include "app/hardinfomanager.h"
+#include "app/hasipaddress.h"
 #include "app/logger.h"
 #include "app/socketporttool.h"
 #include "connect/addresscodes.h"
@@ -10,22 +11,9 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSysInfo>
 #include <QTcpSocket>
 #include <QVariantMap>
-
-namespace {
-
-// True when the text holds a dotted IPv4 address anywhere.
-bool hasIPAddress(const QString &text)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("((2[0-4]\\d|25[0-5]|[01]?\\d\\d?)\\.){3}(2[0-4]\\d|25[0-5]|[01]?\\d\\d?)"));
-    return pattern.match(text).hasMatch();
-}
-
-} // namespace
 
 bool getNativeArchitecture()
 {
