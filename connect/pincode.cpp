@@ -112,6 +112,7 @@ void PinCode::checkFinish(QNetworkReply *reply)
         m_reply = nullptr;
     }
     if (reply->error() != QNetworkReply::NoError) {
+        qDebug() << "PinCode::checkFinish" << reply->errorString();
         emit pincode_status(-1);
         return;
     }

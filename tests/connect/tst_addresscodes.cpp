@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The receiver codes with the project's default constants (K6 = 842150,
@@ -16,7 +17,11 @@ class TestAddressCodes : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
+        // A data folder of this test's own: settings.ini is read and written
+        // here, out of the way of tests running beside it.
+        QVERIFY(m_dataHome.isValid());
+        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+        QVERIFY(settingsIniPath().startsWith(m_dataHome.path()));
         QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
         QFile::remove(settingsIniPath());
     }
@@ -190,6 +195,9 @@ private slots:
         QTEST(feature::needsServerQuery(mask), "query");
         QTEST(feature::hasBit(mask, feature::MovedPorts), "movedPorts");
     }
+
+private:
+    QTemporaryDir m_dataHome;
 };
 
 QTEST_GUILESS_MAIN(TestAddressCodes)

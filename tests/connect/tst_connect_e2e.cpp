@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -155,7 +156,11 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
-        QStandardPaths::setTestModeEnabled(true);
+        // A data folder of this test's own: settings.ini is read and written
+        // here, out of the way of tests running beside it.
+        QVERIFY(m_dataHome.isValid());
+        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+        QVERIFY(settingsIniPath().startsWith(m_dataHome.path()));
         QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
         QFile::remove(settingsIniPath());
         ConnectServerHelper::instance()->setTiming(shortTiming());
@@ -578,6 +583,7 @@ private slots:
 
 private:
     std::unique_ptr<ReceiverSim> m_sim;
+    QTemporaryDir m_dataHome;
 };
 
 QTEST_GUILESS_MAIN(TestConnectE2E)

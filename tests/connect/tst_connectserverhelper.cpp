@@ -1,3 +1,4 @@
+#include "app/datafolder.h"
 #include "app/logger.h"
 #include "app/socketporttool.h"
 #include "connect/addresscodes.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -112,7 +114,11 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
-        QStandardPaths::setTestModeEnabled(true);
+        // A data folder of this test's own: settings.ini is read and written
+        // here, out of the way of tests running beside it.
+        QVERIFY(m_dataHome.isValid());
+        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+        QVERIFY(settingsIniPath().startsWith(m_dataHome.path()));
         auto log = std::make_unique<CapturedLog>();
         capturedLog = log.get();
         Log::Logger::instance().addDestination(std::move(log));
@@ -474,6 +480,9 @@ private slots:
         QCOMPARE(show.first().first().toString(), QStringLiteral("192.1"));
         QCOMPARE(hide.size(), 1);
     }
+
+private:
+    QTemporaryDir m_dataHome;
 };
 
 QTEST_GUILESS_MAIN(TestConnectServerHelper)

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestPinCode : public QObject {
@@ -16,7 +17,11 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
-        QStandardPaths::setTestModeEnabled(true);
+        // A data folder of this test's own: settings.ini is read and written
+        // here, out of the way of tests running beside it.
+        QVERIFY(m_dataHome.isValid());
+        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+        QVERIFY(settingsIniPath().startsWith(m_dataHome.path()));
         QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
         m_stub.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_stub.start(QStringLiteral("python3"), {testenv::sourceDir() + QStringLiteral("/tests/connect/pinlookup_stub.py")});
@@ -125,6 +130,7 @@ private slots:
 private:
     QProcess m_stub;
     QTcpServer m_receiver;
+    QTemporaryDir m_dataHome;
 };
 
 QTEST_GUILESS_MAIN(TestPinCode)
