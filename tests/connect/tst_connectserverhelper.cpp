@@ -8,6 +8,7 @@
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
+#include <QTranslator>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -123,6 +124,9 @@ private slots:
         capturedLog = log.get();
         Log::Logger::instance().addDestination(std::move(log));
         Log::Logger::instance().setLoggingLevel(Log::TraceLevel);
+        // The program always runs with a catalogue; English here.
+        QVERIFY(m_translator.load(QStringLiteral(":/lang/en.qm")));
+        QCoreApplication::installTranslator(&m_translator);
         ConnectServerHelper::instance()->setTiming(shortTiming());
         ConnectServerHelper::instance()->setLocalAddressProvider([]() { return QStringList{"127.0.9.9"}; });
     }
@@ -262,8 +266,9 @@ private slots:
                                            << "7" << false << true;
         // No information: a receiver without a name, flags clear.
         QTest::newRow("no information") << QByteArray("password") << QByteArray() << ok
-                                        << QCoreApplication::translate("ConnectServerHelper", "unknow device")
-                                        << true << false;
+                                        << " " << true << false;
+        QTest::newRow("no information, no password setting")
+            << QByteArray() << QByteArray() << ok << " " << false << false;
         QTest::newRow("unusable JSON") << QByteArray("password") << QByteArray("{\"name\":")
                                        << QStringList{"connecting", "finished"} << "" << false << false;
         QTest::newRow("no feature key") << QByteArray() << QByteArray("{\"name\":\"x\"}")
@@ -469,6 +474,16 @@ private slots:
         helper->setLocalAddressProvider([]() { return QStringList{"127.0.9.9"}; });
     }
 
+    // Every catalogue shows a receiver without a name as a blank.
+    void blankNameInEveryCatalogue()
+    {
+        for (const char *language : {"en", "es", "ja", "pl", "pt", "ru", "tw", "vi", "zh"}) {
+            QTranslator translator;
+            QVERIFY2(translator.load(QStringLiteral(":/lang/%1.qm").arg(QLatin1String(language))), language);
+            QCOMPARE(translator.translate("ConnectServerHelper", "unknow device"), QStringLiteral(" "));
+        }
+    }
+
     void historySignals()
     {
         ConnectServerHelper *helper = ConnectServerHelper::instance();
@@ -483,6 +498,7 @@ private slots:
 
 private:
     QTemporaryDir m_dataHome;
+    QTranslator m_translator;
 };
 
 QTEST_GUILESS_MAIN(TestConnectServerHelper)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <functional>
@@ -54,7 +55,12 @@ PassWorddialog::Timing shortTiming()
 class TestPassWorddialog : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { REQUIRE_PRIVATE_NETWORK(); }
+    void initTestCase()
+    {
+        REQUIRE_PRIVATE_NETWORK();
+        QVERIFY(m_translator.load(QStringLiteral(":/lang/en.qm")));
+        QCoreApplication::installTranslator(&m_translator);
+    }
 
     void sizes_data()
     {
@@ -79,6 +85,8 @@ private slots:
         PassWorddialog dialog;
         QCOMPARE(dialog.size(), QSize(360, 180));
         QCOMPARE(currentPage(dialog), QStringLiteral("page_loard"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Tavelo"));
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("label_progress"))->text(), QStringLiteral("Verifying..."));
         QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
         QVERIFY((dialog.windowFlags() & Qt::WindowType_Mask) == Qt::Tool);
     }
@@ -93,10 +101,10 @@ private slots:
         bool sawLoading = false;
         whenShown(dialog, [&]() {
             QCOMPARE(currentPage(dialog), QStringLiteral("page_password"));
-            QCOMPARE(label(dialog)->text(), QStringLiteral("str_input_password"));
+            QCOMPARE(label(dialog)->text(), QStringLiteral("Input Password"));
             clickOk(dialog);
             sawLoading = currentPage(dialog) == QLatin1String("page_loard");
-            QTRY_COMPARE(label(dialog)->text(), QStringLiteral("str_password_erro"));
+            QTRY_COMPARE(label(dialog)->text(), QStringLiteral("Password error!"));
             dialog.reject();
         });
         QCOMPARE(dialog.showPasswordDialog(QStringLiteral("127.0.0.3")), int(QDialog::Rejected));
@@ -164,6 +172,9 @@ private slots:
         QTRY_COMPARE(peer.requests().size(), 1);
         QTest::qWait(600);   // the check ends and its result finds no dialog
     }
+
+private:
+    QTranslator m_translator;
 };
 
 QTEST_MAIN(TestPassWorddialog)
