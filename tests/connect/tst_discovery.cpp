@@ -11,23 +11,41 @@
 
 #include <memory>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/time.h>
+
 namespace {
+
+// Wall-clock milliseconds, the clock of the kernel's receive timestamps.
+qint64 wallMs()
+{
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    return qint64(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+}
 
 // Receivers on loopback: one socket takes the probes sent to lo's broadcast
 // address; each receiver answers from an address of its own (127.0.0.x),
-// which is the address the client records.
+// which is the address the client records. Probe times are the kernel's
+// receive timestamps, so a busy test thread does not blur the pacing.
 class LoopbackReceivers : public QObject {
 public:
     LoopbackReceivers()
     {
-        m_clock.start();
         m_listen.bind(QHostAddress(QStringLiteral("127.255.255.255")), desktop_mdns::kPort,
                       QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+        // The first query switches stamping on; without it the kernel would
+        // start with the first probe and stamp that one when it is read.
+        timeval unused{};
+        ioctl(int(m_listen.socketDescriptor()), SIOCGSTAMP, &unused);
         connect(&m_listen, &QUdpSocket::readyRead, this, [this]() {
             while (m_listen.hasPendingDatagrams()) {
                 const QNetworkDatagram d = m_listen.receiveDatagram();
+                timeval stamp{};
+                ioctl(int(m_listen.socketDescriptor()), SIOCGSTAMP, &stamp);
                 probes.append(d.data());
-                probeTimes.append(m_clock.elapsed());
+                probeTimes.append(qint64(stamp.tv_sec) * 1000 + stamp.tv_usec / 1000);
                 if (answering)
                     answerAll();
             }
@@ -45,7 +63,7 @@ public:
         for (const auto &a : m_answers)
             a.socket->writeDatagram(a.text, QHostAddress(QHostAddress::LocalHost), desktop_mdns::kPort);
     }
-    qint64 now() const { return m_clock.elapsed(); }
+    qint64 now() const { return wallMs(); }
 
     QList<QByteArray> probes;
     QList<qint64> probeTimes;
@@ -56,7 +74,6 @@ private:
         std::unique_ptr<QUdpSocket> socket;
         QByteArray text;
     };
-    QElapsedTimer m_clock;
     QUdpSocket m_listen;
     std::vector<Answer> m_answers;
 };
@@ -209,7 +226,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 3000);
         QVERIFY(receivers.probeTimes.at(0) - start < 300);
         for (int i = 1; i < receivers.probeTimes.size(); ++i)
-            QVERIFY2(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1) >= 380,
+            QVERIFY2(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1) >= 399,
                      qPrintable(QString::number(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1))));
 
         mdns.setPause(true);
@@ -240,7 +257,7 @@ private slots:
         QVERIFY(receivers.probeTimes.first() - start < 500);
         QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 2, 6000);
         const qint64 gap = receivers.probeTimes.at(1) - receivers.probeTimes.at(0);
-        QVERIFY2(gap > 3950 && gap < 5500, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= 3999 && gap < 5500, qPrintable(QString::number(gap)));
     }
 };
 

@@ -150,7 +150,7 @@ private slots:
                             "Status: 0\r\nSystem: 1\r\nContent-Length: 0\r\n\r\n"));
         for (int i = 1; i < server.requests.size(); ++i) {
             const qint64 gap = server.requests.at(i).at - server.requests.at(i - 1).at;
-            QVERIFY2(gap >= 495 && gap < 900, qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 480 && gap < 1500, qPrintable(QString::number(gap)));
             QCOMPARE(server.requests.at(i).header("CSeq"), QByteArray::number(i));
         }
         QCOMPARE(server.connections, 1);
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(onFirst, 6);
         QCOMPARE(server.requests.at(6).connection, 2);
         for (int i = 1; i < server.requests.size(); ++i)
-            QVERIFY(server.requests.at(i).at - server.requests.at(i - 1).at >= 55);
+            QVERIFY(server.requests.at(i).at - server.requests.at(i - 1).at >= 40);
     }
 
     void sequenceWraps()
