@@ -1,34 +1,23 @@
 #include "connect/desktop_heartbeat.h"
 
-#include "app/datafolder.h"
 #include "app/httprequest.h"
 #include "app/logger.h"
 #include "app/socketporttool.h"
+#include "engine/castingsettings.h"
 #include "platform/clock.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QTcpSocket>
 #include <QVariantMap>
 
 #include <memory>
 
-namespace {
-
-QString readClientNameSetting()
-{
-    QSettings settings(vexoraIniPath(), QSettings::IniFormat);
-    return settings.value(QStringLiteral("client_name")).toString();
-}
-
-} // namespace
-
 desktop_heartbeat::desktop_heartbeat(const QString &address) : desktop_heartbeat(address, Timing()) {}
 
 desktop_heartbeat::desktop_heartbeat(const QString &address, const Timing &timing)
-    : m_address(address), m_timing(timing), m_clientName(&readClientNameSetting)
+    : m_address(address), m_timing(timing), m_clientName(&readClientName)
 {
 }
 
