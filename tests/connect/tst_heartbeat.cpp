@@ -148,9 +148,15 @@ private slots:
         QCOMPARE(server.requests.at(0).text,
                  QByteArray("OPTIONS rtsp://127.0.0.1 RTSP/1.0\r\nCSeq: 0\r\nName: \xe5\xae\xa2\xe5\x8e\x85 PC\r\n"
                             "Status: 0\r\nSystem: 1\r\nContent-Length: 0\r\n\r\n"));
-        for (int i = 1; i < server.requests.size(); ++i) {
+        // Gaps are measured where the requests arrive, so one request read
+        // late makes the next gap look short: the spacing is checked over the
+        // whole run, each single gap only against a missing wait.
+        const int n = server.requests.size();
+        const qint64 span = server.requests.at(n - 1).at - server.requests.at(0).at;
+        QVERIFY2(span >= (n - 1) * 480, qPrintable(QString::number(span)));
+        for (int i = 1; i < n; ++i) {
             const qint64 gap = server.requests.at(i).at - server.requests.at(i - 1).at;
-            QVERIFY2(gap >= 480 && gap < 1500, qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 250 && gap < 3000, qPrintable(QString::number(gap)));
             QCOMPARE(server.requests.at(i).header("CSeq"), QByteArray::number(i));
         }
         QCOMPARE(server.connections, 1);
