@@ -66,7 +66,9 @@ public:
     enum SwitchResult { Failed = -1, Switched = 0, AlreadyThere = 1 };
     // Switches the output on with a mode of this size, right of the
     // monitors that are on, its top aligned with the primary's; the screen
-    // grows to hold it. An output that is already on is left as it is.
+    // grows to hold it. An output that is already on keeps its mode; it is
+    // only moved (right of the others) when it overlaps another monitor,
+    // since a mirrored monitor extends nothing.
     SwitchResult switchOn(const QSize &mode);
     // Switches the output off; the screen shrinks to the remaining monitors.
     SwitchResult switchOff();

@@ -399,7 +399,25 @@ VirtualOutput::SwitchResult VirtualOutput::switchOn(const QSize &size)
         if (oi->crtc != None) {
             CrtcInfoPtr ci(XRRGetCrtcInfo(dpy, res.get(), oi->crtc));
             if (ci && ci->mode != None) {
-                result = AlreadyThere;
+                // Already on. Mirroring another monitor it extends nothing:
+                // move it right of the others, keeping its mode.
+                const QRect rect(ci->x, ci->y, int(ci->width), int(ci->height));
+                const QList<QRect> others = activeCrtcRects(dpy, res.get(), oi->crtc);
+                bool overlaps = false;
+                int x = 0;
+                for (const QRect &r : others) {
+                    overlaps = overlaps || r.intersects(rect);
+                    x = std::max(x, r.x() + r.width());
+                }
+                if (!overlaps) {
+                    result = AlreadyThere;
+                    return;
+                }
+                const QRect moved(QPoint(x, std::max(0, x11::primaryOrigin(d->conn.get()).y())), rect.size());
+                if (d->configureCrtc(res.get(), oi->crtc, moved, ci->mode, ci->rotation, ci->outputs, ci->noutput))
+                    result = Switched;
+                else
+                    qWarning("plat::VirtualOutput: could not move %s off the other monitors", qPrintable(d->name));
                 return;
             }
         }

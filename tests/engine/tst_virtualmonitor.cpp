@@ -3,6 +3,7 @@
 // cancellation, mode changes, capture through desktop_excapture, and what is
 // left on the server afterwards.
 
+#include "engine/castingsettings.h"
 #include "engine/desktop_excapture.h"
 #include "engine/monitordriver.h"
 #include "engine/virtualmonitor.h"
@@ -231,6 +232,25 @@ private slots:
         QCOMPARE(monitorRect(QStringLiteral("DUMMY3")), QRect(1920, 0, 1920, 1080));
         QCOMPARE(monitorRect(QStringLiteral("DUMMY1")), QRect());
         QCOMPARE(PlugOutMonitor(virtualMonitorHandle().get()), 0);
+    }
+
+    void aMirroredMonitorIsMovedAside()
+    {
+        // Already on, but showing the primary's corner: plugging in extends.
+        QVERIFY(xorg.setOutput(QStringLiteral("DUMMY1"), QSize(1280, 720), QPoint(0, 0)));
+        QVERIFY(isExtendScreenInactive());
+        QCOMPARE(createVirtualMonitor(), 0);
+        QCOMPARE(monitorRect(QStringLiteral("DUMMY1")), QRect(1920, 0, 1280, 720));
+        QVERIFY(!isExtendScreenInactive());
+        // Already extended: left where it is.
+        QVERIFY(xorg.setOutput(QStringLiteral("DUMMY1"), QSize(1280, 720), QPoint(1920, 100)));
+        QCOMPARE(createVirtualMonitor(), 0);
+        QCOMPARE(monitorRect(QStringLiteral("DUMMY1")), QRect(1920, 100, 1280, 720));
+
+        // The fixture's mode is not ours: take it away for the later counts.
+        QVERIFY(xorg.setOutputOff(QStringLiteral("DUMMY1")));
+        QVERIFY(xorg.xrandr({QStringLiteral("--delmode"), QStringLiteral("DUMMY1"), QStringLiteral("tv1280x720")}));
+        QVERIFY(xorg.xrandr({QStringLiteral("--rmmode"), QStringLiteral("tv1280x720")}));
     }
 
     void extendedScreenIsCaptured()
