@@ -11,6 +11,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavutil libswscal
 pkg_check_modules(FDKAAC REQUIRED IMPORTED_TARGET fdk-aac)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(MFX IMPORTED_TARGET libmfx)
+# The VA display that a Quick Sync session works on (the DRM render node); optional like libmfx.
+pkg_check_modules(VA IMPORTED_TARGET libva libva-drm)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # Several size and rate rules are defined in single precision; keep the compiler
