@@ -54,6 +54,9 @@ Messenger::Messenger(const QString &ip, const Timing &timing, QObject *parent)
     connect(this, &Messenger::signalStartHeartbeat, this, &Messenger::startHeartbeatTimer, Qt::QueuedConnection);
     m_heartbeatTimer.setInterval(m_timing.heartbeatIntervalMs);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &Messenger::sendHeartbeat, Qt::QueuedConnection);
+    // Coarse timers may be 5 % off; the timeout is a promise to the user.
+    m_connectTimer.setTimerType(Qt::PreciseTimer);
+    m_heartbeatTimer.setTimerType(Qt::PreciseTimer);
     m_connectTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, &Messenger::connectTimeout, Qt::QueuedConnection);
     m_connectTimer.start(m_timing.connectTimeoutMs);
@@ -91,7 +94,7 @@ void Messenger::slotSocketConnect()
     sendAnnounce();
     // Announce again unless the receiver has answered by then.
     for (int delay : {m_timing.firstReannounceMs, m_timing.secondReannounceMs}) {
-        QTimer::singleShot(delay, this, [this]() {
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this]() {
             if (!m_stopAnnouncing)
                 sendAnnounce();
         });
