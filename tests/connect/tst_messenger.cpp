@@ -320,9 +320,11 @@ private slots:
     void lateAnswerStillConnects()
     {
         testenv::ReceiverSim sim;
-        QVERIFY2(sim.start(identity({{"hello_delay_ms", 2500}})), qPrintable(sim.errorString()));
+        QVERIFY2(sim.start(identity({{"hello_delay_ms", 1200}})), qPrintable(sim.errorString()));
         socketPortTool::instance()->setMessengerPort(sim.port("json"));
-        Messenger m(kReceiver, fast());
+        Messenger::Timing t = fast();
+        t.connectTimeoutMs = 600;
+        Messenger m(kReceiver, t);
         CodeRecorder rec(&m);
         QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("0"), 6000);
         QCOMPARE(rec.codes.first(), QString("13"));
