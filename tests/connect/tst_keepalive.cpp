@@ -38,11 +38,11 @@ desktop_connect_manager_old::Timing fast()
     return t;
 }
 
-QJsonObject scenario(const QJsonObject &keepalive, const QString &mode = "normal")
+QJsonObject scenario(const QJsonObject &keepalive)
 {
     QJsonObject off{{"enabled", false}};
     return QJsonObject{{"identities",
-                        QJsonArray{QJsonObject{{"command", QJsonObject{{"mode", mode}, {"keepalive", keepalive}}},
+                        QJsonArray{QJsonObject{{"command", QJsonObject{{"keepalive", keepalive}}},
                                                {"discovery", off}, {"json", off}, {"rtsp", off}, {"video", off},
                                                {"audio", off}, {"cursor", off}, {"remote_input", off},
                                                {"heartbeat", off}, {"mirror_state", off}}}}};
@@ -53,7 +53,11 @@ QJsonObject scenario(const QJsonObject &keepalive, const QString &mode = "normal
 class TestKeepAlive : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { REQUIRE_PRIVATE_NETWORK(); }
+    void initTestCase()
+    {
+        REQUIRE_PRIVATE_NETWORK();
+        QVERIFY2(m_sim.start(scenario(QJsonObject{})), qPrintable(m_sim.errorString()));
+    }
 
     void probe_data()
     {
@@ -89,8 +93,14 @@ private slots:
         QFETCH(QJsonObject, keepalive);
         QFETCH(QString, mode);
         QFETCH(QList<int>, expected);
-        testenv::ReceiverSim sim;
-        QVERIFY2(sim.start(scenario(keepalive, mode)), qPrintable(sim.errorString()));
+        testenv::ReceiverSim &sim = m_sim;
+        QJsonObject settings{{"mode", "answer"}, {"answer_count", QJsonValue::Null}, {"reply", "ok"}};
+        for (auto it = keepalive.begin(); it != keepalive.end(); ++it)
+            settings.insert(it.key(), it.value());
+        QVERIFY(sim.command({{"cmd", "set"}, {"path", "command.keepalive"}, {"value", settings}}).value("ok").toBool());
+        if (mode == "refuse")
+            QVERIFY(sim.command({{"cmd", "stop_service"}, {"service", "command"}}).value("ok").toBool());
+        const int mark = sim.mark();
         desktop_connect_manager_old worker(QStringLiteral("127.0.0.2"), fast());
         worker.setClientNameReader([]() { return QStringLiteral("Desk 7"); });
         StatusRecorder rec(&worker);
@@ -100,12 +110,14 @@ private slots:
         QCOMPARE(rec.statuses, expected);
         worker.stop();
         if (mode == "normal") {
-            const QJsonObject ka = sim.waitEvent({{"service", "command"}, {"event", "keepalive"}});
+            const QJsonObject ka = sim.waitEvent({{"service", "command"}, {"event", "keepalive"}}, 5000, mark);
             QCOMPARE(ka.value("name").toString(), QStringLiteral("Desk 7"));
         }
-        if (mode == "refuse")
+        if (mode == "refuse") {
             QVERIFY(rec.times.last() < 300);
-        QCOMPARE(sim.violations(), QList<QJsonObject>());
+            QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "command"}}).value("ok").toBool());
+        }
+        QCOMPARE(sim.violations(mark), QList<QJsonObject>());
     }
 
     // An address that never answers: status 3 when the wait ends; a stop
@@ -134,9 +146,11 @@ private slots:
     // Real time: one answer, then silence: status 2 about five seconds later.
     void lostInRealTime()
     {
-        testenv::ReceiverSim sim;
-        QVERIFY2(sim.start(scenario(QJsonObject{{"mode", "answer"}, {"answer_count", 1}})),
-                 qPrintable(sim.errorString()));
+        testenv::ReceiverSim &sim = m_sim;
+        QVERIFY(sim.command({{"cmd", "set"}, {"path", "command.keepalive"},
+                             {"value", QJsonObject{{"mode", "answer"}, {"answer_count", 1}, {"reply", "ok"}}}})
+                    .value("ok").toBool());
+        const int mark = sim.mark();
         desktop_connect_manager_old worker(QStringLiteral("127.0.0.2"));
         worker.setClientNameReader([]() { return QStringLiteral("Desk"); });
         StatusRecorder rec(&worker);
@@ -145,8 +159,11 @@ private slots:
         const qint64 gap = rec.times.at(2) - rec.times.at(1);
         QVERIFY2(gap > 4000 && gap < 6500, qPrintable(QString::number(gap)));
         // Five probes went unanswered after the one answer.
-        QCOMPARE(sim.events({{"service", "command"}, {"event", "keepalive"}}).size(), 6);
+        QCOMPARE(sim.events({{"service", "command"}, {"event", "keepalive"}}, mark).size(), 6);
     }
+
+private:
+    testenv::ReceiverSim m_sim;
 };
 
 QTEST_GUILESS_MAIN(TestKeepAlive)

@@ -16,11 +16,11 @@
 
 namespace {
 
-QJsonObject scenario(const QJsonObject &ports = {})
+QJsonObject scenario(const QString &address = "127.0.0.2", const QJsonObject &ports = {})
 {
     QJsonObject off{{"enabled", false}};
     return QJsonObject{{"identities", QJsonArray{QJsonObject{
-                                          {"ports", ports}, {"discovery", off}, {"json", off}, {"rtsp", off},
+                                          {"address", address}, {"ports", ports}, {"command", off}, {"discovery", off}, {"json", off}, {"rtsp", off},
                                           {"video", off}, {"audio", off}, {"cursor", off}, {"remote_input", off},
                                           {"heartbeat", off}}}}};
 }
@@ -30,7 +30,11 @@ QJsonObject scenario(const QJsonObject &ports = {})
 class TestMirrorState : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { REQUIRE_PRIVATE_NETWORK(); }
+    void initTestCase()
+    {
+        REQUIRE_PRIVATE_NETWORK();
+        QVERIFY2(m_sim.start(scenario()), qPrintable(m_sim.errorString()));
+    }
     void cleanup() { socketPortTool::instance()->resetPorts(); }
 
     void stopWord_data()
@@ -48,10 +52,10 @@ private slots:
         QFETCH(QStringList, segments);
         QFETCH(bool, mirroring);
         testenv::LogCapture log;
-        testenv::ReceiverSim sim;
-        QVERIFY2(sim.start(scenario()), qPrintable(sim.errorString()));
+        testenv::ReceiverSim &sim = m_sim;
+        const int mark = sim.mark();
         MirrorStateManager channel(QStringLiteral("127.0.0.2"));
-        QVERIFY(!sim.waitEvent({{"service", "mirror_state"}, {"event", "connected"}}).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "mirror_state"}, {"event", "connected"}}, 5000, mark).isEmpty());
         QVERIFY(channel.mirroring);
         QVERIFY(sim.command({{"cmd", "push"}, {"service", "mirror_state"},
                              {"segments", QJsonArray::fromStringList(segments)}, {"delay_ms", 150}})
@@ -60,6 +64,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(bool(channel.mirroring), mirroring);
         QCOMPARE(log.linesWith({"Receive command: ", segments.last()}).size(), 1);
+        QCOMPARE(sim.violations(mark), QList<QJsonObject>());
     }
 
     // With the receiver's ports moved, the channel uses the reported port;
@@ -67,12 +72,12 @@ private slots:
     void movedPortAndSilence()
     {
         testenv::ReceiverSim sim;
-        QVERIFY2(sim.start(scenario({{"52030", 0}})), qPrintable(sim.errorString()));
+        QVERIFY2(sim.start(scenario("127.0.0.3", {{"52030", 0}})), qPrintable(sim.errorString()));
         const int port = sim.port("mirror_state");
         QVERIFY(port != 52030);
         socketPortTool::instance()->setMirrorStatePort(port);
         {
-            MirrorStateManager channel(QStringLiteral("127.0.0.2"));
+            MirrorStateManager channel(QStringLiteral("127.0.0.3"));
             QCOMPARE(int(channel.port()), port);
             QVERIFY(!sim.waitEvent({{"service", "mirror_state"}, {"event", "connected"}}).isEmpty());
             QVERIFY(sim.command({{"cmd", "push"}, {"service", "mirror_state"}, {"text", "STOP_MIRROR"}, {"close", true}})
@@ -102,6 +107,9 @@ private slots:
         delete channel;
         QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
     }
+
+private:
+    testenv::ReceiverSim m_sim;
 };
 
 QTEST_GUILESS_MAIN(TestMirrorState)
