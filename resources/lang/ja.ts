@@ -16,4 +16,42 @@
         <translation>終了</translation>
     </message>
 </context>
+<context>
+    <name>ConnectServerHelper</name>
+    <message>
+        <source>unknow device</source>
+        <translation> </translation>
+    </message>
+</context>
+<context>
+    <name>PassWorddialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_input_password</source>
+        <translation>パスワードを入力</translation>
+    </message>
+    <message>
+        <source>str_password_erro</source>
+        <translation>パスワードが違います！</translation>
+    </message>
+    <message>
+        <source>str_loard...</source>
+        <translation>確認中...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
 </TS>

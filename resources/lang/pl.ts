@@ -16,4 +16,42 @@
         <translation>Zakończ</translation>
     </message>
 </context>
+<context>
+    <name>ConnectServerHelper</name>
+    <message>
+        <source>unknow device</source>
+        <translation> </translation>
+    </message>
+</context>
+<context>
+    <name>PassWorddialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_input_password</source>
+        <translation>Wprowadź hasło</translation>
+    </message>
+    <message>
+        <source>str_password_erro</source>
+        <translation>Błędne hasło!</translation>
+    </message>
+    <message>
+        <source>str_loard...</source>
+        <translation>Weryfikacja...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
 </TS>

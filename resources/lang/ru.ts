@@ -16,4 +16,42 @@
         <translation>Выход</translation>
     </message>
 </context>
+<context>
+    <name>ConnectServerHelper</name>
+    <message>
+        <source>unknow device</source>
+        <translation> </translation>
+    </message>
+</context>
+<context>
+    <name>PassWorddialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_input_password</source>
+        <translation>Введите пароль</translation>
+    </message>
+    <message>
+        <source>str_password_erro</source>
+        <translation>Неверный пароль!</translation>
+    </message>
+    <message>
+        <source>str_loard...</source>
+        <translation>Проверка...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
 </TS>

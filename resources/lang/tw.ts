@@ -16,4 +16,42 @@
         <translation>結束</translation>
     </message>
 </context>
+<context>
+    <name>ConnectServerHelper</name>
+    <message>
+        <source>unknow device</source>
+        <translation> </translation>
+    </message>
+</context>
+<context>
+    <name>PassWorddialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_input_password</source>
+        <translation>請輸入密碼</translation>
+    </message>
+    <message>
+        <source>str_password_erro</source>
+        <translation>密碼錯誤！</translation>
+    </message>
+    <message>
+        <source>str_loard...</source>
+        <translation>驗證中...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
 </TS>
