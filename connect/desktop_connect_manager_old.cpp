@@ -1,7 +1,7 @@
 #include "connect/desktop_connect_manager_old.h"
 
 #include "app/logger.h"
-#include "connect/clientname.h"
+#include "engine/castingsettings.h"
 #include "platform/clock.h"
 
 #include <QTcpSocket>
@@ -14,7 +14,7 @@ desktop_connect_manager_old::desktop_connect_manager_old(const QString &ip)
 }
 
 desktop_connect_manager_old::desktop_connect_manager_old(const QString &ip, const Timing &timing)
-    : m_address(ip), m_timing(timing), m_clientName(&readVexoraClientName)
+    : m_address(ip), m_timing(timing), m_clientName(&readClientName)
 {
 }
 

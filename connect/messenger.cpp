@@ -1,7 +1,7 @@
 #include "connect/messenger.h"
 
 #include "app/logger.h"
-#include "connect/clientname.h"
+#include "engine/castingsettings.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -38,7 +38,7 @@ Messenger::Messenger(const QString &ip, const Timing &timing, QObject *parent)
 {
     m_announce = QJsonObject{
         {QStringLiteral("reportClientInfo"), kPlaceholder},
-        {QStringLiteral("clientName"), readVexoraClientName()},
+        {QStringLiteral("clientName"), readClientName()},
         {QStringLiteral("clientType"), 0},
         {QStringLiteral("versionName"), QStringLiteral("2.0.627")},
         {QStringLiteral("versionCode"), 421},
@@ -285,7 +285,7 @@ void Messenger::sendInviteCastTimeoutMsg()
 
 void Messenger::senClientInfor()
 {
-    m_announce.insert(QStringLiteral("clientName"), readVexoraClientName());
+    m_announce.insert(QStringLiteral("clientName"), readClientName());
     sendAnnounce();
 }
 
