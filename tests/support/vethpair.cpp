@@ -41,17 +41,19 @@ VethPair::VethPair(const QString &localName, const QString &localCidr, const QSt
     }
     QStringList add{"link", "add", localName, "type", "veth", "peer", "name", peerName};
     if (!peerCidr.isEmpty()) {
-        // The child's new namespace holds the peer end for as long as it sleeps.
+        // The child's new namespace holds the peer end for as long as the
+        // child waits on its input, which ends with this process even if
+        // the test dies.
         m_holder.reset(new QProcess);
-        m_holder->start(findTool(QStringLiteral("unshare")), {"-n", "sleep", "600"});
+        m_holder->start(findTool(QStringLiteral("unshare")), {"-n", "sh", "-c", "read line"});
         if (!m_holder->waitForStarted(5000)) {
             m_error = QStringLiteral("cannot start unshare");
             return;
         }
-        // unshare runs sleep in its own place once the namespace exists.
+        // unshare runs the shell in its own place once the namespace exists.
         for (int i = 0; i < 250; ++i) {
             QFile comm(QStringLiteral("/proc/%1/comm").arg(m_holder->processId()));
-            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sleep")
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sh")
                 break;
             QThread::msleep(20);
         }
