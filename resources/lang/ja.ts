@@ -54,4 +54,70 @@
         <translation>キャンセル</translation>
     </message>
 </context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>パスワードを入力してください</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>%1 のパスワードを入力してください</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>読み込み中...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>入力が正しくないか、同じネットワークに接続されていません</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>再入力</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>もう一度入力してください</translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>エラー！ポートが使用中です。Tavelo レシーバーを終了してください</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>ポートの解放を待っています...</translation>
+    </message>
+</context>
 </TS>

@@ -54,4 +54,70 @@
         <translation>Anuluj</translation>
     </message>
 </context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>Wprowadź hasło</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>Wprowadź hasło do %1</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Pole nie może być puste!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>Ładowanie...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>Nieprawidłowe dane lub brak połączenia z tą samą siecią</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Wprowadź ponownie</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>Wprowadź jeszcze raz</translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>Błąd! Port jest zajęty. Zamknij odbiornik Tavelo</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>Oczekiwanie na zwolnienie portu...</translation>
+    </message>
+</context>
 </TS>

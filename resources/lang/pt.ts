@@ -54,4 +54,70 @@
         <translation>Cancelar</translation>
     </message>
 </context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>Digite a senha</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>Digite a senha de %1</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>A entrada não pode estar vazia!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>Carregando...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>Entrada incorreta ou não conectado à mesma rede</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Digitar novamente</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>Digite novamente</translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>Erro! A porta está ocupada. Feche o receptor Tavelo</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>Aguardando a liberação da porta...</translation>
+    </message>
+</context>
 </TS>

@@ -54,4 +54,70 @@
         <translation>Отмена</translation>
     </message>
 </context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>Введите пароль</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>Введите пароль для %1</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>Загрузка...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>Неверный ввод или нет подключения к той же сети</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Ввести снова</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>Введите ещё раз</translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>Ошибка! Порт занят. Закройте приёмник Tavelo</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>Ожидание освобождения порта...</translation>
+    </message>
+</context>
 </TS>

@@ -54,4 +54,70 @@
         <translation>取消</translation>
     </message>
 </context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>請輸入密碼</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>請輸入 %1 的密碼</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>輸入不能為空！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>載入中...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>輸入錯誤或未連接到同一網路</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>重新輸入</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>請重新輸入</translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>錯誤！連接埠已被佔用，請退出 Tavelo 接收端</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>正在等待連接埠釋放...</translation>
+    </message>
+</context>
 </TS>

@@ -54,4 +54,70 @@
         <translation>Hủy</translation>
     </message>
 </context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>Vui lòng nhập mật khẩu</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>Vui lòng nhập mật khẩu cho %1</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Không được để trống!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>Đang tải...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>Nhập sai hoặc không kết nối cùng một mạng</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Nhập lại</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>Vui lòng nhập lại</translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>Lỗi! Cổng đang bị chiếm. Vui lòng thoát bộ thu Tavelo</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>Đang chờ giải phóng cổng...</translation>
+    </message>
+</context>
 </TS>

@@ -54,4 +54,70 @@
         <translation>取消</translation>
     </message>
 </context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>请输入密码</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>请输入 %1 的密码</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>输入不能为空！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>加载中...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>输入错误或未连接到同一网络</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>重新输入</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>请重新输入</translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>错误！端口被占用，请退出 Tavelo 接收端</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>正在等待端口释放...</translation>
+    </message>
+</context>
 </TS>
