@@ -431,7 +431,9 @@ private slots:
         FakeCommandPort peer(QStringLiteral("127.0.0.3"));
         FakeCommandPort::Reply slow;
         slow.first = "none";
-        slow.delayMs = 300;
+        // Long enough that the second click below surely falls inside the
+        // first exchange's wait, even on a loaded machine.
+        slow.delayMs = 1500;
         peer.setReply("GETPASSWORDCONFIG", slow);
         peer.setReply("getServerInfo", kInfo);
         ConnectServerHelper *helper = ConnectServerHelper::instance();
