@@ -2,18 +2,10 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP" sourcelanguage="en_US">
 <context>
-    <name>VexoraClientMain</name>
+    <name>CircleLoadingProgressBar</name>
     <message>
-        <source>Tavelo</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Screen casting</source>
-        <translation>画面キャスト</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>終了</translation>
+        <source>str_loading</source>
+        <translation>読み込み中...</translation>
     </message>
 </context>
 <context>
@@ -24,26 +16,14 @@
     </message>
 </context>
 <context>
-    <name>PassWorddialog</name>
+    <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>str_input_password</source>
-        <translation>パスワードを入力</translation>
-    </message>
-    <message>
-        <source>str_password_erro</source>
-        <translation>パスワードが違います！</translation>
-    </message>
-    <message>
-        <source>str_loard...</source>
-        <translation>確認中...</translation>
+        <source>str_close_server</source>
+        <translation>エラー！ポートが使用中です。Tavelo レシーバーを終了してください</translation>
     </message>
     <message>
         <source>OK</source>
@@ -52,6 +32,10 @@
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>ポートの解放を待っています...</translation>
     </message>
 </context>
 <context>
@@ -96,16 +80,50 @@
         <source>please_retry</source>
         <translation>もう一度入力してください</translation>
     </message>
+    <message>
+        <source>input password</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
-    <name>DialogCheckPort</name>
+    <name>IPCtrl</name>
+    <message>
+        <source>Frame</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <translation>.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenWindow</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PassWorddialog</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>str_close_server</source>
-        <translation>エラー！ポートが使用中です。Tavelo レシーバーを終了してください</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_input_password</source>
+        <translation>パスワードを入力</translation>
+    </message>
+    <message>
+        <source>str_password_erro</source>
+        <translation>パスワードが違います！</translation>
+    </message>
+    <message>
+        <source>str_loard...</source>
+        <translation>確認中...</translation>
     </message>
     <message>
         <source>OK</source>
@@ -116,8 +134,104 @@
         <translation>キャンセル</translation>
     </message>
     <message>
-        <source>check portting</source>
-        <translation>ポートの解放を待っています...</translation>
+        <source>TextLabel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateMessageDialog</name>
+    <message>
+        <source>updateTip</source>
+        <translation>お知らせ</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>%L1 Bytes</source>
+        <translation>%L1 バイト</translation>
+    </message>
+    <message>
+        <source>%L1 KB</source>
+        <translation>%L1 KB</translation>
+    </message>
+    <message>
+        <source>%L1 MB</source>
+        <translation>%L1 MB</translation>
+    </message>
+    <message>
+        <source>%L1 GB</source>
+        <translation>%L1 GB</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <translation>ダウンロード中</translation>
+    </message>
+    <message>
+        <source>DownloadError</source>
+        <translation>ダウンロードエラー！</translation>
+    </message>
+    <message>
+        <source>CheckingFile</source>
+        <translation>ファイルを確認中</translation>
+    </message>
+    <message>
+        <source>CheckingFileFailed</source>
+        <translation>ファイルの確認に失敗しました！</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraClientMain</name>
+    <message>
+        <source>Tavelo</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Screen casting</source>
+        <translation>画面キャスト</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>終了</translation>
+    </message>
+</context>
+<context>
+    <name>messageBox</name>
+    <message>
+        <source>str_ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_version</source>
+        <translation>バージョン: </translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. 無断複写・転載を禁じます。</translation>
+    </message>
+    <message>
+        <source>str_company_website</source>
+        <translation>Web サイト: </translation>
     </message>
 </context>
 </TS>
