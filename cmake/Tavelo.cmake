@@ -11,6 +11,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavutil libswscal
 pkg_check_modules(FDKAAC REQUIRED IMPORTED_TARGET fdk-aac)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(MFX IMPORTED_TARGET libmfx)
+# The VA display that a Quick Sync session works on (the DRM render node); optional like libmfx.
+pkg_check_modules(VA IMPORTED_TARGET libva libva-drm)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # Several size and rate rules are defined in single precision; keep the compiler
@@ -30,32 +32,10 @@ endif()
 set(TAVELO_SOURCE_DIR ${CMAKE_SOURCE_DIR})
 set(TAVELO_TEST_WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/netns-run)
 
-# tavelo_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s]
-#                 [RESOURCE_LOCK ...] [ENVIRONMENT ...] [ARGS ...])
-# Builds one test program and registers it with CTest. Every test runs in a
-# network namespace of its own, so its sockets can never reach a real
-# interface and fixed ports do not collide between tests running in parallel.
-function(tavelo_add_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;ENVIRONMENT;ARGS" ${ARGN})
-    add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt5::Test testsupport ${T_LIBS})
-    add_test(NAME ${name} COMMAND ${TAVELO_TEST_WRAPPER} $<TARGET_FILE:${name}> ${T_ARGS})
-    if(NOT T_LABELS)
-        set(T_LABELS unit)
-    endif()
-    if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 300)
-    endif()
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "TAVELO_SOURCE_DIR=${CMAKE_SOURCE_DIR};TAVELO_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENVIRONMENT}")
-    if(T_RESOURCE_LOCK)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
-    endif()
-endfunction()
-
-# tavelo_add_script_test(<name> COMMAND ... [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK ...])
-# Registers a script (Python scenario, shell check) with the same namespace wrapper.
-function(tavelo_add_script_test name)
+# Registers a test command with CTest through the namespace wrapper and gives
+# it its labels (default unit), timeout (default 300 s), resource locks and
+# environment.
+function(tavelo_register_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "COMMAND;LABELS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
     add_test(NAME ${name} COMMAND ${TAVELO_TEST_WRAPPER} ${T_COMMAND})
     if(NOT T_LABELS)
@@ -69,4 +49,23 @@ function(tavelo_add_script_test name)
     if(T_RESOURCE_LOCK)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
     endif()
+endfunction()
+
+# tavelo_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s]
+#                 [RESOURCE_LOCK ...] [ENVIRONMENT ...] [ARGS ...])
+# Builds one test program and registers it with CTest. Every test runs in a
+# network namespace of its own, so its sockets can never reach a real
+# interface and fixed ports do not collide between tests running in parallel.
+function(tavelo_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;ENVIRONMENT;ARGS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test testsupport ${T_LIBS})
+    tavelo_register_test(${name} COMMAND $<TARGET_FILE:${name}> ${T_ARGS} LABELS ${T_LABELS}
+        TIMEOUT ${T_TIMEOUT} RESOURCE_LOCK ${T_RESOURCE_LOCK} ENVIRONMENT ${T_ENVIRONMENT})
+endfunction()
+
+# tavelo_add_script_test(<name> COMMAND ... [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK ...])
+# Registers a script (Python scenario, shell check) with the same namespace wrapper.
+function(tavelo_add_script_test name)
+    tavelo_register_test(${name} ${ARGN})
 endfunction()

@@ -1,6 +1,6 @@
 #include "engine/slideshow.h"
 
-#include "platform/processname.h"
+#include "platform/processes.h"
 #include "platform/screen.h"
 #include "platform/windowtitle.h"
 
@@ -23,7 +23,8 @@ bool isSlideShow(const QString &processName, const QString &title, const QRect &
 
 QString windowProcessName(plat::WindowHandle window)
 {
-    return plat::proc::processName(plat::windowPid(window));
+    const qint64 pid = plat::windowPid(window);
+    return pid > 0 ? plat::processExeName(pid) : QString();
 }
 
 plat::WindowHandle foregroundSlideShow()

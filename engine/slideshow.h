@@ -19,8 +19,8 @@ bool isPresentationProgram(const QString &processName);
 // The rule above for one window.
 bool isSlideShow(const QString &processName, const QString &title, const QRect &windowRect, const QRect &primaryRect);
 
-// The name of the process that owns the window (_NET_WM_PID and /proc);
-// empty when unknown.
+// The executable name of the process that owns the window (_NET_WM_PID
+// and /proc); empty when unknown.
 QString windowProcessName(plat::WindowHandle window);
 
 // The foreground window when it is a slide show, else 0.

@@ -8,6 +8,8 @@
 
 namespace plat {
 
+class Wakeup;
+
 // Copies one area of the desktop into a buffer of 32-bit pixels in the byte
 // order blue, green, red, unused; rows top-down, stride = width x 4. It has
 // its own X connection and is used on one thread only. With MIT-SHM the
@@ -38,8 +40,9 @@ public:
     // Waits at most timeoutMs for a change inside the area since the last
     // call (the first call counts from construction). Also returns true at
     // once when the screen configuration changed (see screenChanged()), and
-    // always when changes are not tracked.
-    bool waitForChange(int timeoutMs);
+    // always when changes are not tracked. With a wakeup, returns false as
+    // soon as a wake is pending (the wake is left for the caller to take).
+    bool waitForChange(int timeoutMs, const Wakeup *wakeup = nullptr);
 
     // True once the X screen's size or a monitor's position or mode changed
     // after the grabber was made.

@@ -1,5 +1,7 @@
 #include "platform/screencapture.h"
 
+#include "platform/wakeup.h"
+
 #include <QElapsedTimer>
 #include <QtDebug>
 
@@ -237,7 +239,7 @@ bool ScreenGrabber::grab()
     return true;
 }
 
-bool ScreenGrabber::waitForChange(int timeoutMs)
+bool ScreenGrabber::waitForChange(int timeoutMs, const Wakeup *wakeup)
 {
     if (!d->connected())
         return false;
@@ -261,8 +263,10 @@ bool ScreenGrabber::waitForChange(int timeoutMs)
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0)
             return false;
-        pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
-        poll(&fd, 1, int(left));
+        pollfd fds[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {wakeup ? wakeup->fd() : -1, POLLIN, 0}};
+        poll(fds, 2, int(left));
+        if (fds[1].revents & POLLIN)
+            return false;
     }
 }
 

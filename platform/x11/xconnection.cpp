@@ -61,10 +61,10 @@ void installErrorHandler()
 
 } // namespace
 
-Connection::Connection()
+Connection::Connection(const char *displayName)
 {
     installErrorHandler();
-    m_dpy = XOpenDisplay(nullptr);
+    m_dpy = XOpenDisplay(displayName);
     if (!m_dpy)
         return;
     {

@@ -27,8 +27,9 @@ namespace plat::x11 {
 // requests until a client has asked for their version).
 class Connection {
 public:
-    // Opens a connection to the server named by DISPLAY; isOpen() tells whether it worked.
-    Connection();
+    // Opens a connection to the named server (null: the one DISPLAY names);
+    // isOpen() tells whether it worked.
+    explicit Connection(const char *displayName = nullptr);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

@@ -2,6 +2,201 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="en_US">
 <context>
+    <name>CircleLoadingProgressBar</name>
+    <message>
+        <source>str_loading</source>
+        <translation>Loading...</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectServerHelper</name>
+    <message>
+        <source>unknow device</source>
+        <translation> </translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>Error! The port is occupied. Please exit Tavelo receiver</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>Waiting for the port release...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>Please enter the password</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>Please enter the password for %1</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Input cannot be empty!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>Loading...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>Incorrect input or not connected to the same network</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Enter again</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>Please enter again</translation>
+    </message>
+    <message>
+        <source>input password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IPCtrl</name>
+    <message>
+        <source>Frame</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <translation>.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenWindow</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PassWorddialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_input_password</source>
+        <translation>Input Password</translation>
+    </message>
+    <message>
+        <source>str_password_erro</source>
+        <translation>Password error!</translation>
+    </message>
+    <message>
+        <source>str_loard...</source>
+        <translation>Verifying...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateMessageDialog</name>
+    <message>
+        <source>updateTip</source>
+        <translation>Attention</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>%L1 Bytes</source>
+        <translation>%L1 Bytes</translation>
+    </message>
+    <message>
+        <source>%L1 KB</source>
+        <translation>%L1 KB</translation>
+    </message>
+    <message>
+        <source>%L1 MB</source>
+        <translation>%L1 MB</translation>
+    </message>
+    <message>
+        <source>%L1 GB</source>
+        <translation>%L1 GB</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <translation>Downloading</translation>
+    </message>
+    <message>
+        <source>DownloadError</source>
+        <translation>Download error!</translation>
+    </message>
+    <message>
+        <source>CheckingFile</source>
+        <translation>Checking file</translation>
+    </message>
+    <message>
+        <source>CheckingFileFailed</source>
+        <translation>Check file failed!</translation>
+    </message>
+</context>
+<context>
     <name>VexoraClientMain</name>
     <message>
         <source>Tavelo</source>
@@ -14,6 +209,29 @@
     <message>
         <source>Quit</source>
         <translation>Quit</translation>
+    </message>
+</context>
+<context>
+    <name>messageBox</name>
+    <message>
+        <source>str_ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_version</source>
+        <translation>Version: </translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. All rights reserved.</translation>
+    </message>
+    <message>
+        <source>str_company_website</source>
+        <translation>Website: </translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,201 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP" sourcelanguage="en_US">
 <context>
+    <name>CircleLoadingProgressBar</name>
+    <message>
+        <source>str_loading</source>
+        <translation>読み込み中...</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectServerHelper</name>
+    <message>
+        <source>unknow device</source>
+        <translation> </translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>エラー！ポートが使用中です。Tavelo レシーバーを終了してください</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>ポートの解放を待っています...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>パスワードを入力してください</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>%1 のパスワードを入力してください</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>読み込み中...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>入力が正しくないか、同じネットワークに接続されていません</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>再入力</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>もう一度入力してください</translation>
+    </message>
+    <message>
+        <source>input password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IPCtrl</name>
+    <message>
+        <source>Frame</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <translation>.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenWindow</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PassWorddialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_input_password</source>
+        <translation>パスワードを入力</translation>
+    </message>
+    <message>
+        <source>str_password_erro</source>
+        <translation>パスワードが違います！</translation>
+    </message>
+    <message>
+        <source>str_loard...</source>
+        <translation>確認中...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateMessageDialog</name>
+    <message>
+        <source>updateTip</source>
+        <translation>お知らせ</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>%L1 Bytes</source>
+        <translation>%L1 バイト</translation>
+    </message>
+    <message>
+        <source>%L1 KB</source>
+        <translation>%L1 KB</translation>
+    </message>
+    <message>
+        <source>%L1 MB</source>
+        <translation>%L1 MB</translation>
+    </message>
+    <message>
+        <source>%L1 GB</source>
+        <translation>%L1 GB</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <translation>ダウンロード中</translation>
+    </message>
+    <message>
+        <source>DownloadError</source>
+        <translation>ダウンロードエラー！</translation>
+    </message>
+    <message>
+        <source>CheckingFile</source>
+        <translation>ファイルを確認中</translation>
+    </message>
+    <message>
+        <source>CheckingFileFailed</source>
+        <translation>ファイルの確認に失敗しました！</translation>
+    </message>
+</context>
+<context>
     <name>VexoraClientMain</name>
     <message>
         <source>Tavelo</source>
@@ -14,6 +209,29 @@
     <message>
         <source>Quit</source>
         <translation>終了</translation>
+    </message>
+</context>
+<context>
+    <name>messageBox</name>
+    <message>
+        <source>str_ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_version</source>
+        <translation>バージョン: </translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. 無断複写・転載を禁じます。</translation>
+    </message>
+    <message>
+        <source>str_company_website</source>
+        <translation>Web サイト: </translation>
     </message>
 </context>
 </TS>

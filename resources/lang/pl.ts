@@ -2,6 +2,201 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pl_PL" sourcelanguage="en_US">
 <context>
+    <name>CircleLoadingProgressBar</name>
+    <message>
+        <source>str_loading</source>
+        <translation>Ładowanie...</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectServerHelper</name>
+    <message>
+        <source>unknow device</source>
+        <translation> </translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>Błąd! Port jest zajęty. Zamknij odbiornik Tavelo</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>Oczekiwanie na zwolnienie portu...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>Wprowadź hasło</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>Wprowadź hasło do %1</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Pole nie może być puste!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>Ładowanie...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>Nieprawidłowe dane lub brak połączenia z tą samą siecią</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Wprowadź ponownie</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>Wprowadź jeszcze raz</translation>
+    </message>
+    <message>
+        <source>input password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IPCtrl</name>
+    <message>
+        <source>Frame</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <translation>.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenWindow</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PassWorddialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_input_password</source>
+        <translation>Wprowadź hasło</translation>
+    </message>
+    <message>
+        <source>str_password_erro</source>
+        <translation>Błędne hasło!</translation>
+    </message>
+    <message>
+        <source>str_loard...</source>
+        <translation>Weryfikacja...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateMessageDialog</name>
+    <message>
+        <source>updateTip</source>
+        <translation>Uwaga</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>Aktualizuj</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>%L1 Bytes</source>
+        <translation>%L1 B</translation>
+    </message>
+    <message>
+        <source>%L1 KB</source>
+        <translation>%L1 KB</translation>
+    </message>
+    <message>
+        <source>%L1 MB</source>
+        <translation>%L1 MB</translation>
+    </message>
+    <message>
+        <source>%L1 GB</source>
+        <translation>%L1 GB</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <translation>Pobieranie</translation>
+    </message>
+    <message>
+        <source>DownloadError</source>
+        <translation>Błąd pobierania!</translation>
+    </message>
+    <message>
+        <source>CheckingFile</source>
+        <translation>Sprawdzanie pliku</translation>
+    </message>
+    <message>
+        <source>CheckingFileFailed</source>
+        <translation>Sprawdzanie pliku nie powiodło się!</translation>
+    </message>
+</context>
+<context>
     <name>VexoraClientMain</name>
     <message>
         <source>Tavelo</source>
@@ -14,6 +209,29 @@
     <message>
         <source>Quit</source>
         <translation>Zakończ</translation>
+    </message>
+</context>
+<context>
+    <name>messageBox</name>
+    <message>
+        <source>str_ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_version</source>
+        <translation>Wersja: </translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Wszelkie prawa zastrzeżone.</translation>
+    </message>
+    <message>
+        <source>str_company_website</source>
+        <translation>Strona internetowa: </translation>
     </message>
 </context>
 </TS>

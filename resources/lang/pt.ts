@@ -2,6 +2,201 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt_BR" sourcelanguage="en_US">
 <context>
+    <name>CircleLoadingProgressBar</name>
+    <message>
+        <source>str_loading</source>
+        <translation>Carregando...</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectServerHelper</name>
+    <message>
+        <source>unknow device</source>
+        <translation> </translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>Erro! A porta está ocupada. Feche o receptor Tavelo</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>Aguardando a liberação da porta...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>Digite a senha</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>Digite a senha de %1</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>A entrada não pode estar vazia!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>Carregando...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>Entrada incorreta ou não conectado à mesma rede</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Digitar novamente</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>Digite novamente</translation>
+    </message>
+    <message>
+        <source>input password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IPCtrl</name>
+    <message>
+        <source>Frame</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <translation>.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenWindow</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PassWorddialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_input_password</source>
+        <translation>Digite a senha</translation>
+    </message>
+    <message>
+        <source>str_password_erro</source>
+        <translation>Senha incorreta!</translation>
+    </message>
+    <message>
+        <source>str_loard...</source>
+        <translation>Verificando...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateMessageDialog</name>
+    <message>
+        <source>updateTip</source>
+        <translation>Atenção</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>Atualizar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>%L1 Bytes</source>
+        <translation>%L1 bytes</translation>
+    </message>
+    <message>
+        <source>%L1 KB</source>
+        <translation>%L1 KB</translation>
+    </message>
+    <message>
+        <source>%L1 MB</source>
+        <translation>%L1 MB</translation>
+    </message>
+    <message>
+        <source>%L1 GB</source>
+        <translation>%L1 GB</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <translation>Baixando</translation>
+    </message>
+    <message>
+        <source>DownloadError</source>
+        <translation>Erro no download!</translation>
+    </message>
+    <message>
+        <source>CheckingFile</source>
+        <translation>Verificando o arquivo</translation>
+    </message>
+    <message>
+        <source>CheckingFileFailed</source>
+        <translation>Falha na verificação do arquivo!</translation>
+    </message>
+</context>
+<context>
     <name>VexoraClientMain</name>
     <message>
         <source>Tavelo</source>
@@ -14,6 +209,29 @@
     <message>
         <source>Quit</source>
         <translation>Sair</translation>
+    </message>
+</context>
+<context>
+    <name>messageBox</name>
+    <message>
+        <source>str_ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_version</source>
+        <translation>Versão: </translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Todos os direitos reservados.</translation>
+    </message>
+    <message>
+        <source>str_company_website</source>
+        <translation>Site: </translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,201 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="en_US">
 <context>
+    <name>CircleLoadingProgressBar</name>
+    <message>
+        <source>str_loading</source>
+        <translation>Загрузка...</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectServerHelper</name>
+    <message>
+        <source>unknow device</source>
+        <translation> </translation>
+    </message>
+</context>
+<context>
+    <name>DialogCheckPort</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_close_server</source>
+        <translation>Ошибка! Порт занят. Закройте приёмник Tavelo</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>check portting</source>
+        <translation>Ожидание освобождения порта...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogPassword</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>inputPS</source>
+        <translation>Введите пароль</translation>
+    </message>
+    <message>
+        <source>input %1 password</source>
+        <translation>Введите пароль для %1</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>Загрузка...</translation>
+    </message>
+    <message>
+        <source>keep_same_network</source>
+        <translation>Неверный ввод или нет подключения к той же сети</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Ввести снова</translation>
+    </message>
+    <message>
+        <source>please_retry</source>
+        <translation>Введите ещё раз</translation>
+    </message>
+    <message>
+        <source>input password</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>IPCtrl</name>
+    <message>
+        <source>Frame</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <translation>.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenWindow</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PassWorddialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_input_password</source>
+        <translation>Введите пароль</translation>
+    </message>
+    <message>
+        <source>str_password_erro</source>
+        <translation>Неверный пароль!</translation>
+    </message>
+    <message>
+        <source>str_loard...</source>
+        <translation>Проверка...</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateMessageDialog</name>
+    <message>
+        <source>updateTip</source>
+        <translation>Внимание</translation>
+    </message>
+    <message>
+        <source>Upgrade</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgressDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>%L1 Bytes</source>
+        <translation>%L1 Б</translation>
+    </message>
+    <message>
+        <source>%L1 KB</source>
+        <translation>%L1 КБ</translation>
+    </message>
+    <message>
+        <source>%L1 MB</source>
+        <translation>%L1 МБ</translation>
+    </message>
+    <message>
+        <source>%L1 GB</source>
+        <translation>%L1 ГБ</translation>
+    </message>
+    <message>
+        <source>Updating</source>
+        <translation>Скачивание</translation>
+    </message>
+    <message>
+        <source>DownloadError</source>
+        <translation>Ошибка загрузки!</translation>
+    </message>
+    <message>
+        <source>CheckingFile</source>
+        <translation>Проверка файла</translation>
+    </message>
+    <message>
+        <source>CheckingFileFailed</source>
+        <translation>Не удалось проверить файл!</translation>
+    </message>
+</context>
+<context>
     <name>VexoraClientMain</name>
     <message>
         <source>Tavelo</source>
@@ -14,6 +209,29 @@
     <message>
         <source>Quit</source>
         <translation>Выход</translation>
+    </message>
+</context>
+<context>
+    <name>messageBox</name>
+    <message>
+        <source>str_ok</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>str_version</source>
+        <translation>Версия: </translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Все права защищены.</translation>
+    </message>
+    <message>
+        <source>str_company_website</source>
+        <translation>Сайт: </translation>
     </message>
 </context>
 </TS>

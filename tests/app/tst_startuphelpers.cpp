@@ -15,11 +15,14 @@
 #include "app/windowplacement.h"
 #include "platform/crash.h"
 #include "platform/locale.h"
+#include "tests/support/testenv.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QUrlQuery>
 #include <QWidget>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -56,6 +59,54 @@ private:
     QByteArray m_old;
 };
 
+
+// One catalogue's messages as its source file holds them, by context and
+// source text.
+struct CatalogueMessage {
+    QString translation;
+    bool finished = false;
+};
+using CatalogueKey = QPair<QString, QString>;
+
+QMap<CatalogueKey, CatalogueMessage> readCatalogue(const QString &language, QString *error)
+{
+    QMap<CatalogueKey, CatalogueMessage> messages;
+    QFile file(testenv::sourceDir() + QStringLiteral("/resources/lang/%1.ts").arg(language));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.fileName() + QStringLiteral(": ") + file.errorString();
+        return messages;
+    }
+    QXmlStreamReader xml(&file);
+    QString context, source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            CatalogueMessage message;
+            message.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            message.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            messages.insert({context, source}, message);
+        }
+    }
+    if (xml.hasError())
+        *error = file.fileName() + QStringLiteral(": ") + xml.errorString();
+    return messages;
+}
+
+// The placeholders and markup of a text, in a fixed order.
+QStringList textMarks(const QString &text)
+{
+    static const QRegularExpression marks(QStringLiteral("%L?\\d+|<[^>]*>"));
+    QStringList found;
+    for (auto it = marks.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    found.sort();
+    return found;
+}
 } // namespace
 
 class TestStartupHelpers : public QObject {
@@ -191,6 +242,42 @@ private slots:
         QVERIFY(::loadTranslator());
         QCOMPARE(QCoreApplication::translate("VexoraClientMain", "Quit"), quit);
         QVERIFY(QCoreApplication::translate("VexoraClientMain", "Screen casting") != QString() );
+    }
+
+    // The nine catalogues hold the same messages and translate every one of
+    // them (an unfinished message shows its id, such as "str_ok", to the
+    // user), keeping the placeholders and markup of the source; the compiled
+    // catalogue answers with the same texts. Two texts are shown as they stand.
+    void cataloguesTranslateEveryText_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *language : {"en", "es", "ja", "pl", "pt", "ru", "tw", "vi", "zh"})
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+    void cataloguesTranslateEveryText()
+    {
+        QFETCH(QString, language);
+        const QSet<CatalogueKey> asTheyStand{{"DialogPassword", "input password"}, {"PassWorddialog", "TextLabel"}};
+        QString error;
+        const auto english = readCatalogue(QStringLiteral("en"), &error);
+        const auto catalogue = readCatalogue(language, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(english.size() > 40);
+        QCOMPARE(catalogue.keys(), english.keys());
+        QTranslator compiled;
+        QVERIFY(compiled.load(QStringLiteral(":/lang/%1.qm").arg(language)));
+        for (auto it = catalogue.cbegin(); it != catalogue.cend(); ++it) {
+            const QString where = it.key().first + QLatin1Char('/') + it.key().second;
+            const QString shown = compiled.translate(qPrintable(it.key().first), qPrintable(it.key().second));
+            if (asTheyStand.contains(it.key())) {
+                QVERIFY2(it->translation.isEmpty(), qPrintable(where));
+                QVERIFY2(shown.isEmpty(), qPrintable(where));
+                continue;
+            }
+            QVERIFY2(it->finished && !it->translation.isEmpty(), qPrintable(where));
+            QVERIFY2(textMarks(it->translation) == textMarks(it.key().second), qPrintable(where));
+            QVERIFY2(shown == it->translation, qPrintable(where));
+        }
     }
 
     void mainWindowPosition_data()

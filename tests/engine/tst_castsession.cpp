@@ -276,7 +276,7 @@ private slots:
         // the cast goes on.
         set("rtsp.options_mode", "silent");
         const QString line = QStringLiteral("HeartBeat:  %1").arg(failures);
-        QTRY_VERIFY_WITH_TIMEOUT(!log.matching(line).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.linesWith({line}).isEmpty(), 10000);
         QCOMPARE(statuses, QList<int>{desktop_rtsp::StatusFirstFrame});
         session->stopRTSP();
         set("rtsp.options_mode", "answer");

@@ -6,6 +6,7 @@
 #include "engine/desktop_pwcapture.h"
 #include "platform/screen.h"
 #include "platform/window.h"
+#include "tests/support/framecompare.h"
 #include "tests/support/xpainter.h"
 #include "tests/support/xserverprocess.h"
 
@@ -14,16 +15,12 @@
 #include <QtTest>
 
 using testenv::XPainter;
+using testenv::firstMismatch;
+using testenv::pixelAt;
 
 namespace {
 
 constexpr quint32 Red = 0xff0000, Blue = 0x0000ff;
-
-quint32 pixelAt(const uchar *frame, int width, int x, int y)
-{
-    const uchar *p = frame + (size_t(y) * width + x) * 4;
-    return (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0];
-}
 
 // The expected picture of the screen: the root pattern with the test
 // pointer (16 x 16, red left half, blue right half) at top-left `at`.
@@ -35,21 +32,6 @@ quint32 screenWithPointer(int x, int y, int seed, const QPoint &at)
     return XPainter::pattern(x, y, seed);
 }
 
-template <typename Expected>
-QString firstMismatch(const uchar *frame, int width, int height, Expected expected)
-{
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const quint32 got = pixelAt(frame, width, x, y), want = expected(x, y);
-            if (got != want)
-                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(got, 6, 16, QLatin1Char('0'))
-                    .arg(want, 6, 16, QLatin1Char('0'));
-        }
-    return QString();
-}
 
 } // namespace
 

@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(dynamic_cast<Hardware *>(encoder.get()) != nullptr, keepsHardware);
         QCOMPARE(encoder->dstWidth(), 640);
         for (const QString &text : logs)
-            QVERIFY2(!log.matching(text).isEmpty(), qPrintable(log.lines().join('\n')));
+            QVERIFY2(!log.linesWith({text}).isEmpty(), qPrintable(log.lines().join('\n')));
         encoder->close();
     }
 
@@ -258,8 +258,8 @@ private slots:
         QCOMPARE(end.value("configs").toInt(), 2);
         QCOMPARE(calls.load(), 4);
         QVERIFY(end.value("frames").toInt() > 5);
-        QCOMPARE(log.matching(QStringLiteral("Encoder error")).size(), 1);
-        QCOMPARE(log.matching(QStringLiteral("useFFEncoder")).size(), 1);
+        QCOMPARE(log.linesWith({QStringLiteral("Encoder error")}).size(), 1);
+        QCOMPARE(log.linesWith({QStringLiteral("useFFEncoder")}).size(), 1);
     }
 
     void noEncoderEndsTheLoopWithoutSending()

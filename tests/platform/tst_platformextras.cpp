@@ -1,9 +1,7 @@
 // Smaller pieces of the platform layer: the awake guard's screen-saver
-// suspension on the test X server, process names from /proc (and a fake
-// table), and window titles.
+// suspension on an X server of its own, and window titles.
 
 #include "platform/power.h"
-#include "platform/processname.h"
 #include "platform/screen.h"
 #include "platform/windowtitle.h"
 #include "tests/support/xserverprocess.h"
@@ -60,26 +58,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(saverOn(), 5000);
         XCloseDisplay(dpy);
         qputenv("DISPLAY", saved);
-    }
-
-    void processNames()
-    {
-        // This process: the kernel's name is the program's, cut to 15 characters.
-        QCOMPARE(plat::proc::processName(getpid()), QCoreApplication::applicationName().left(15));
-        QCOMPARE(plat::proc::processName(0), QString());
-        QCOMPARE(plat::proc::processName(999999999), QString());
-
-        QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("42")));
-        QFile comm(root.filePath(QStringLiteral("42/comm")));
-        QVERIFY(comm.open(QIODevice::WriteOnly));
-        comm.write("soffice.bin\n");
-        comm.close();
-        QCOMPARE(plat::proc::processName(42, root.path()), QStringLiteral("soffice.bin"));
-        // No comm: the executable's file name.
-        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("43")));
-        QVERIFY(QFile::link(QStringLiteral("/usr/lib/wps-office/wpp"), root.filePath(QStringLiteral("43/exe"))));
-        QCOMPARE(plat::proc::processName(43, root.path()), QStringLiteral("wpp"));
     }
 
     void windowTitles()

@@ -6,6 +6,7 @@
 #include "platform/screencapture.h"
 #include "platform/window.h"
 #include "platform/windowcapture.h"
+#include "tests/support/framecompare.h"
 #include "tests/support/xpainter.h"
 #include "tests/support/xserverprocess.h"
 
@@ -15,34 +16,8 @@
 #include <vector>
 
 using testenv::XPainter;
-
-namespace {
-
-quint32 pixelAt(const uchar *frame, int width, int x, int y)
-{
-    const uchar *p = frame + (size_t(y) * width + x) * 4;
-    return (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0];
-}
-
-// The first pixel of a frame that differs from the expected picture, as text
-// (empty when all match).
-template <typename Expected>
-QString firstMismatch(const uchar *frame, int width, int height, Expected expected)
-{
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const quint32 got = pixelAt(frame, width, x, y), want = expected(x, y);
-            if (got != want)
-                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(got, 6, 16, QLatin1Char('0'))
-                    .arg(want, 6, 16, QLatin1Char('0'));
-        }
-    return QString();
-}
-
-} // namespace
+using testenv::firstMismatch;
+using testenv::pixelAt;
 
 class TestX11Capture : public QObject {
     Q_OBJECT

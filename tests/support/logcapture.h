@@ -1,7 +1,5 @@
 #pragma once
 
-// Header-only, so that only the tests that use it link the program's logger.
-
 #include "app/logger.h"
 
 #include <QMutex>
@@ -11,50 +9,70 @@
 
 namespace testenv {
 
-// Collects every line the program's logger writes (level Trace) for the
-// life of the object, from any thread.
+// Collects every line the program's logger writes while it exists (at the
+// most detailed level), for tests that check what reaches the log and what
+// never may. Header-only, so that only test programs linking the app library
+// pull in the logger.
 class LogCapture {
 public:
-    LogCapture() : m_shared(std::make_shared<Shared>())
+    LogCapture() : m_savedLevel(Log::Logger::instance().loggingLevel())
     {
+        auto sink = std::make_unique<Sink>();
+        m_sink = sink.get();
+        Log::Logger::instance().addDestination(std::move(sink));
         Log::Logger::instance().setLoggingLevel(Log::TraceLevel);
-        Log::Logger::instance().addDestination(std::make_unique<Destination>(m_shared));
     }
-    ~LogCapture() { Log::Logger::instance().removeAllDestinations(); }
+    ~LogCapture()
+    {
+        // The logger keeps the sink until its destinations are replaced; it
+        // only stops collecting here.
+        QMutexLocker lock(&m_sink->mutex);
+        m_sink->active = false;
+        m_sink->lines.clear();
+        Log::Logger::instance().setLoggingLevel(m_savedLevel);
+    }
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
     QStringList lines() const
     {
-        QMutexLocker lock(&m_shared->mutex);
-        return m_shared->lines;
+        QMutexLocker lock(&m_sink->mutex);
+        return m_sink->lines;
     }
-    // Lines that contain text.
-    QStringList matching(const QString &text) const { return lines().filter(text); }
+    // Lines that contain every one of the given parts.
+    QStringList linesWith(const QStringList &parts) const
+    {
+        QStringList found;
+        for (const QString &line : lines()) {
+            bool all = true;
+            for (const QString &part : parts)
+                all = all && line.contains(part);
+            if (all)
+                found.append(line);
+        }
+        return found;
+    }
+    bool contains(const QString &text) const { return !linesWith({text}).isEmpty(); }
     void clear()
     {
-        QMutexLocker lock(&m_shared->mutex);
-        m_shared->lines.clear();
+        QMutexLocker lock(&m_sink->mutex);
+        m_sink->lines.clear();
     }
 
 private:
-    struct Shared {
-        QMutex mutex;
-        QStringList lines;
-    };
-    class Destination : public Log::Destination {
-    public:
-        explicit Destination(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    struct Sink : Log::Destination {
         void write(const QString &line, Log::Level) override
         {
-            QMutexLocker lock(&m_shared->mutex);
-            m_shared->lines.append(line);
+            QMutexLocker lock(&mutex);
+            if (active)
+                lines.append(line);
         }
-
-    private:
-        std::shared_ptr<Shared> m_shared;
+        QMutex mutex;
+        QStringList lines;
+        bool active = true;
     };
-    std::shared_ptr<Shared> m_shared;
+    Sink *m_sink = nullptr; // owned by the logger
+    Log::Level m_savedLevel;
 };
 
 } // namespace testenv

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One receiver found by discovery. Typed addresses and codes never make one.
+// Device lists compare entries by all three texts.
+struct DeviceEntry {
+    QString name;      // the receiver's display name (may be empty)
+    QString ip;        // dotted IPv4 text of the reply's sender
+    QString feature;   // the receiver's capability mask as hexadecimal text
+
+    bool operator==(const DeviceEntry &other) const
+    {
+        return name == other.name && ip == other.ip && feature == other.feature;
+    }
+    bool operator!=(const DeviceEntry &other) const { return !(*this == other); }
+};
+
+// Discovery hands each cycle's findings over as one heap-allocated list,
+// passed as void* through a queued signal; the receiving slot owns it.
+using DeviceBatch = QList<DeviceEntry>;

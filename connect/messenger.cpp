@@ -1,0 +1,312 @@
+#include "connect/messenger.h"
+
+#include "app/logger.h"
+#include "engine/castingsettings.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QThread>
+
+namespace {
+
+const QString kPlaceholder = QStringLiteral("N");
+
+// A received value as a number: a JSON number gives its integer value, a
+// text holding a decimal integer gives that integer, true gives 1, anything
+// else 0.
+int numberOf(const QJsonValue &value)
+{
+    return value.toVariant().toInt();
+}
+
+QString textOf(const QJsonValue &value)
+{
+    return value.toVariant().toString();
+}
+
+bool present(const QJsonObject &object, const QString &key)
+{
+    return object.contains(key) && !object.value(key).isNull() && !object.value(key).isUndefined();
+}
+
+} // namespace
+
+Messenger::Messenger(const QString &ip, QObject *parent) : Messenger(ip, Timing(), parent) {}
+
+Messenger::Messenger(const QString &ip, const Timing &timing, QObject *parent)
+    : QObject(parent), m_timing(timing), m_address(ip)
+{
+    m_announce = QJsonObject{
+        {QStringLiteral("reportClientInfo"), kPlaceholder},
+        {QStringLiteral("clientName"), readClientName()},
+        {QStringLiteral("clientType"), 0},
+        {QStringLiteral("versionName"), QStringLiteral("2.0.627")},
+        {QStringLiteral("versionCode"), 421},
+    };
+
+    m_owner = std::make_unique<SocketOwner>(ip, m_timing.socket);
+    connect(this, &Messenger::send, m_owner.get(), &SocketOwner::write, Qt::DirectConnection);
+    connect(m_owner.get(), &SocketOwner::receCmd, this, &Messenger::dealStateMessage, Qt::DirectConnection);
+    connect(m_owner.get(), &SocketOwner::socketConnectSignal, this, &Messenger::slotSocketConnect,
+            Qt::QueuedConnection);
+    m_owner->start();
+
+    connect(this, &Messenger::signalStartHeartbeat, this, &Messenger::startHeartbeatTimer, Qt::QueuedConnection);
+    m_heartbeatTimer.setInterval(m_timing.heartbeatIntervalMs);
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, &Messenger::sendHeartbeat, Qt::QueuedConnection);
+    // Coarse timers may be 5 % off; the timeout is a promise to the user.
+    m_connectTimer.setTimerType(Qt::PreciseTimer);
+    m_heartbeatTimer.setTimerType(Qt::PreciseTimer);
+    m_connectTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, &Messenger::connectTimeout, Qt::QueuedConnection);
+    m_connectTimer.start(m_timing.connectTimeoutMs);
+    LOG_DEBUG() << "Messenger::Messenger" << QThread::currentThreadId();
+}
+
+Messenger::~Messenger()
+{
+    LOG_DEBUG() << "Messenger::~Messenger";
+    m_owner->stop();
+    m_owner.reset();
+}
+
+QByteArray Messenger::serialize(const QJsonObject &object)
+{
+    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    text.replace('\n', QByteArray());
+    return text;
+}
+
+void Messenger::sendObject(const QJsonObject &object)
+{
+    emit send(serialize(object));
+}
+
+void Messenger::sendAnnounce()
+{
+    sendObject(m_announce);
+}
+
+void Messenger::slotSocketConnect()
+{
+    m_stopAnnouncing = false;
+    LOG_DEBUG() << "Messenger::slotSocketConnect";
+    sendAnnounce();
+    // Announce again unless the receiver has answered by then.
+    for (int delay : {m_timing.firstReannounceMs, m_timing.secondReannounceMs}) {
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this]() {
+            if (!m_stopAnnouncing)
+                sendAnnounce();
+        });
+    }
+}
+
+void Messenger::dealStateMessage(QString cmd)
+{
+    LOG_DEBUG() << "Messenger::dealStateMessage" << " currentThreadId" << QThread::currentThreadId();
+    const QStringList pieces = cmd.split(QLatin1Char('\n'));
+    for (const QString &piece : pieces) {
+        LOG_DEBUG() << "dealStateMessage item: " << piece;
+        if (piece.isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(piece.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError) {
+            LOG_DEBUG() << " dealStateMessage QJsonParseError" << error.errorString();
+            continue;
+        }
+        if (!doc.isObject())
+            continue;
+        const QJsonObject object = doc.object();
+
+        if (present(object, QStringLiteral("replyHeartbeat"))) {
+            m_missCount = 0;
+            m_missLimit = 10;
+        }
+        // Cast mode, mirror mode, multi-screen and cast state are reported
+        // when they change; they start at -1, so the first value counts.
+        struct Remembered {
+            const char *key;
+            short *value;
+            short code;
+        };
+        const Remembered remembered[] = {
+            {"castMode", &m_castMode, 2},
+            {"mirrorMode", &m_mirrorMode, 3},
+            {"multiScreen", &m_multiScreen, 4},
+            {"castState", &m_castState, 5},
+        };
+        for (const Remembered &r : remembered) {
+            const QString key = QLatin1String(r.key);
+            if (!present(object, key))
+                continue;
+            const short number = short(numberOf(object.value(key)));
+            if (number != *r.value) {
+                *r.value = number;
+                emit signalCmd(r.code, number);
+            }
+        }
+        if (present(object, QStringLiteral("disconnectClient")))
+            emit signalCmd(short(1));
+        if (present(object, QStringLiteral("supportMirror"))) {
+            const int number = numberOf(object.value(QStringLiteral("supportMirror")));
+            if (number == 0 || number == 1)
+                emit signalCmd(short(12), short(number));
+        }
+        if (present(object, QStringLiteral("rotation"))) {
+            const int number = numberOf(object.value(QStringLiteral("rotation")));
+            if (number >= 0 && number <= 360)
+                emit signalCmd(short(11), short(number));
+        }
+        if (present(object, QStringLiteral("replyCastRequest")))
+            emit signalCmd(short(6), short(numberOf(object.value(QStringLiteral("replyCastRequest")))));
+        if (present(object, QStringLiteral("inviteCast")))
+            emit signalCmd(short(7), textOf(object.value(QStringLiteral("inviteCast"))));
+        if (present(object, QStringLiteral("cancelCastInvite")))
+            emit signalCmd(short(8));
+        if (present(object, QStringLiteral("reportInfo")))
+            sendReplyInfor();
+        if (present(object, QStringLiteral("deviceName"))) {
+            const QString name = textOf(object.value(QStringLiteral("deviceName")));
+            if (name != m_deviceName) {
+                m_deviceName = name;
+                emit signalCmd(short(9), m_deviceName);
+            }
+        }
+        if (present(object, QStringLiteral("replyClientInfo"))) {
+            // Set before anything else: a connect timeout that fires from
+            // now on finds the channel answered and stays quiet.
+            if (!m_answered.exchange(true)) {
+                QMetaObject::invokeMethod(&m_connectTimer, "stop", Qt::QueuedConnection);
+                emit signalCmd(short(0));
+                sendHeartbeat();
+                emit signalStartHeartbeat();
+            }
+            m_stopAnnouncing = true;
+        }
+        if (present(object, QStringLiteral("replyExitFullscreen")))
+            emit signalCmd(short(14));
+    }
+}
+
+void Messenger::sendHeartbeat()
+{
+    if (m_paused)
+        return;
+    const int sequence = m_heartbeatSequence.fetch_add(1);
+    sendObject(QJsonObject{{QStringLiteral("heartbeat"), sequence}});
+    const short misses = m_missCount;
+    LOG_DEBUG() << "Messenger heartbeat:" << misses;
+    if (misses > m_missLimit)
+        emit signalCmd(short(10));
+    m_missCount.fetch_add(1);
+}
+
+void Messenger::connectTimeout()
+{
+    if (m_answered)
+        return;
+    LOG_DEBUG() << "Messenger::connectTimeout";
+    slotConnectFailed();
+}
+
+void Messenger::slotConnectFailed()
+{
+    LOG_DEBUG() << "Messenger::slotConnectFailed";
+    emit signalCmd(short(13));
+    m_heartbeatTimer.stop();
+}
+
+void Messenger::startHeartbeatTimer()
+{
+    if (!m_heartbeatTimer.isActive())
+        m_heartbeatTimer.start(m_timing.heartbeatIntervalMs);
+}
+
+void Messenger::sendRequestCast()
+{
+    sendObject(QJsonObject{{QStringLiteral("requestCast"), 7}});
+}
+
+void Messenger::sendRequestFullScreenMsg()
+{
+    sendObject(QJsonObject{{QStringLiteral("requestCast"), 8}});
+}
+
+void Messenger::sendRequestDEDerivoMsg()
+{
+    sendObject(QJsonObject{{QStringLiteral("requestCast"), 9}});
+}
+
+void Messenger::senCancelRequestMsg()
+{
+    sendObject(QJsonObject{{QStringLiteral("cancelCastRequest"), kPlaceholder}});
+}
+
+void Messenger::sendCancelFullScreenMsg()
+{
+    sendObject(QJsonObject{{QStringLiteral("exitFullscreen"), kPlaceholder}});
+}
+
+void Messenger::sendStopCast()
+{
+    sendObject(QJsonObject{{QStringLiteral("cancelCast"), true}});
+}
+
+void Messenger::sendDisconnect()
+{
+    sendObject(QJsonObject{{QStringLiteral("disconnect"), kPlaceholder}});
+}
+
+void Messenger::sendReplyInfor()
+{
+    sendObject(QJsonObject{{QStringLiteral("replyInfo"), kPlaceholder}});
+}
+
+void Messenger::sendInviteReply(int reply)
+{
+    sendObject(QJsonObject{{QStringLiteral("replayInviteCast"), 1}, {QStringLiteral("replyCastInvite"), reply}});
+}
+
+void Messenger::sendInviteCastAllowMsg()
+{
+    sendInviteReply(1);
+}
+
+void Messenger::sendInviteCastDenyMsg()
+{
+    sendInviteReply(0);
+}
+
+void Messenger::sendInviteCastTimeoutMsg()
+{
+    sendInviteReply(2);
+}
+
+void Messenger::senClientInfor()
+{
+    m_announce.insert(QStringLiteral("clientName"), readClientName());
+    sendAnnounce();
+}
+
+void Messenger::dealDisconnect()
+{
+    m_heartbeatTimer.stop();
+    m_owner->stop();
+}
+
+void Messenger::addTimeOutCount()
+{
+    LOG_DEBUG() << "Messenger::addTimeOutCount";
+    m_missLimit.fetch_add(5);
+}
+
+void Messenger::pause()
+{
+    m_paused = true;
+}
+
+void Messenger::resume()
+{
+    m_paused = false;
+}

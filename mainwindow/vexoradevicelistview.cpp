@@ -1,0 +1,82 @@
+#include "mainwindow/vexoradevicelistview.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QMutex registryMutex;
+VexoraDeviceListView *registered = nullptr;
+
+} // namespace
+
+VexoraDeviceListView::VexoraDeviceListView(QObject *parent) : QObject(parent)
+{
+    QMutexLocker lock(&registryMutex);
+    if (!registered)
+        registered = this;
+}
+
+VexoraDeviceListView::~VexoraDeviceListView()
+{
+    QMutexLocker lock(&registryMutex);
+    if (registered == this)
+        registered = nullptr;
+}
+
+VexoraDeviceListView *VexoraDeviceListView::instance()
+{
+    QMutexLocker lock(&registryMutex);
+    return registered;
+}
+
+bool VexoraDeviceListView::findDevice(const QString &ip, DeviceEntry &entry)
+{
+    QMutexLocker lock(&m_mutex);
+    for (const DeviceEntry &device : qAsConst(m_devices)) {
+        if (device.ip == ip) {
+            entry = device;
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<DeviceEntry> VexoraDeviceListView::devices() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_devices;
+}
+
+void VexoraDeviceListView::setDevices(const QList<DeviceEntry> &devices)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_devices = devices;
+    }
+    emit devicesChanged();
+}
+
+void VexoraDeviceListView::deviceAvailibleList(void *batch)
+{
+    const std::unique_ptr<DeviceBatch> list(static_cast<DeviceBatch *>(batch));
+    if (!list)
+        return;
+    bool changed = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const DeviceEntry &entry : qAsConst(*list)) {
+            auto it = std::find_if(m_devices.begin(), m_devices.end(),
+                                   [&](const DeviceEntry &known) { return known.ip == entry.ip; });
+            if (it == m_devices.end()) {
+                m_devices.append(entry);
+                changed = true;
+            } else if (*it != entry) {
+                *it = entry;
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        emit devicesChanged();
+}

@@ -1,0 +1,265 @@
+#include "api/devicesmanager.h"
+#include "connect/desktop_mdns.h"
+#include "mainwindow/vexoradevicelistview.h"
+#include "tests/support/testenv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <memory>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/time.h>
+
+namespace {
+
+// Wall-clock milliseconds, the clock of the kernel's receive timestamps.
+qint64 wallMs()
+{
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    return qint64(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+}
+
+// Receivers on loopback: one socket takes the probes sent to lo's broadcast
+// address; each receiver answers from an address of its own (127.0.0.x),
+// which is the address the client records. Probe times are the kernel's
+// receive timestamps, so a busy test thread does not blur the pacing.
+class LoopbackReceivers : public QObject {
+public:
+    LoopbackReceivers()
+    {
+        m_listen.bind(QHostAddress(QStringLiteral("127.255.255.255")), desktop_mdns::kPort,
+                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+        // The first query switches stamping on; without it the kernel would
+        // start with the first probe and stamp that one when it is read.
+        timeval unused{};
+        ioctl(int(m_listen.socketDescriptor()), SIOCGSTAMP, &unused);
+        connect(&m_listen, &QUdpSocket::readyRead, this, [this]() {
+            while (m_listen.hasPendingDatagrams()) {
+                const QNetworkDatagram d = m_listen.receiveDatagram();
+                timeval stamp{};
+                ioctl(int(m_listen.socketDescriptor()), SIOCGSTAMP, &stamp);
+                probes.append(d.data());
+                probeTimes.append(qint64(stamp.tv_sec) * 1000 + stamp.tv_usec / 1000);
+                if (answering)
+                    answerAll();
+            }
+        });
+    }
+    // A receiver at address that answers every probe with text.
+    void add(const QString &address, const QByteArray &text)
+    {
+        auto socket = std::make_unique<QUdpSocket>();
+        QVERIFY(socket->bind(QHostAddress(address), 0));
+        m_answers.push_back({std::move(socket), text});
+    }
+    void answerAll()
+    {
+        for (const auto &a : m_answers)
+            a.socket->writeDatagram(a.text, QHostAddress(QHostAddress::LocalHost), desktop_mdns::kPort);
+    }
+    qint64 now() const { return wallMs(); }
+
+    QList<QByteArray> probes;
+    QList<qint64> probeTimes;
+    bool answering = true;
+
+private:
+    struct Answer {
+        std::unique_ptr<QUdpSocket> socket;
+        QByteArray text;
+    };
+    QUdpSocket m_listen;
+    std::vector<Answer> m_answers;
+};
+
+void spin(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
+desktop_mdns::Timing fastTiming()
+{
+    desktop_mdns::Timing t;
+    t.probeIntervalMs = 400;
+    t.idleSleepMs = 20;
+    return t;
+}
+
+} // namespace
+
+class TestDiscovery : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { REQUIRE_PRIVATE_NETWORK(); }
+
+    void replies_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("feature");
+        QTest::addColumn<bool>("formatError");
+        QTest::newRow("five fields take the fifth")
+            << QByteArray("TaveloBox880Max:Meeting room:a:b:k=1F") << "::ffff:192.168.1.20" << true
+            << "Meeting room" << "192.168.1.20" << "1F" << false;
+        QTest::newRow("six fields take the sixth, not the fifth")
+            << QByteArray("x:Hall:TaveloBox880Max:b:k=1:mask=100040:k=9") << "192.168.1.21" << true << "Hall"
+            << "192.168.1.21" << "100040" << false;
+        QTest::newRow("three parts give the middle one")
+            << QByteArray("x:Hall:TaveloBox880Max:b:mask=10=2") << "10.0.0.5" << true << "Hall" << "10.0.0.5"
+            << "10" << false;
+        QTest::newRow("empty name") << QByteArray("x::TaveloBox880Max:b:k=40") << "::ffff:10.0.0.6" << true << ""
+                                    << "10.0.0.6" << "40" << false;
+        QTest::newRow("zero byte cuts the text")
+            << QByteArray("x:Cut:TaveloBox880Max:b:k=40\0:k=99", 33) << "10.0.0.7" << true << "Cut" << "10.0.0.7"
+            << "40" << false;
+        QTest::newRow("utf-8 name") << QByteArray("x:\xe4\xbc\x9a\xe8\xae\xae:TaveloBox880Max:b:k=1") << "10.0.0.8"
+                                    << true << QString::fromUtf8("\xe4\xbc\x9a\xe8\xae\xae") << "10.0.0.8" << "1"
+                                    << false;
+        QTest::newRow("four fields are dropped quietly")
+            << QByteArray("x:Hall:TaveloBox880Max:k=1") << "10.0.0.9" << false << "" << "" << "" << false;
+        QTest::newRow("no '=' is a format error")
+            << QByteArray("x:Hall:TaveloBox880Max:b:k1") << "10.0.0.9" << false << "" << "" << "" << true;
+        QTest::newRow("another model") << QByteArray("x:Hall:TaveloBox990:b:k=1") << "10.0.0.9" << false << ""
+                                       << "" << "" << false;
+        QTest::newRow("marker after a zero byte")
+            << QByteArray("x:Hall:\0TaveloBox880Max:b:k=1", 29) << "10.0.0.9" << false << "" << "" << "" << false;
+        QTest::newRow("marker is case-sensitive")
+            << QByteArray("x:Hall:tavelobox880max:b:k=1") << "10.0.0.9" << false << "" << "" << "" << false;
+        QTest::newRow("our own probe") << desktop_mdns::discoveryProbe() << "::ffff:127.0.0.1" << false << ""
+                                       << "" << "" << false;
+    }
+    void replies()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(QString, sender);
+        QFETCH(bool, kept);
+        bool formatError = true;
+        const auto entry = desktop_mdns::parseDiscoveryReply(datagram, sender, &formatError);
+        QCOMPARE(entry.has_value(), kept);
+        QTEST(formatError, "formatError");
+        if (!kept)
+            return;
+        QTEST(entry->name, "name");
+        QTEST(entry->ip, "ip");
+        QTEST(entry->feature, "feature");
+    }
+
+    void probeBytes()
+    {
+        QCOMPARE(desktop_mdns::discoveryProbe().toHex(),
+                 QByteArray("000000000000000000000000"
+                            "0000000d"
+                            "00000000"
+                            "46696e64546176656c6f426f78"
+                            "0000000000000000000000000000000000"));
+    }
+
+    // Receivers on loopback are found, other models are ignored, and the
+    // list view merges the batches and owns them.
+    void findsReceivers()
+    {
+        LoopbackReceivers receivers;
+        receivers.add(QStringLiteral("127.0.0.2"), "id:Room A:TaveloBox880Max:v2:k=100040");
+        receivers.add(QStringLiteral("127.0.0.3"), "id:Room B:TaveloBox880Max:v2:x:mask=1000000");
+        receivers.add(QStringLiteral("127.0.0.4"), "id:Other:OtherBox:v2:k=1");
+        VexoraDeviceListView view;
+        desktop_mdns mdns(fastTiming());
+        connect(&mdns, &desktop_mdns::notifyResults, &view, &VexoraDeviceListView::deviceAvailibleList);
+        mdns.startDiscovery();
+        QTRY_COMPARE_WITH_TIMEOUT(view.devices().size(), 2, 3000);
+        DeviceEntry entry;
+        QVERIFY(view.findDevice(QStringLiteral("127.0.0.2"), entry));
+        QCOMPARE(entry, (DeviceEntry{"Room A", "127.0.0.2", "100040"}));
+        QVERIFY(view.findDevice(QStringLiteral("127.0.0.3"), entry));
+        QCOMPARE(entry.feature, QStringLiteral("1000000"));
+        QVERIFY(!view.findDevice(QStringLiteral("127.0.0.4"), entry));
+        QCOMPARE(receivers.probes.first(), desktop_mdns::discoveryProbe());
+
+        // Several cycles later the list still holds each receiver once.
+        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 3000);
+        spin(100);
+        QCOMPARE(view.devices().size(), 2);
+        mdns.stopDiscovery();
+        QVERIFY(!mdns.isRunning() || mdns.wait(1000));
+    }
+
+    // The same for the local control API's device manager.
+    void feedsDevicesManager()
+    {
+        LoopbackReceivers receivers;
+        receivers.add(QStringLiteral("127.0.0.5"), "a:Desk:TaveloBox880Max:b:k=1");
+        DevicesManager manager;
+        desktop_mdns mdns(fastTiming());
+        connect(&mdns, &desktop_mdns::notifyResults, &manager, &DevicesManager::updateDeviceList);
+        mdns.startDiscovery();
+        QTRY_COMPARE_WITH_TIMEOUT(manager.deviceList().size(), 1, 3000);
+        QCOMPARE(manager.deviceList().first(), (DeviceEntry{"Desk", "127.0.0.5", "1"}));
+    }
+
+    // The first burst goes out at once, the next ones only after the interval;
+    // nothing is sent or handed over while paused, and replies that waited
+    // come in the first turn after resuming.
+    void pacingAndPause()
+    {
+        LoopbackReceivers receivers;
+        receivers.answering = false;
+        receivers.add(QStringLiteral("127.0.0.6"), "a:Late:TaveloBox880Max:b:k=1");
+        VexoraDeviceListView view;
+        desktop_mdns mdns(fastTiming());
+        connect(&mdns, &desktop_mdns::notifyResults, &view, &VexoraDeviceListView::deviceAvailibleList);
+        const qint64 start = receivers.now();
+        mdns.startDiscovery();
+        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 3000);
+        QVERIFY(receivers.probeTimes.at(0) - start < 300);
+        for (int i = 1; i < receivers.probeTimes.size(); ++i)
+            QVERIFY2(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1) >= 399,
+                     qPrintable(QString::number(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1))));
+
+        mdns.setPause(true);
+        spin(100);   // let a turn in progress end
+        const int probesBefore = receivers.probes.size();
+        receivers.answerAll();
+        spin(900);
+        QCOMPARE(receivers.probes.size(), probesBefore);
+        QVERIFY(view.devices().isEmpty());
+
+        const qint64 resumed = receivers.now();
+        mdns.setPause(false);
+        QTRY_COMPARE_WITH_TIMEOUT(view.devices().size(), 1, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() > probesBefore, 2000);
+        // Over the interval since the last burst: the probe goes out at once.
+        QVERIFY(receivers.probeTimes.at(probesBefore) - resumed < 300);
+    }
+
+    // With the real interval: the second burst follows more than 4000 ms
+    // after the first.
+    void realInterval()
+    {
+        LoopbackReceivers receivers;
+        desktop_mdns mdns;
+        const qint64 start = receivers.now();
+        mdns.startDiscovery();
+        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 1, 2000);
+        QVERIFY(receivers.probeTimes.first() - start < 500);
+        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 2, 6000);
+        const qint64 gap = receivers.probeTimes.at(1) - receivers.probeTimes.at(0);
+        QVERIFY2(gap >= 3999 && gap < 5500, qPrintable(QString::number(gap)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDiscovery)
+#include "tst_discovery.moc"

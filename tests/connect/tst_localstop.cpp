@@ -1,0 +1,149 @@
+// The local stop listener: which datagrams make the client quit, what is
+// logged for bad ones, and that only this computer is obeyed (a sender in
+// a second network namespace, behind a veth pair, is ignored).
+
+#include "connect/localconmunicationreceiver.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/testenv.h"
+#include "tests/support/vethpair.h"
+
+#include <QElapsedTimer>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+class StopRecorder : public QObject {
+public:
+    explicit StopRecorder(LocalConmunicationReceiver *r)
+    {
+        connect(r, &LocalConmunicationReceiver::signalNotifyStatus, this, [this](int s) { statuses << s; });
+    }
+    QList<int> statuses;
+};
+
+void sendFrom(const QHostAddress &from, const QHostAddress &to, const QByteArray &datagram)
+{
+    QUdpSocket s;
+    QVERIFY(s.bind(from, 0));
+    QCOMPARE(s.writeDatagram(datagram, to, 48700), qint64(datagram.size()));
+}
+
+} // namespace
+
+class TestLocalStop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { REQUIRE_PRIVATE_NETWORK(); }
+
+    void datagrams_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<int>("stops");
+        QTest::addColumn<QStringList>("errorLog");
+        const QByteArray stop = "{\"stopRunning\":\"N\"}";
+        QTest::newRow("one message") << stop << 1 << QStringList{};
+        QTest::newRow("two lines") << stop + "\n" + stop << 2 << QStringList{};
+        QTest::newRow("CR LF lines") << stop + "\r\n{\"stopRunning\":1}\r\n" << 2 << QStringList{};
+        QTest::newRow("zero byte cuts") << stop + QByteArray("\n\0", 2) + stop << 1 << QStringList{};
+        QTest::newRow("array") << QByteArray("[1,2]") << 0 << QStringList{"Json is Null", "[1,2]"};
+        QTest::newRow("not JSON") << QByteArray("stopRunning") << 0
+                                  << QStringList{"JsonParseError::", "stopRunning"};
+        QTest::newRow("null value") << QByteArray("{\"stopRunning\":null}") << 0 << QStringList{};
+        QTest::newRow("other key") << QByteArray("{\"other\":1}") << 0 << QStringList{};
+    }
+    void datagrams()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(int, stops);
+        QFETCH(QStringList, errorLog);
+        testenv::LogCapture log;
+        LocalConmunicationReceiver listener;
+        StopRecorder rec(&listener);
+        listener.startReceiver();
+        QTest::qWait(150);
+        sendFrom(QHostAddress::LocalHost, QHostAddress::LocalHost, datagram);
+        // A plain message behind it marks when the first was handled.
+        sendFrom(QHostAddress::LocalHost, QHostAddress::LocalHost, "{\"stopRunning\":\"mark\"}");
+        QTRY_COMPARE(rec.statuses.size(), stops + 1);
+        QTest::qWait(150);
+        QCOMPARE(rec.statuses, QVector<int>(stops + 1, 38).toList());
+        QCOMPARE(log.linesWith({"LocalConmunicationReceiver::run", "Message: "}).size(), stops + 1);
+        const QStringList errors = log.linesWith({"ERROR"});
+        QCOMPARE(errors.size(), errorLog.size());
+        for (int i = 0; i < errorLog.size(); ++i)
+            QVERIFY2(errors.at(i).contains(errorLog.at(i)), qPrintable(errors.at(i)));
+    }
+
+    // Another program may already share the port.
+    void sharedPort()
+    {
+        QUdpSocket other;
+        QVERIFY(other.bind(QHostAddress::Any, 48700, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+        LocalConmunicationReceiver listener;
+        StopRecorder rec(&listener);
+        listener.startReceiver();
+        QTest::qWait(150);
+        sendFrom(QHostAddress::LocalHost, QHostAddress::LocalHost, "{\"stopRunning\":\"N\"}");
+        QTRY_COMPARE(rec.statuses, QList<int>{38});
+    }
+
+    // A host on the network cannot make the client quit; this computer's
+    // own non-loopback address can.
+    void onlyThisComputer()
+    {
+        testenv::VethPair veth(QStringLiteral("tvls0"), QStringLiteral("10.77.5.1/24"), QStringLiteral("tvls1"),
+                               QStringLiteral("10.77.5.2/24"));
+        if (!veth.isValid())
+            QSKIP(qPrintable("no veth pair: " + veth.errorString()));
+        testenv::LogCapture log;
+        LocalConmunicationReceiver listener;
+        StopRecorder rec(&listener);
+        listener.startReceiver();
+        QTest::qWait(150);
+
+        QByteArray out;
+        const QString sim = testenv::sourceDir() + QStringLiteral("/tests/receiver_sim/receiver_sim.py");
+        QCOMPARE(veth.runInPeer(QStringLiteral("python3"), {sim, "send-stop", "--host", "10.77.5.1", "--count", "2"}, &out),
+                 0);
+        QTRY_COMPARE(log.linesWith({"ignored a message from", "10.77.5.2"}).size(), 2);
+        QCOMPARE(rec.statuses, QList<int>{});
+
+        sendFrom(QHostAddress(QStringLiteral("10.77.5.1")), QHostAddress(QStringLiteral("10.77.5.1")),
+                 "{\"stopRunning\":\"N\"}");
+        QTRY_COMPARE(rec.statuses, QList<int>{38});
+    }
+
+    void ownAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("IPv4 loopback") << "127.0.0.1" << true;
+        QTest::newRow("other loopback address") << "127.0.0.5" << true;
+        QTest::newRow("IPv6 loopback") << "::1" << true;
+        QTest::newRow("IPv4-mapped loopback") << "::ffff:127.0.0.1" << true;
+        QTest::newRow("documentation address") << "192.0.2.10" << false;
+        QTest::newRow("IPv4-mapped foreign") << "::ffff:192.0.2.10" << false;
+    }
+    void ownAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, own);
+        QCOMPARE(LocalConmunicationReceiver::isOwnAddress(QHostAddress(address)), own);
+    }
+
+    void stopsPromptly()
+    {
+        LocalConmunicationReceiver listener;
+        listener.startReceiver();
+        QTest::qWait(50);
+        QElapsedTimer timer;
+        timer.start();
+        listener.stopReceiver();
+        QVERIFY(timer.elapsed() < 500);
+        QVERIFY(listener.wait(1000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalStop)
+#include "tst_localstop.moc"
