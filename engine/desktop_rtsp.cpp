@@ -1,0 +1,416 @@
+#include "engine/desktop_rtsp.h"
+
+#include "app/hardinfomanager.h"
+#include "app/httprequest.h"
+#include "app/logger.h"
+#include "app/socketporttool.h"
+#include "engine/castingsettings.h"
+#include "engine/slideshow.h"
+#include "platform/clock.h"
+#include "platform/power.h"
+#include "preview/pointercontrl.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+
+const char *const kUserAgent = "User-Agent: Vexora (Vexora 1.0)\r\n";
+
+// The receiver's address as the requests name it: the normal dotted form of
+// a valid address (so nothing of the text can reach a header line), else
+// the text without line breaks.
+QString requestAddress(const char *ip)
+{
+    const QString text = QString::fromLatin1(ip ? ip : "");
+    const QHostAddress address(text);
+    if (!address.isNull())
+        return address.toString();
+    QString cleaned = text;
+    cleaned.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return cleaned;
+}
+
+} // namespace
+
+desktop_rtsp::desktop_rtsp(const char *ip, plat::WindowHandle window, bool noCursorChannel,
+                           const SessionTiming &timing)
+    : m_ip(requestAddress(ip)),
+      m_window(window ? window : plat::desktopWindow()),
+      m_noCursorChannel(noCursorChannel),
+      m_timing(timing),
+      m_port(quint16(socketPortTool::instance()->getRtspPort())),
+      m_hardInfo(std::make_unique<HardInfoManager>())
+{
+}
+
+desktop_rtsp::~desktop_rtsp()
+{
+    qDebug("~desktop_rtsp\n");
+    if (m_running)
+        stopRTSP();
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+}
+
+void desktop_rtsp::startRTSP()
+{
+    QMutexLocker lock(&m_threadMutex);
+    LOG_DEBUG() << "startRTSP start";
+    if (m_thread)
+        return; // one session per object
+    m_thread = std::make_unique<QThread>();
+    moveToThread(m_thread.get());
+    connect(m_thread.get(), &QThread::started, this, &desktop_rtsp::doWork);
+    m_stop = 0;
+    m_thread->start(QThread::InheritPriority);
+    while (!m_started)
+        QThread::msleep(20);
+    LOG_DEBUG() << "startRTSP over--";
+}
+
+void desktop_rtsp::stopRTSP()
+{
+    QMutexLocker lock(&m_threadMutex);
+    if (!m_running)
+        return;
+    m_stop = 1;
+    while (m_stop)
+        QThread::msleep(20);
+}
+
+void desktop_rtsp::pauseMirror()
+{
+    QMutexLocker lock(&m_streamMutex);
+    if (m_namager)
+        m_namager->pauseMirror();
+    if (m_audio)
+        m_audio->pauseRecorder();
+    if (m_mouse)
+        m_mouse->pauseSendMouse(true);
+    if (m_pointer)
+        m_pointer->setPaused(true);
+}
+
+void desktop_rtsp::resumeMirror()
+{
+    QMutexLocker lock(&m_streamMutex);
+    if (m_namager)
+        m_namager->resumeMirror();
+    if (m_audio)
+        m_audio->resumeRecorder();
+    if (m_mouse)
+        m_mouse->pauseSendMouse(false);
+    if (m_pointer)
+        m_pointer->setPaused(false);
+}
+
+bool desktop_rtsp::isPaused()
+{
+    QMutexLocker lock(&m_streamMutex);
+    return m_namager && m_namager->isPaused();
+}
+
+bool desktop_rtsp::isSlideShowFullScreen()
+{
+    if (!slideshow::foregroundSlideShow())
+        return false;
+    qDebug("fullscreen");
+    return true;
+}
+
+void desktop_rtsp::finished(int status)
+{
+    emit notifyStatus(status);
+}
+
+void desktop_rtsp::doWork()
+{
+    m_running = 1;
+    m_started = true;
+    m_lastAspectRatio = readAspectRatio();
+    {
+        const plat::power::AwakeGuard awake; // display and system stay awake while the session runs
+        QTcpSocket socket;
+        m_socket = &socket;
+        socket.connectToHost(QHostAddress(m_ip), m_port, QIODevice::ReadWrite);
+        if (!socket.waitForConnected(m_timing.connectTimeoutMs)) {
+            LOG_INFO() << "desktop_rtsp::doWork" << "no control connection" << m_ip << m_port;
+            QThread::msleep(40);
+            emit notifyStatus(StatusNoControlConnection);
+        } else {
+            runLoop();
+        }
+        m_socket = nullptr;
+    }
+    m_running = 0;
+    m_stop = 0;
+}
+
+void desktop_rtsp::runLoop()
+{
+    startMirror();
+    int failures = 0;
+    bool firstFrameReported = false;
+    bool heartbeatSent = false;
+    quint32 lastHeartbeat = 0;
+    quint32 lastFps = 0;
+
+    while (m_running) {
+        if (m_stop)
+            break;
+        const int code = m_namager ? m_namager->errorCode() : 0;
+        if (code != 0) {
+            emit notifyStatus(code);
+            break;
+        }
+        if (!firstFrameReported && m_namager && m_namager->isConnected()) {
+            firstFrameReported = true;
+            emit notifyStatus(StatusFirstFrame);
+        }
+        QThread::msleep(ulong(m_timing.loopSleepMs));
+
+        const int aspectRatio = readAspectRatio();
+        if (aspectRatio != m_lastAspectRatio) {
+            m_lastAspectRatio = aspectRatio;
+            sendRequestSetParameter(aspectRatio);
+        }
+
+        const quint32 now = plat::tickCountMs();
+        if (!heartbeatSent || now - lastHeartbeat >= quint32(m_timing.heartbeatIntervalMs)) {
+            heartbeatSent = true;
+            lastHeartbeat = now;
+            // Failures alone never end the session; they decide how it ends.
+            failures = sendRequestOptions(failures) < 0 ? failures + 1 : 0;
+        }
+
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            failures = 4;
+            emit notifyStatus(StatusConnectionLost);
+            LOG_INFO() << "Rtsp socket exit with socket state: " << m_socket->state();
+            break;
+        }
+
+        if (plat::tickCountMs() - lastFps > 1000) {
+            lastFps = plat::tickCountMs();
+            emit notifyFPS(m_namager ? m_namager->statusText() : QString());
+        }
+    }
+
+    const int code = m_namager ? m_namager->errorCode() : 0;
+    if (m_reconnecting || failures >= 4 || code > 0) {
+        LOG_INFO() << "Rtsp exit and begin reconnecting " << "reconnecting " << (m_reconnecting ? "true" : "false")
+                   << " heartBeatTimeout " << failures << "statusErrorCode " << code;
+        stopMirror();
+    } else {
+        LOG_INFO() << "Rtsp send Teardown server ui...";
+        sendRequestTeardown();
+        stopMirror();
+    }
+}
+
+void desktop_rtsp::startMirror()
+{
+    QMutexLocker lock(&m_streamMutex);
+    sendRequestSetupVideo();
+
+    m_namager = std::make_unique<desktop_namager>(m_ip, m_timing.mirror);
+    m_namager->setShareWindow(m_window);
+    const bool extendScreen = readExtendScreenEnable() != 0;
+    if ((m_receiver.feature & 1) || extendScreen)
+        m_namager->setCastingParam(m_receiver.width, m_receiver.height, m_receiver.frameRate);
+    m_namager->startMirror();
+    connect(m_namager.get(), &desktop_namager::notifyStatus, this, &desktop_rtsp::finished);
+
+    sendRequestSetupAudio();
+    if (m_ports.dataPort > 0) {
+        m_audio = std::make_unique<desktop_audio>(m_ip, m_ports.dataPort, m_timing.audio);
+        m_audio->startRecorder();
+    }
+    int mousePort = m_noCursorChannel ? 0 : m_ports.mousePort;
+    // The port only gates the cursor sender, which always sends to its own fixed port.
+    if (mousePort > 0 && !extendScreen) {
+        m_mouse = std::make_unique<desktop_mouse>(m_ip, m_timing.cursor);
+        m_mouse->startSendMouse();
+        m_namager->setDrawCursor(false);
+    } else {
+        m_namager->setDrawCursor(true);
+    }
+    if (m_window == plat::desktopWindow()) {
+        m_pointer = std::make_unique<pointercontrl>(m_ip);
+        m_pointer->setDesktopMouse(m_mouse.get());
+    }
+}
+
+void desktop_rtsp::stopMirror()
+{
+    QMutexLocker lock(&m_streamMutex);
+    if (m_namager) {
+        m_namager->stopMirror();
+        m_namager.reset();
+    }
+    if (m_audio) {
+        m_audio->stopRecorder();
+        m_audio.reset();
+    }
+    if (m_pointer) {
+        m_pointer->setDesktopMouse(nullptr);
+        m_pointer.reset();
+    }
+    if (m_mouse) {
+        m_mouse->stopSendMouse();
+        m_mouse.reset();
+    }
+}
+
+QByteArray desktop_rtsp::readResponse()
+{
+    // Read until the reply is complete, within one total wait: a reply may
+    // arrive in several TCP segments.
+    HttpRequest reply;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        while (m_socket->bytesAvailable() > 0 && reply.state() != HttpRequest::Complete
+               && reply.state() != HttpRequest::Aborted)
+            reply.readSocketData(m_socket);
+        if (reply.state() == HttpRequest::Complete || reply.state() == HttpRequest::Aborted)
+            break;
+        const qint64 left = m_timing.setupReplyWaitMs - clock.elapsed();
+        if (left <= 0 || !m_socket->waitForReadyRead(int(left)))
+            break;
+    }
+    if (reply.state() != HttpRequest::Complete) {
+        LOG_INFO() << "desktop_rtsp::readResponse" << "no complete reply" << int(reply.state());
+        return QByteArray();
+    }
+    return reply.body();
+}
+
+rtspplist::VideoStream desktop_rtsp::videoStream()
+{
+    rtspplist::VideoStream s;
+    s.window8upVersion = isWin8Version();
+    s.extendScreen = readExtendScreenEnable() != 0;
+    QString name = readClientName();
+    if (name.isEmpty())
+        name = m_hardInfo->hostName();
+    s.machineName = name.toUtf8();
+    s.machineIp = m_hardInfo->localIPAddress().toLatin1();
+    s.machineMac = m_hardInfo->macAddress().toLatin1();
+    return s;
+}
+
+void desktop_rtsp::sendRequestSetupVideo()
+{
+    const QByteArray body = rtspplist::videoBody(videoStream());
+    const QString head = QStringLiteral("SETUP rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\n%3AspectRatio: %4\r\nContent-Length: %5\r\n\r\n")
+                             .arg(m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
+                                  QString::number(readAspectRatio()), QString::number(body.size()));
+    m_socket->write(head.toUtf8());
+    m_socket->flush();
+    m_socket->write(body);
+    m_socket->flush();
+    if (rtspplist::readVideoReply(readResponse(), &m_receiver)) {
+        LOG_INFO() << "desktop_rtsp::startMirror" << "receiver" << m_receiver.width << m_receiver.height
+                   << m_receiver.frameRate << m_receiver.feature;
+    }
+}
+
+void desktop_rtsp::sendRequestSetupAudio()
+{
+    const QByteArray body = rtspplist::audioBody();
+    const QString head = QStringLiteral("SETUP rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\n%3Content-Length: %4\r\n\r\n")
+                             .arg(m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
+                                  QString::number(body.size()));
+    m_socket->write(head.toUtf8());
+    m_socket->flush();
+    m_socket->write(body);
+    m_socket->flush();
+    m_ports = rtspplist::readAudioReply(readResponse());
+    if (m_ports.hasMousePort) {
+        LOG_INFO() << "Mouse port: " << m_ports.mousePort;
+    }
+}
+
+int desktop_rtsp::sendRequestOptions(int failures)
+{
+    const bool windowHidden = m_namager && !m_namager->isWindowVisible();
+    const QString request
+        = QStringLiteral("OPTIONS rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\n%3PPTSlideShow: %4\r\nWindowSharePause: %5\r\n"
+                         "Content-Length: 0\r\n\r\n")
+              .arg(m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
+                   QString::number(isSlideShowFullScreen() ? 1 : 0), QString::number(windowHidden ? 1 : 0));
+    if (m_socket->write(request.toLatin1()) < 0) {
+        LOG_INFO() << "RTSP Send Heart beat failed " << m_socket->errorString();
+        return -1;
+    }
+    m_socket->waitForReadyRead(m_timing.heartbeatReplyWaitMs);
+    QByteArray reply = m_socket->readAll();
+
+    const int headEnd = reply.indexOf("\r\n\r\n");
+    const int lengthAt = reply.indexOf("Content-Length: ");
+    if (headEnd >= 0 && lengthAt >= 0) {
+        int i = lengthAt + 16;
+        int contentLength = 0;
+        while (i < reply.size() && reply.at(i) >= '0' && reply.at(i) <= '9' && contentLength < 100000000)
+            contentLength = contentLength * 10 + (reply.at(i++) - '0');
+        if (contentLength != 0) {
+            QByteArray body = reply.mid(headEnd + 4);
+            const int zero = body.indexOf('\0');
+            if (zero >= 0)
+                body.truncate(zero);
+            QJsonParseError error;
+            const QJsonDocument json = QJsonDocument::fromJson(body, &error);
+            const QJsonObject o = json.object();
+            if (error.error == QJsonParseError::NoError && json.isObject() && o.contains("casting_win_width")
+                && o.contains("casting_win_height") && o.contains("Framerate") && o.contains("feature")) {
+                const int feature = o.value("feature").toVariant().toInt();
+                if ((feature & 1) && m_namager) {
+                    const int rate = o.value("Framerate").toVariant().toInt();
+                    m_namager->setCastingParam(o.value("casting_win_width").toVariant().toInt(),
+                                               o.value("casting_win_height").toVariant().toInt(), rate < 1 ? 20 : rate);
+                }
+            }
+        }
+    }
+    LOG_INFO() << "(" << m_cseq << ")" << "HeartBeat: " << failures;
+    return reply.isEmpty() ? -1 : 0;
+}
+
+void desktop_rtsp::sendRequestSetParameter(int aspectRatio)
+{
+    const QString request = QStringLiteral("SET_PARAMETER rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\n%3Content-Length: 0\r\n"
+                                           "AspectRatio: %4\r\n\r\n")
+                                .arg(m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
+                                     QString::number(aspectRatio));
+    if (m_socket->write(request.toLatin1()) < 0) {
+        LOG_INFO() << "RTSP SetParameter failed " << m_socket->errorString();
+        return;
+    }
+    m_socket->waitForReadyRead(m_timing.setParameterReplyWaitMs);
+    m_socket->readAll();
+}
+
+void desktop_rtsp::sendRequestTeardown()
+{
+    qDebug("desktop_rtsp sendRequestTeardown");
+    const QByteArray body = rtspplist::videoBody(videoStream());
+    const QString head = QStringLiteral("TEARDOWN rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\n%3Content-Length: %4\r\n\r\n")
+                             .arg(m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
+                                  QString::number(body.size()));
+    m_socket->write(head.toUtf8());
+    m_socket->flush();
+    m_socket->write(body);
+    m_socket->flush();
+    // The socket goes soon after: let the request leave first.
+    if (m_socket->bytesToWrite() > 0)
+        m_socket->waitForBytesWritten(1000);
+}

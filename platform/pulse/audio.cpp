@@ -1,0 +1,393 @@
+#include "platform/audio.h"
+
+#include <QByteArray>
+#include <QDebug>
+
+#include <pulse/pulseaudio.h>
+
+#include <cstring>
+
+namespace plat::audio {
+
+namespace {
+
+// A connection to the sound server with a threaded main loop. Callbacks run
+// on the loop's thread and only wake the waiting caller; every other use
+// holds the loop's lock (the Lock helper below).
+class Connection {
+public:
+    Connection()
+    {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop)
+            return;
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Tavelo");
+        if (!m_context)
+            return;
+        pa_context_set_state_callback(m_context, &Connection::wake, m_loop);
+        if (pa_threaded_mainloop_start(m_loop) < 0)
+            return;
+        m_started = true;
+        pa_threaded_mainloop_lock(m_loop);
+        // Never start a server of our own: no server means no sound.
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+            for (;;) {
+                const pa_context_state_t state = pa_context_get_state(m_context);
+                if (state == PA_CONTEXT_READY) {
+                    m_ready = true;
+                    break;
+                }
+                if (!PA_CONTEXT_IS_GOOD(state))
+                    break;
+                pa_threaded_mainloop_wait(m_loop);
+            }
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+
+    ~Connection()
+    {
+        if (m_context) {
+            if (m_started)
+                pa_threaded_mainloop_lock(m_loop);
+            pa_context_disconnect(m_context);
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_unref(m_context);
+            if (m_started)
+                pa_threaded_mainloop_unlock(m_loop);
+        }
+        if (m_loop) {
+            if (m_started)
+                pa_threaded_mainloop_stop(m_loop);
+            pa_threaded_mainloop_free(m_loop);
+        }
+    }
+
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    bool isReady() const { return m_ready; }
+    pa_threaded_mainloop *loop() const { return m_loop; }
+    pa_context *context() const { return m_context; }
+
+    // Waits (lock held) until the operation has completed; consumes it.
+    bool finish(pa_operation *op)
+    {
+        if (!op)
+            return false;
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
+                pa_operation_cancel(op);
+                pa_operation_unref(op);
+                return false;
+            }
+            pa_threaded_mainloop_wait(m_loop);
+        }
+        pa_operation_unref(op);
+        return true;
+    }
+
+    static void wake(pa_context *, void *loop)
+    {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+    }
+
+private:
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    bool m_started = false;
+    bool m_ready = false;
+};
+
+class Lock {
+public:
+    explicit Lock(pa_threaded_mainloop *loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
+    ~Lock() { pa_threaded_mainloop_unlock(m_loop); }
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+
+private:
+    pa_threaded_mainloop *m_loop;
+};
+
+// What a callback hands back to the waiting caller.
+struct Reply {
+    pa_threaded_mainloop *loop = nullptr;
+    bool success = false;
+    QString text;
+    QList<SinkInfo> sinks;
+};
+
+void wakeReply(Reply *reply)
+{
+    pa_threaded_mainloop_signal(reply->loop, 0);
+}
+
+void onServerInfo(pa_context *, const pa_server_info *info, void *userdata)
+{
+    auto *reply = static_cast<Reply *>(userdata);
+    if (info && info->default_sink_name) {
+        reply->text = QString::fromUtf8(info->default_sink_name);
+        reply->success = true;
+    }
+    wakeReply(reply);
+}
+
+void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata)
+{
+    auto *reply = static_cast<Reply *>(userdata);
+    if (eol == 0 && info) {
+        SinkInfo sink;
+        sink.name = QString::fromUtf8(info->name);
+        sink.description = QString::fromUtf8(info->description ? info->description : "");
+        sink.muted = info->mute != 0;
+        sink.volumePercent = int((quint64(pa_cvolume_avg(&info->volume)) * 100 + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM);
+        sink.channels = info->sample_spec.channels;
+        sink.rate = int(info->sample_spec.rate);
+        reply->sinks.append(sink);
+        reply->success = true;
+        return;
+    }
+    wakeReply(reply);
+}
+
+void onSuccess(pa_context *, int success, void *userdata)
+{
+    auto *reply = static_cast<Reply *>(userdata);
+    reply->success = success != 0;
+    wakeReply(reply);
+}
+
+QList<SinkInfo> listSinks(Connection &c, const QString *only)
+{
+    Reply reply;
+    reply.loop = c.loop();
+    Lock lock(c.loop());
+    pa_operation *op = only ? pa_context_get_sink_info_by_name(c.context(), only->toUtf8().constData(), onSinkInfo, &reply)
+                            : pa_context_get_sink_info_list(c.context(), onSinkInfo, &reply);
+    if (!c.finish(op))
+        return {};
+    return reply.sinks;
+}
+
+} // namespace
+
+QString defaultSink()
+{
+    Connection c;
+    if (!c.isReady())
+        return QString();
+    Reply reply;
+    reply.loop = c.loop();
+    Lock lock(c.loop());
+    if (!c.finish(pa_context_get_server_info(c.context(), onServerInfo, &reply)))
+        return QString();
+    return reply.text;
+}
+
+QList<SinkInfo> sinks()
+{
+    Connection c;
+    if (!c.isReady())
+        return {};
+    return listSinks(c, nullptr);
+}
+
+bool setDefaultSink(const QString &name)
+{
+    Connection c;
+    if (!c.isReady() || name.isEmpty())
+        return false;
+    Reply reply;
+    reply.loop = c.loop();
+    Lock lock(c.loop());
+    return c.finish(pa_context_set_default_sink(c.context(), name.toUtf8().constData(), onSuccess, &reply))
+        && reply.success;
+}
+
+std::optional<bool> sinkMute(const QString &name)
+{
+    Connection c;
+    if (!c.isReady() || name.isEmpty())
+        return std::nullopt;
+    const QList<SinkInfo> found = listSinks(c, &name);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first().muted;
+}
+
+bool setSinkMute(const QString &name, bool mute)
+{
+    Connection c;
+    if (!c.isReady() || name.isEmpty())
+        return false;
+    Reply reply;
+    reply.loop = c.loop();
+    Lock lock(c.loop());
+    return c.finish(pa_context_set_sink_mute_by_name(c.context(), name.toUtf8().constData(), mute ? 1 : 0,
+                                                     onSuccess, &reply))
+        && reply.success;
+}
+
+// ---------------------------------------------------------------------------
+
+struct LoopbackCapture::Private {
+    Connection connection;
+    pa_stream *stream = nullptr;
+    SampleSpec spec;
+    // The fragment pa_stream_peek gave and how much of it was handed out.
+    const char *fragment = nullptr;
+    size_t fragmentSize = 0;
+    size_t fragmentOffset = 0;
+
+    static void wakeStream(pa_stream *, void *loop)
+    {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+    }
+    static void wakeRead(pa_stream *, size_t, void *loop)
+    {
+        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
+    }
+
+    ~Private()
+    {
+        if (!stream)
+            return;
+        Lock lock(connection.loop());
+        if (fragment || fragmentSize)
+            pa_stream_drop(stream);
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+};
+
+LoopbackCapture::LoopbackCapture() = default;
+
+LoopbackCapture::~LoopbackCapture()
+{
+    close();
+}
+
+bool LoopbackCapture::open(const QString &sink, SampleSpec *got)
+{
+    close();
+    auto p = std::make_unique<Private>();
+    if (!p->connection.isReady() || sink.isEmpty()) {
+        qWarning("plat::audio::LoopbackCapture::open: no sound server");
+        return false;
+    }
+    const QList<SinkInfo> found = listSinks(p->connection, &sink);
+    if (found.isEmpty() || found.first().channels <= 0 || found.first().rate <= 0) {
+        qWarning("plat::audio::LoopbackCapture::open: no sink %s", qPrintable(sink));
+        return false;
+    }
+    pa_sample_spec spec;
+    spec.format = PA_SAMPLE_FLOAT32LE;
+    spec.rate = uint32_t(found.first().rate);
+    spec.channels = uint8_t(found.first().channels);
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+
+    pa_threaded_mainloop *loop = p->connection.loop();
+    Lock lock(loop);
+    p->stream = pa_stream_new(p->connection.context(), "Tavelo loopback", &spec, &map);
+    if (!p->stream)
+        return false;
+    pa_stream_set_state_callback(p->stream, &Private::wakeStream, loop);
+    pa_stream_set_read_callback(p->stream, &Private::wakeRead, loop);
+    pa_buffer_attr attr;
+    std::memset(&attr, 0xff, sizeof attr); // every field "server's choice"...
+    attr.fragsize = uint32_t(pa_usec_to_bytes(10 * PA_USEC_PER_MSEC, &spec)); // ...but 10 ms pieces
+    const QByteArray monitor = sink.toUtf8() + ".monitor";
+    if (pa_stream_connect_record(p->stream, monitor.constData(), &attr, PA_STREAM_ADJUST_LATENCY) < 0)
+        return false;
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(p->stream);
+        if (state == PA_STREAM_READY)
+            break;
+        if (!PA_STREAM_IS_GOOD(state)) {
+            qWarning("plat::audio::LoopbackCapture::open: %s refused", monitor.constData());
+            return false;
+        }
+        pa_threaded_mainloop_wait(loop);
+    }
+    const pa_sample_spec *actual = pa_stream_get_sample_spec(p->stream);
+    p->spec.rate = int(actual->rate);
+    p->spec.channels = int(actual->channels);
+    if (got)
+        *got = p->spec;
+    // On the failures above, the lock goes before p (declared first), whose
+    // destructor takes it again to free the stream.
+    std::lock_guard<std::mutex> guard(m_mutex);
+    d = std::move(p);
+    return true;
+}
+
+qint64 LoopbackCapture::read(char *data, qint64 maxSize)
+{
+    if (m_interrupted)
+        return 0;
+    if (!d || !d->stream)
+        return -1;
+    const qint64 frameBytes = d->spec.bytesPerFrame();
+    maxSize -= maxSize % frameBytes;
+    if (maxSize <= 0)
+        return -1;
+    Lock lock(d->connection.loop());
+    for (;;) {
+        if (m_interrupted)
+            return 0;
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(d->stream)))
+            return -1;
+        if (d->fragmentSize == 0) {
+            const void *fragment = nullptr;
+            size_t size = 0;
+            if (pa_stream_peek(d->stream, &fragment, &size) < 0)
+                return -1;
+            if (size == 0) {
+                pa_threaded_mainloop_wait(d->connection.loop());
+                continue;
+            }
+            if (!fragment) { // a hole in the stream: nothing to hand out
+                pa_stream_drop(d->stream);
+                continue;
+            }
+            d->fragment = static_cast<const char *>(fragment);
+            d->fragmentSize = size;
+            d->fragmentOffset = 0;
+        }
+        const size_t n = qMin<size_t>(size_t(maxSize), d->fragmentSize - d->fragmentOffset);
+        std::memcpy(data, d->fragment + d->fragmentOffset, n);
+        d->fragmentOffset += n;
+        if (d->fragmentOffset >= d->fragmentSize) {
+            pa_stream_drop(d->stream);
+            d->fragment = nullptr;
+            d->fragmentSize = d->fragmentOffset = 0;
+        }
+        return qint64(n);
+    }
+}
+
+void LoopbackCapture::interrupt()
+{
+    m_interrupted = true;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (d && d->connection.loop()) {
+        Lock lock(d->connection.loop());
+        pa_threaded_mainloop_signal(d->connection.loop(), 0);
+    }
+}
+
+void LoopbackCapture::close()
+{
+    std::unique_ptr<Private> old;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        old = std::move(d);
+    }
+}
+
+} // namespace plat::audio

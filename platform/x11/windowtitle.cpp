@@ -1,0 +1,44 @@
+#include "platform/windowtitle.h"
+
+#include "platform/x11/xconnection.h"
+
+#include <X11/Xatom.h>
+
+namespace plat {
+
+namespace {
+
+// The bytes of a text property of type `type`, or empty.
+QByteArray textProperty(Display *dpy, Window window, Atom property, Atom type)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    x11::ErrorTrap trap(dpy);
+    const int status = XGetWindowProperty(dpy, window, property, 0, 1024, False, type, &actualType, &format, &count,
+                                          &after, &data);
+    QByteArray text;
+    if (status == Success && !trap.failed(false) && data && actualType == type && format == 8)
+        text = QByteArray(reinterpret_cast<const char *>(data), int(count));
+    if (data)
+        XFree(data);
+    return text;
+}
+
+} // namespace
+
+QString windowTitle(WindowHandle window)
+{
+    x11::Connection *c = x11::threadConnection();
+    if (!c || window == 0)
+        return QString();
+    Display *dpy = c->display();
+    const QByteArray utf8 = textProperty(dpy, Window(window), XInternAtom(dpy, "_NET_WM_NAME", False),
+                                         XInternAtom(dpy, "UTF8_STRING", False));
+    if (!utf8.isEmpty())
+        return QString::fromUtf8(utf8);
+    return QString::fromLatin1(textProperty(dpy, Window(window), XA_WM_NAME, XA_STRING));
+}
+
+} // namespace plat

@@ -1,0 +1,34 @@
+#include "preview/pointercontrl.h"
+
+pointercontrl::pointercontrl(const QString &ip, QObject *parent) : QThread(parent), m_ip(ip)
+{
+    start();
+}
+
+pointercontrl::~pointercontrl()
+{
+    quit();
+    wait();
+}
+
+void pointercontrl::setDesktopMouse(desktop_mouse *mouse)
+{
+    QMutexLocker lock(&m_mutex);
+    m_mouse = mouse;
+}
+
+desktop_mouse *pointercontrl::desktopMouse()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_mouse;
+}
+
+void pointercontrl::setPaused(bool paused)
+{
+    m_paused = paused;
+}
+
+void pointercontrl::run()
+{
+    exec();
+}

@@ -1,0 +1,328 @@
+// Whole casts against the receiver simulator, on an X server and a sound
+// server of the test's own: the control session's requests, its status
+// codes, how it ends (with or without TEARDOWN), and the three streams it
+// starts.
+
+#include "app/datafolder.h"
+#include "app/socketporttool.h"
+#include "engine/desktop_rtsp.h"
+#include "platform/screen.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/privatepulse.h"
+#include "tests/support/receiversim.h"
+#include "tests/support/testenv.h"
+#include "tests/support/videoprobe.h"
+#include "tests/support/xpainter.h"
+#include "tests/support/xserverprocess.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+using testenv::XPainter;
+
+namespace {
+
+// Short heartbeat waits so that failures pile up quickly.
+SessionTiming fastTiming()
+{
+    SessionTiming t;
+    t.heartbeatIntervalMs = 200;
+    t.heartbeatReplyWaitMs = 200;
+    t.setParameterReplyWaitMs = 200;
+    t.audio.encoderIdleMs = 5;
+    return t;
+}
+
+// Writes "<data folder>/Vexora.ini" in one step, so the session never reads
+// a half-written file.
+void writeVexoraIni(const QByteArray &content)
+{
+    QSaveFile f(vexoraIniPath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    QVERIFY(f.commit());
+}
+
+} // namespace
+
+class TestCastSession : public QObject {
+    Q_OBJECT
+
+private:
+    testenv::PrivateXvfb xvfb;
+    testenv::PrivatePulse pulse;
+    std::unique_ptr<XPainter> painter;
+    testenv::ReceiverSim sim;
+    QList<int> statuses;
+
+    bool startSim()
+    {
+        if (!sim.start())
+            return false;
+        socketPortTool::instance()->setRtspPort(sim.port(QStringLiteral("rtsp")));
+        socketPortTool::instance()->setMirrorDataPort(sim.port(QStringLiteral("video")));
+        return true;
+    }
+
+    std::unique_ptr<desktop_rtsp> makeSession(plat::WindowHandle window = 0, bool noCursorChannel = false)
+    {
+        statuses.clear();
+        auto session = std::make_unique<desktop_rtsp>("127.0.0.2", window, noCursorChannel, fastTiming());
+        connect(session.get(), &desktop_rtsp::notifyStatus, this, [this](int s) { statuses.append(s); });
+        return session;
+    }
+
+    bool waitStatus(int status, int timeoutMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!statuses.contains(status) && clock.elapsed() < timeoutMs)
+            QTest::qWait(20);
+        return statuses.contains(status);
+    }
+
+    int count(const char *service, int since)
+    {
+        return sim.command({{"cmd", "stats"}}).value("stats").toObject().value("r1").toObject().value(service)
+            .toObject().value("datagrams").toInt() - since;
+    }
+
+    void set(const char *path, const QJsonValue &value)
+    {
+        QVERIFY(sim.command({{"cmd", "set"}, {"path", path}, {"value", value}}).value("ok").toBool());
+    }
+
+    // The simulator's complaints since mark, less the truncated last video
+    // packet a stop may leave (the loop stops writing mid-packet when told to).
+    QList<QJsonObject> violations(int mark)
+    {
+        QList<QJsonObject> result;
+        for (const QJsonObject &v : sim.violations(mark)) {
+            if (!v.value("detail").toString().startsWith(QLatin1String("connection ended inside a payload")))
+                result.append(v);
+        }
+        return result;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_PRIVATE_NETWORK();
+        QString why;
+        if (!xvfb.start(&why))
+            QSKIP(qPrintable(why));
+        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
+        if (!pulse.start(&why))
+            QSKIP(qPrintable(why));
+        QVERIFY(pulse.keepAwake(QStringLiteral("speakers")));
+        QStandardPaths::setTestModeEnabled(true);
+        QDir::setCurrent(QDir::tempPath()); // no "Vexora.ini" in the working directory
+        painter = std::make_unique<XPainter>();
+        QVERIFY(painter->isOpen());
+        painter->paintRoot(3);
+        QVERIFY2(startSim(), qPrintable(sim.errorString()));
+    }
+
+    void init()
+    {
+        QFile::remove(settingsIniPath());
+        QSettings(settingsIniPath(), QSettings::IniFormat).setValue(QStringLiteral("virtual_audio_enable"), 0);
+        writeVexoraIni("[General]\nAspectRatio=0\n");
+    }
+
+    void cleanupTestCase()
+    {
+        sim.stop();
+        painter.reset();
+        plat::closeThreadConnection();
+    }
+
+    void aWholeCast()
+    {
+        const int mark = sim.mark();
+        const int audioBefore = count("audio", 0), cursorBefore = count("cursor", 0);
+        auto session = makeSession();
+        QVERIFY(!session->isPaused()); // no streams yet
+        session->startRTSP();
+        QVERIFY(waitStatus(desktop_rtsp::StatusFirstFrame));
+
+        const QList<QJsonObject> setups = sim.events({{"service", "rtsp"}, {"event", "setup"}}, mark);
+        QCOMPARE(setups.size(), 2);
+        QCOMPARE(setups.at(0).value("stream").toString(), QStringLiteral("video"));
+        QCOMPARE(setups.at(0).value("cseq").toInt(), 0);
+        QCOMPARE(setups.at(0).value("headers").toObject().value("AspectRatio").toString(), QStringLiteral("0"));
+        QCOMPARE(setups.at(1).value("stream").toString(), QStringLiteral("audio"));
+        QCOMPARE(setups.at(1).value("cseq").toInt(), 1);
+        const QJsonObject options = sim.waitEvent({{"service", "rtsp"}, {"event", "options"}}, 3000, mark);
+        QCOMPARE(options.value("cseq").toInt(), 2);
+        QCOMPARE(options.value("ppt_slide_show").toString(), QStringLiteral("0"));
+        // The desktop counts as shown from the loop's first pass on.
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "options"}, {"window_share_pause", "0"}}, 3000, mark)
+                     .isEmpty());
+
+        // Sound and pointer flow.
+        QTRY_VERIFY_WITH_TIMEOUT(count("audio", audioBefore) > 0, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(count("cursor", cursorBefore) > 0, 3000);
+
+        // A changed "AspectRatio": one SET_PARAMETER.
+        writeVexoraIni("[General]\nAspectRatio=2\n");
+        const QJsonObject set = sim.waitEvent({{"service", "rtsp"}, {"event", "set_parameter"}}, 3000, mark);
+        QCOMPARE(set.value("aspect_ratio").toString(), QStringLiteral("2"));
+        QTest::qWait(300);
+        QCOMPARE(sim.events({{"service", "rtsp"}, {"event", "set_parameter"}}, mark).size(), 1);
+
+        // The receiver asks for 1280 x 720 in a heartbeat reply (frame rate 0
+        // counts as 20): the stream starts again at that size.
+        QVERIFY(sim.command({{"cmd", "push"},
+                             {"service", "rtsp"},
+                             {"body", QJsonObject{{"casting_win_width", 1280},
+                                                  {"casting_win_height", 720},
+                                                  {"Framerate", 0},
+                                                  {"feature", 1}}}})
+                    .value("ok")
+                    .toBool());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "config"}, {"number", 2}}, 8000, mark).isEmpty());
+        QCOMPARE(sim.waitEvents({{"service", "video"}, {"event", "first_frame"}, {"idr", true}}, 2, 8000, mark).size(), 2);
+        QTest::qWait(300);
+
+        session->pauseMirror();
+        QVERIFY(session->isPaused());
+        session->resumeMirror();
+        QVERIFY(!session->isPaused());
+
+        session->stopRTSP();
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 3000, mark).isEmpty());
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
+        const QList<QJsonObject> v = violations(mark);
+        QVERIFY2(v.isEmpty(), qPrintable(QJsonDocument(v.value(0)).toJson()));
+        QCOMPARE(statuses, QList<int>{desktop_rtsp::StatusFirstFrame});
+
+        const testenv::ProbedVideo video = testenv::probeH264(end.value("file").toString());
+        QVERIFY2(video.ok && video.error.isEmpty(), qPrintable(video.error));
+        QCOMPARE(video.frames.first(), QSize(1920, 1080));
+        QCOMPARE(video.frames.last(), QSize(1280, 720));
+    }
+
+    void receiverNotListening()
+    {
+        QVERIFY(sim.command({{"cmd", "stop_service"}, {"service", "rtsp"}}).value("ok").toBool());
+        auto session = makeSession();
+        session->startRTSP();
+        QVERIFY(waitStatus(desktop_rtsp::StatusNoControlConnection, 5000));
+        session->stopRTSP();
+        QCOMPARE(statuses, QList<int>{desktop_rtsp::StatusNoControlConnection});
+        QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "rtsp"}}).value("ok").toBool());
+    }
+
+    void dataPortRefused()
+    {
+        QVERIFY(sim.command({{"cmd", "stop_service"}, {"service", "video"}}).value("ok").toBool());
+        const int mark = sim.mark();
+        auto session = makeSession();
+        session->startRTSP();
+        QVERIFY(waitStatus(desktop_rtsp::StatusNoDataConnection, 8000));
+        session->stopRTSP();
+        QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "video"}}).value("ok").toBool());
+        sim.sync();
+        QVERIFY(sim.events({{"service", "rtsp"}, {"event", "teardown"}}, mark).isEmpty());
+    }
+
+    void sharedWindowClosed()
+    {
+        const quint64 window = painter->createWindow(QRect(200, 150, 400, 300), 5);
+        painter->sync();
+        const int mark = sim.mark();
+        auto session = makeSession(window);
+        session->startRTSP();
+        // The first heartbeat goes out while the new window is still held back.
+        const QJsonObject options = sim.waitEvent({{"service", "rtsp"}, {"event", "options"}}, 5000, mark);
+        QCOMPARE(options.value("window_share_pause").toString(), QStringLiteral("1"));
+        QVERIFY(waitStatus(desktop_rtsp::StatusFirstFrame));
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "options"}, {"window_share_pause", "0"}}, 3000, mark)
+                     .isEmpty());
+        painter->destroyWindow(window);
+        painter->sync();
+        QVERIFY(waitStatus(desktop_rtsp::StatusWindowClosed));
+        // The window's end is a normal end: TEARDOWN.
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 3000, mark).isEmpty());
+        session->stopRTSP();
+        QVERIFY(violations(mark).isEmpty());
+    }
+
+    void heartbeatFailures_data()
+    {
+        // The heartbeat log line names the failures before its own request:
+        // "1" is logged while the second failure happens (a stop then comes
+        // at most one failure later), "4" once four have happened.
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<bool>("teardown");
+        QTest::newRow("two or three: a normal end") << 1 << true;
+        QTest::newRow("four: no TEARDOWN") << 4 << false;
+    }
+    void heartbeatFailures()
+    {
+        QFETCH(int, failures);
+        QFETCH(bool, teardown);
+        testenv::LogCapture log;
+        const int mark = sim.mark();
+        auto session = makeSession();
+        session->startRTSP();
+        QVERIFY(waitStatus(desktop_rtsp::StatusFirstFrame));
+        // The receiver keeps the connection but stops answering heartbeats;
+        // the cast goes on.
+        set("rtsp.options_mode", "silent");
+        const QString line = QStringLiteral("HeartBeat:  %1").arg(failures);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.linesWith({line}).isEmpty(), 10000);
+        QCOMPARE(statuses, QList<int>{desktop_rtsp::StatusFirstFrame});
+        session->stopRTSP();
+        set("rtsp.options_mode", "answer");
+        sim.sync();
+        QCOMPARE(!sim.events({{"service", "rtsp"}, {"event", "teardown"}}, mark).isEmpty(), teardown);
+        QVERIFY(violations(mark).isEmpty());
+    }
+
+    void aSetupReplyInTwoSegmentsIsReadWhole()
+    {
+        set("rtsp.setup_mode", "split");
+        set("rtsp.split_ms", 300);
+        const int audioBefore = count("audio", 0);
+        auto session = makeSession();
+        session->startRTSP();
+        QVERIFY(waitStatus(desktop_rtsp::StatusFirstFrame));
+        // Only a whole audio reply names the data port.
+        QTRY_VERIFY_WITH_TIMEOUT(count("audio", audioBefore) > 0, 8000);
+        session->stopRTSP();
+        set("rtsp.setup_mode", "answer");
+    }
+
+    void withoutACursorChannelNoCursorIsSent()
+    {
+        const int cursorBefore = count("cursor", 0);
+        const int audioBefore = count("audio", 0);
+        auto session = makeSession(0, true);
+        session->startRTSP();
+        QVERIFY(waitStatus(desktop_rtsp::StatusFirstFrame));
+        QTRY_VERIFY_WITH_TIMEOUT(count("audio", audioBefore) > 0, 8000);
+        QCOMPARE(count("cursor", cursorBefore), 0);
+        session->stopRTSP();
+    }
+
+    void receiverKilledMidCast()
+    {
+        auto session = makeSession();
+        session->startRTSP();
+        QVERIFY(waitStatus(desktop_rtsp::StatusFirstFrame));
+        sim.stop();
+        QVERIFY(waitStatus(desktop_rtsp::StatusConnectionLost));
+        session->stopRTSP();
+        QCOMPARE(statuses, (QList<int>{desktop_rtsp::StatusFirstFrame, desktop_rtsp::StatusConnectionLost}));
+        QVERIFY2(startSim(), qPrintable(sim.errorString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCastSession)
+#include "tst_castsession.moc"

@@ -1,0 +1,159 @@
+// The sound-server layer against a PulseAudio of the test's own: default
+// sink, sinks by description, mute, and loopback capture of a sink.
+
+#include "platform/audio.h"
+#include "tests/support/privatepulse.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace plat::audio;
+
+namespace {
+
+// Reads about `ms` milliseconds of capture; the peak absolute sample.
+float capturePeak(LoopbackCapture &capture, const SampleSpec &spec, int ms, qint64 *bytes = nullptr)
+{
+    std::vector<char> buffer(65536);
+    const qint64 want = qint64(spec.rate) * spec.bytesPerFrame() * ms / 1000;
+    qint64 total = 0;
+    float peak = 0;
+    while (total < want) {
+        const qint64 n = capture.read(buffer.data(), qint64(buffer.size()));
+        if (n <= 0)
+            break;
+        const float *samples = reinterpret_cast<const float *>(buffer.data());
+        for (qint64 i = 0; i < n / 4; ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        total += n;
+    }
+    if (bytes)
+        *bytes = total;
+    return peak;
+}
+
+} // namespace
+
+class TestAudioDevices : public QObject {
+    Q_OBJECT
+
+private:
+    testenv::PrivatePulse pulse;
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase()
+    {
+        QString why;
+        if (!pulse.start(&why))
+            QSKIP(qPrintable(why));
+        QVERIFY(pulse.addNullSink(QStringLiteral("cable"), QStringLiteral("Virtual Audio Cable")) >= 0);
+        QVERIFY(pulse.addNullSink(QStringLiteral("surround"), QStringLiteral("Surround"), 6, 48000) >= 0);
+    }
+
+    void sinksDefaultAndMute()
+    {
+        QCOMPARE(defaultSink(), QStringLiteral("speakers"));
+        const QList<SinkInfo> all = sinks();
+        QStringList descriptions;
+        for (const SinkInfo &s : all)
+            descriptions << s.name + QLatin1Char('=') + s.description;
+        QVERIFY2(descriptions.contains(QStringLiteral("cable=Virtual Audio Cable")), qPrintable(descriptions.join(',')));
+        for (const SinkInfo &s : all) {
+            if (s.name == QLatin1String("surround")) {
+                QCOMPARE(s.channels, 6);
+                QCOMPARE(s.rate, 48000);
+                QCOMPARE(s.volumePercent, 100);
+            }
+        }
+
+        QVERIFY(setDefaultSink(QStringLiteral("cable")));
+        QCOMPARE(defaultSink(), QStringLiteral("cable"));
+        QVERIFY(!setDefaultSink(QStringLiteral("no-such-sink")));
+        QCOMPARE(defaultSink(), QStringLiteral("cable"));
+        QVERIFY(setDefaultSink(QStringLiteral("speakers")));
+
+        QCOMPARE(sinkMute(QStringLiteral("speakers")), std::optional<bool>(false));
+        QVERIFY(setSinkMute(QStringLiteral("speakers"), true));
+        QCOMPARE(sinkMute(QStringLiteral("speakers")), std::optional<bool>(true));
+        QVERIFY(setSinkMute(QStringLiteral("speakers"), false));
+        QCOMPARE(sinkMute(QStringLiteral("speakers")), std::optional<bool>(false));
+        QCOMPARE(sinkMute(QStringLiteral("no-such-sink")), std::nullopt);
+    }
+
+    void loopbackHearsWhatTheSinkPlays()
+    {
+        const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+        QVERIFY(testenv::PrivatePulse::writeToneWav(wav, 1000, 3.0, 0.5));
+        LoopbackCapture capture;
+        SampleSpec spec;
+        QVERIFY(capture.open(QStringLiteral("surround"), &spec));
+        QCOMPARE(spec.channels, 6);
+        QCOMPARE(spec.rate, 48000);
+        QVERIFY(capturePeak(capture, spec, 200) < 0.01f);
+
+        auto player = pulse.play(wav, QStringLiteral("surround"));
+        QVERIFY(player);
+        // The tone shows up within a second or two, at about the amplitude played.
+        QElapsedTimer clock;
+        clock.start();
+        float peak = 0;
+        while (clock.elapsed() < 4000 && peak < 0.3f)
+            peak = capturePeak(capture, spec, 100);
+        QVERIFY2(peak > 0.3f && peak < 0.7f, qPrintable(QString::number(peak)));
+        player->kill();
+        player->waitForFinished();
+    }
+
+    void interruptEndsAWaitingRead()
+    {
+        LoopbackCapture capture;
+        SampleSpec spec;
+        QVERIFY(capture.open(QStringLiteral("speakers"), &spec));
+        std::atomic<qint64> result{1};
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            std::vector<char> buffer(8192);
+            qint64 n = 1;
+            while (n > 0)
+                n = capture.read(buffer.data(), qint64(buffer.size()));
+            result = n;
+            done = true;
+        });
+        QThread::msleep(100);
+        QElapsedTimer clock;
+        clock.start();
+        capture.interrupt();
+        while (!done && clock.elapsed() < 2000)
+            QThread::msleep(1);
+        const bool ended = done;
+        reader.join();
+        QVERIFY(ended);
+        QCOMPARE(qint64(result), qint64(0));
+        char one[8];
+        QCOMPARE(capture.read(one, sizeof one), qint64(0));
+    }
+
+    void noServerFailsCleanly()
+    {
+        const QByteArray saved = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:" + dir.filePath(QStringLiteral("nothing-here")).toLocal8Bit());
+        QCOMPARE(defaultSink(), QString());
+        QVERIFY(sinks().isEmpty());
+        QVERIFY(!setDefaultSink(QStringLiteral("speakers")));
+        LoopbackCapture capture;
+        QVERIFY(!capture.open(QStringLiteral("speakers"), nullptr));
+        char one[8];
+        QCOMPARE(capture.read(one, sizeof one), qint64(-1));
+        qputenv("PULSE_SERVER", saved);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAudioDevices)
+#include "tst_audiodevices.moc"
