@@ -11,6 +11,7 @@
 #include "app/singleapplication.h"
 #include "app/startupguard.h"
 #include "app/windowplacement.h"
+#include "engine/audiorecorder.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "platform/priority.h"
 #include "platform/windowraise.h"
@@ -78,6 +79,8 @@ int main(int argc, char *argv[])
     }
 
     LOG_INFO() << "Vexora Client Start by EXE";
+    // A cast that ended in a crash may have left the user's speakers muted.
+    AudioRecorder::undoLeftoverMute();
     int result = 0;
     {
         VexoraClientMain w(nullptr);
