@@ -1,6 +1,5 @@
 #include "mainwindow/vexoradevicelistview.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -65,17 +64,7 @@ void VexoraDeviceListView::deviceAvailibleList(void *batch)
     bool changed = false;
     {
         QMutexLocker lock(&m_mutex);
-        for (const DeviceEntry &entry : qAsConst(*list)) {
-            auto it = std::find_if(m_devices.begin(), m_devices.end(),
-                                   [&](const DeviceEntry &known) { return known.ip == entry.ip; });
-            if (it == m_devices.end()) {
-                m_devices.append(entry);
-                changed = true;
-            } else if (*it != entry) {
-                *it = entry;
-                changed = true;
-            }
-        }
+        changed = mergeDeviceBatch(m_devices, *list);
     }
     if (changed)
         emit devicesChanged();
