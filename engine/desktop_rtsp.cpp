@@ -54,25 +54,17 @@ desktop_rtsp::~desktop_rtsp()
     qDebug("~desktop_rtsp\n");
     if (m_running)
         stopRTSP();
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
+    m_thread.join();
 }
 
 void desktop_rtsp::startRTSP()
 {
     QMutexLocker lock(&m_threadMutex);
     LOG_DEBUG() << "startRTSP start";
-    if (m_thread)
+    if (m_thread.exists())
         return; // one session per object
-    m_thread = std::make_unique<QThread>();
-    moveToThread(m_thread.get());
-    connect(m_thread.get(), &QThread::started, this, &desktop_rtsp::doWork);
     m_stop = 0;
-    m_thread->start(QThread::InheritPriority);
-    while (!m_started)
-        QThread::msleep(20);
+    m_thread.start(this, &desktop_rtsp::doWork, m_started);
     LOG_DEBUG() << "startRTSP over--";
 }
 
@@ -81,9 +73,7 @@ void desktop_rtsp::stopRTSP()
     QMutexLocker lock(&m_threadMutex);
     if (!m_running)
         return;
-    m_stop = 1;
-    while (m_stop)
-        QThread::msleep(20);
+    stopLoopAndWait(m_stop);
 }
 
 void desktop_rtsp::pauseMirror()

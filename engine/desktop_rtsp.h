@@ -3,6 +3,7 @@
 #include "engine/desktop_audio.h"
 #include "engine/desktop_mouse.h"
 #include "engine/desktop_namager.h"
+#include "engine/ownthread.h"
 #include "engine/rtspplist.h"
 #include "platform/window.h"
 
@@ -15,7 +16,6 @@
 
 class HardInfoManager;
 class QTcpSocket;
-class QThread;
 class pointercontrl;
 
 // The session's waits and those of its streams; tests shorten them.
@@ -102,7 +102,7 @@ private:
     SessionTiming m_timing;
     quint16 m_port;
     std::unique_ptr<HardInfoManager> m_hardInfo;
-    std::unique_ptr<QThread> m_thread;
+    OwnThread m_thread;
     QMutex m_threadMutex;
     QMutex m_streamMutex;
 
