@@ -78,28 +78,25 @@ void desktop_rtsp::stopRTSP()
 
 void desktop_rtsp::pauseMirror()
 {
-    QMutexLocker lock(&m_streamMutex);
-    if (m_namager)
-        m_namager->pauseMirror();
-    if (m_audio)
-        m_audio->pauseRecorder();
-    if (m_mouse)
-        m_mouse->pauseSendMouse(true);
-    if (m_pointer)
-        m_pointer->setPaused(true);
+    setStreamsPaused(true);
 }
 
 void desktop_rtsp::resumeMirror()
 {
+    setStreamsPaused(false);
+}
+
+void desktop_rtsp::setStreamsPaused(bool paused)
+{
     QMutexLocker lock(&m_streamMutex);
     if (m_namager)
-        m_namager->resumeMirror();
+        paused ? m_namager->pauseMirror() : m_namager->resumeMirror();
     if (m_audio)
-        m_audio->resumeRecorder();
+        paused ? m_audio->pauseRecorder() : m_audio->resumeRecorder();
     if (m_mouse)
-        m_mouse->pauseSendMouse(false);
+        m_mouse->pauseSendMouse(paused);
     if (m_pointer)
-        m_pointer->setPaused(false);
+        m_pointer->setPaused(paused);
 }
 
 bool desktop_rtsp::isPaused()

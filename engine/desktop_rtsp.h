@@ -87,6 +87,8 @@ public slots:
 private:
     void startMirror();
     void stopMirror();
+    // Pauses or resumes every stream of the session.
+    void setStreamsPaused(bool paused);
     void runLoop();
     QByteArray readResponse();
     rtspplist::VideoStream videoStream();
