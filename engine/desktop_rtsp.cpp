@@ -295,16 +295,21 @@ rtspplist::VideoStream desktop_rtsp::videoStream()
     return s;
 }
 
-void desktop_rtsp::sendRequestSetupVideo()
+void desktop_rtsp::sendWithBody(const char *method, const QString &headers, const QByteArray &body)
 {
-    const QByteArray body = rtspplist::videoBody(videoStream());
-    const QString head = QStringLiteral("SETUP rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\n%3AspectRatio: %4\r\nContent-Length: %5\r\n\r\n")
-                             .arg(m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
-                                  QString::number(readAspectRatio()), QString::number(body.size()));
+    const QString head = QStringLiteral("%1 rtsp://%2 RTSP/1.0\r\nCSeq: %3\r\n%4%5Content-Length: %6\r\n\r\n")
+                             .arg(QLatin1String(method), m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
+                                  headers, QString::number(body.size()));
     m_socket->write(head.toUtf8());
     m_socket->flush();
     m_socket->write(body);
     m_socket->flush();
+}
+
+void desktop_rtsp::sendRequestSetupVideo()
+{
+    const QByteArray body = rtspplist::videoBody(videoStream());
+    sendWithBody("SETUP", QStringLiteral("AspectRatio: %1\r\n").arg(readAspectRatio()), body);
     if (rtspplist::readVideoReply(readResponse(), &m_receiver)) {
         LOG_INFO() << "desktop_rtsp::startMirror" << "receiver" << m_receiver.width << m_receiver.height
                    << m_receiver.frameRate << m_receiver.feature;
@@ -313,14 +318,7 @@ void desktop_rtsp::sendRequestSetupVideo()
 
 void desktop_rtsp::sendRequestSetupAudio()
 {
-    const QByteArray body = rtspplist::audioBody();
-    const QString head = QStringLiteral("SETUP rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\n%3Content-Length: %4\r\n\r\n")
-                             .arg(m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
-                                  QString::number(body.size()));
-    m_socket->write(head.toUtf8());
-    m_socket->flush();
-    m_socket->write(body);
-    m_socket->flush();
+    sendWithBody("SETUP", QString(), rtspplist::audioBody());
     m_ports = rtspplist::readAudioReply(readResponse());
     if (m_ports.hasMousePort) {
         LOG_INFO() << "Mouse port: " << m_ports.mousePort;
@@ -389,14 +387,7 @@ void desktop_rtsp::sendRequestSetParameter(int aspectRatio)
 void desktop_rtsp::sendRequestTeardown()
 {
     qDebug("desktop_rtsp sendRequestTeardown");
-    const QByteArray body = rtspplist::videoBody(videoStream());
-    const QString head = QStringLiteral("TEARDOWN rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\n%3Content-Length: %4\r\n\r\n")
-                             .arg(m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
-                                  QString::number(body.size()));
-    m_socket->write(head.toUtf8());
-    m_socket->flush();
-    m_socket->write(body);
-    m_socket->flush();
+    sendWithBody("TEARDOWN", QString(), rtspplist::videoBody(videoStream()));
     // The socket goes soon after: let the request leave first.
     if (m_socket->bytesToWrite() > 0)
         m_socket->waitForBytesWritten(1000);

@@ -92,6 +92,10 @@ private:
     void runLoop();
     QByteArray readResponse();
     rtspplist::VideoStream videoStream();
+    // Sends "<method> rtsp://<address> RTSP/1.0" with the next sequence
+    // number, the user agent, headers (each line ending in CR LF), the
+    // body's length and the body.
+    void sendWithBody(const char *method, const QString &headers, const QByteArray &body);
     void sendRequestSetupVideo();
     void sendRequestSetupAudio();
     int sendRequestOptions(int failures);
