@@ -1,7 +1,5 @@
 #include "api/devicesmanager.h"
 
-#include <memory>
-
 DevicesManager::DevicesManager(QObject *parent) : QObject(parent) {}
 
 QList<DeviceEntry> DevicesManager::deviceList() const
@@ -12,14 +10,6 @@ QList<DeviceEntry> DevicesManager::deviceList() const
 
 void DevicesManager::updateDeviceList(void *batch)
 {
-    const std::unique_ptr<DeviceBatch> list(static_cast<DeviceBatch *>(batch));
-    if (!list)
-        return;
-    bool changed = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        changed = mergeDeviceBatch(m_devices, *list);
-    }
-    if (changed)
+    if (takeDeviceBatch(batch, m_devices, m_mutex))
         emit deviceListChanged();
 }

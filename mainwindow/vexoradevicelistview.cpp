@@ -1,7 +1,5 @@
 #include "mainwindow/vexoradevicelistview.h"
 
-#include <memory>
-
 namespace {
 
 QMutex registryMutex;
@@ -58,14 +56,6 @@ void VexoraDeviceListView::setDevices(const QList<DeviceEntry> &devices)
 
 void VexoraDeviceListView::deviceAvailibleList(void *batch)
 {
-    const std::unique_ptr<DeviceBatch> list(static_cast<DeviceBatch *>(batch));
-    if (!list)
-        return;
-    bool changed = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        changed = mergeDeviceBatch(m_devices, *list);
-    }
-    if (changed)
+    if (takeDeviceBatch(batch, m_devices, m_mutex))
         emit devicesChanged();
 }
