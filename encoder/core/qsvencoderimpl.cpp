@@ -309,17 +309,28 @@ mfxStatus QSVEncoderImpl::initEncoder(const QSVInitParams &params, bool *direct)
     return MFX_ERR_NONE;
 }
 
+mfxFrameSurface1 *QSVEncoderImpl::freeEncoderSurface(mfxStatus *status)
+{
+    if (!m_encoder || m_bitstreamBuffer.empty()) {
+        *status = MFX_ERR_NOT_INITIALIZED;
+        return nullptr;
+    }
+    mfxFrameSurface1 *surface = freeSurface(m_encSurfaces);
+    if (!surface) {
+        QSV_FAIL(MFX_ERR_NOT_FOUND);
+        *status = MFX_ERR_MEMORY_ALLOC;
+    }
+    return surface;
+}
+
 mfxStatus QSVEncoderImpl::encodeRGB(const uchar *frame, uchar *out, int outCapacity, int *length)
 {
     if (m_useVpp)
         return encodeVPP(frame, out, outCapacity, length);
-    if (!m_encoder || m_bitstreamBuffer.empty())
-        return MFX_ERR_NOT_INITIALIZED;
-    mfxFrameSurface1 *surface = freeSurface(m_encSurfaces);
-    if (!surface) {
-        QSV_FAIL(MFX_ERR_NOT_FOUND);
-        return MFX_ERR_MEMORY_ALLOC;
-    }
+    mfxStatus status = MFX_ERR_NONE;
+    mfxFrameSurface1 *surface = freeEncoderSurface(&status);
+    if (!surface)
+        return status;
     const mfxFrameInfo &info = surface->Info;
     const int rows = info.CropW && info.CropH ? info.CropH : info.Height;
     const int width = info.CropW && info.CropH ? info.CropW : info.Width;
@@ -330,13 +341,10 @@ mfxStatus QSVEncoderImpl::encodeRGB(const uchar *frame, uchar *out, int outCapac
 mfxStatus QSVEncoderImpl::encodeYUV(const uchar *const planes[3], const int strides[3], uchar *out, int outCapacity,
                                     int *length)
 {
-    if (!m_encoder || m_bitstreamBuffer.empty())
-        return MFX_ERR_NOT_INITIALIZED;
-    mfxFrameSurface1 *surface = freeSurface(m_encSurfaces);
-    if (!surface) {
-        QSV_FAIL(MFX_ERR_NOT_FOUND);
-        return MFX_ERR_MEMORY_ALLOC;
-    }
+    mfxStatus status = MFX_ERR_NONE;
+    mfxFrameSurface1 *surface = freeEncoderSurface(&status);
+    if (!surface)
+        return status;
     const mfxFrameInfo &info = surface->Info;
     const mfxFrameData &data = surface->Data;
     const int pitch = pitchOf(data);
