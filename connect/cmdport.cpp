@@ -1,5 +1,6 @@
 #include "connect/cmdport.h"
 
+#include <QDebug>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -50,6 +51,20 @@ QString exchange(QTcpSocket *socket, const QByteArray &request, int replyWaitMs,
     if (dataArrived)
         *dataArrived = arrived;
     return replyText(socket->readAll());
+}
+
+int checkPassword(const QString &ip, const QString &password, int connectWaitMs, int replyWaitMs)
+{
+    const std::unique_ptr<QTcpSocket> socket = open(ip, connectWaitMs);
+    if (!socket)
+        return -1;
+    qDebug("start send password...");
+    bool arrived = false;
+    const QString reply = exchange(socket.get(), checkPasswordRequest(password), replyWaitMs, &arrived);
+    qDebug("ret: %d", arrived ? 1 : 0);
+    qDebug() << reply;
+    socket->close();
+    return reply.contains(QLatin1String("success")) ? 1 : -1;
 }
 
 QThread *startOneShot(std::function<void()> job)

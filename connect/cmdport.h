@@ -38,6 +38,11 @@ std::unique_ptr<QTcpSocket> open(const QString &ip, int connectWaitMs, quint16 p
 // dataArrived, when given, gets the result of the wait.
 QString exchange(QTcpSocket *socket, const QByteArray &request, int replyWaitMs, bool *dataArrived = nullptr);
 
+// Proves a password (or code) to the receiver at ip with one
+// "CHECKPASSWORD" exchange: 1 when the reply contains "success", -1 when it
+// does not or the receiver cannot be reached. Blocking; for worker threads.
+int checkPassword(const QString &ip, const QString &password, int connectWaitMs, int replyWaitMs);
+
 // The cancel mark of one exchange. Each exchange gets its own, so a later
 // attempt never clears the mark of an older one.
 using CancelToken = std::shared_ptr<std::atomic<bool>>;

@@ -2,12 +2,12 @@
 
 #include "app/logger.h"
 #include "connect/cmdport.h"
+#include "connect/dialogframe.h"
 #include "mainwindow/getscreenlongside.h"
 #include "platform/processes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -37,29 +37,6 @@ QLabel *messageLabel(const char *name, const QString &text)
     l->setAlignment(Qt::AlignCenter);
     l->setWordWrap(true);
     return l;
-}
-
-QPushButton *button(const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(QLatin1String(name));
-    b->setStyleSheet(QLatin1String(kButtonStyle));
-    b->setAutoDefault(false);
-    return b;
-}
-
-// spacer, item, spacer, ... with the stretch factors; items at odd places.
-void row(QWidget *parent, const char *layoutName, const QList<QWidget *> &items, const QList<int> &stretch)
-{
-    auto *layout = new QHBoxLayout(parent);
-    layout->setObjectName(QLatin1String(layoutName));
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < stretch.size(); ++i) {
-        if (i % 2 == 0)
-            layout->addStretch(stretch.at(i));
-        else
-            layout->addWidget(items.at(i / 2), stretch.at(i));
-    }
 }
 
 // A page: an outer box holding one widget, which stacks the message row,
@@ -94,9 +71,7 @@ int sideOf(int longSide)
 DialogCheckPort::DialogCheckPort(QWidget *parent) : QDialog(parent)
 {
     buildForm();
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    dialogframe::makeFrameless(this);
     initWindowSize();
     findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->setCurrentIndex(0);
     connect(&m_timer, &QTimer::timeout, this, &DialogCheckPort::checkPort);
@@ -129,16 +104,19 @@ void DialogCheckPort::buildForm()
     h2->addWidget(stack);
 
     QWidget *w4 = named(new QWidget, "widget_4");
-    row(w4, "horizontalLayout_3", {messageLabel("label_msg", tr("str_close_server"))}, {25, 300, 25});
+    dialogframe::row(w4, "horizontalLayout_3", {messageLabel("label_msg", tr("str_close_server"))}, {25, 300, 25});
     QWidget *w2 = named(new QWidget, "widget_2");
-    row(w2, "horizontalLayout_4", {button("btn_ok", tr("OK")), button("btn_cancel", tr("Cancel"))},
-        {25, 125, 20, 125, 25});
+    dialogframe::row(w2, "horizontalLayout_4",
+                     {dialogframe::button("btn_ok", tr("OK"), kButtonStyle),
+                      dialogframe::button("btn_cancel", tr("Cancel"), kButtonStyle)},
+                     {25, 125, 20, 125, 25});
     buildPage(stack, "page_close_sever", "verticalLayout_2", "widget_3", "verticalLayout_3", w4, w2);
 
     QWidget *w6 = named(new QWidget, "widget_6");
-    row(w6, "horizontalLayout_7", {messageLabel("label_request_msg", tr("check portting"))}, {25, 300, 25});
+    dialogframe::row(w6, "horizontalLayout_7", {messageLabel("label_request_msg", tr("check portting"))}, {25, 300, 25});
     QWidget *w7 = named(new QWidget, "widget_7");
-    row(w7, "horizontalLayout_8", {button("btn_cancel_request", tr("Cancel"))}, {110, 130, 110});
+    dialogframe::row(w7, "horizontalLayout_8", {dialogframe::button("btn_cancel_request", tr("Cancel"), kButtonStyle)},
+                     {110, 130, 110});
     buildPage(stack, "page_check_port", "verticalLayout_5", "widget_5", "verticalLayout_4", w6, w7);
 }
 
@@ -159,13 +137,8 @@ void DialogCheckPort::initWindowSize()
     const int longSide = getScreenLongSide();
     resize(sizeForLongSide(longSide));
     const int pixels = pixelSizeForLongSide(longSide);
-    for (const char *name : {"label_msg", "label_request_msg", "btn_ok", "btn_cancel", "btn_cancel_request"}) {
-        QWidget *w = findChild<QWidget *>(QLatin1String(name));
-        QFont font = w->font();
-        font.setPixelSize(pixels);
-        font.setWeight(QFont::Normal);
-        w->setFont(font);
-    }
+    for (const char *name : {"label_msg", "label_request_msg", "btn_ok", "btn_cancel", "btn_cancel_request"})
+        dialogframe::setPixelSize(this, name, pixels);
 }
 
 int DialogCheckPort::showAndExec()
@@ -236,15 +209,5 @@ void DialogCheckPort::done(int result)
 void DialogCheckPort::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const int w = width();
-    const int h = height();
-    painter.fillRect(QRect(10, 10, w - 20, h - 20), Qt::white);
-    for (int i = 0; i < 10; ++i) {
-        QColor color(0, 0, 0);
-        color.setAlpha(int(15.0 - 1.5 * i));
-        painter.setPen(color);
-        painter.drawRect(10 - i, 10 - i, w - 20 + 2 * i, h - 20 + 2 * i);
-    }
+    dialogframe::paintBody(this);
 }

@@ -2,20 +2,17 @@
 
 #include "app/logger.h"
 #include "connect/cmdport.h"
+#include "connect/dialogframe.h"
 #include "connect/featuremask.h"
 #include "mainwindow/getscreenlongside.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
-#include <QTcpSocket>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace {
 
@@ -55,31 +52,6 @@ QWidget *container(const char *name)
     return w;
 }
 
-// A row: spacer, item, spacer, ... with the given stretch factors; items
-// at the odd places.
-QHBoxLayout *row(QWidget *parent, const char *layoutName, const QList<QWidget *> &items, const QList<int> &stretch)
-{
-    auto *layout = new QHBoxLayout(parent);
-    layout->setObjectName(QLatin1String(layoutName));
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < stretch.size(); ++i) {
-        if (i % 2 == 0)
-            layout->addStretch(stretch.at(i));
-        else
-            layout->addWidget(items.at(i / 2), stretch.at(i));
-    }
-    return layout;
-}
-
-QPushButton *button(const char *name, const QString &text, const char *style)
-{
-    auto *b = new QPushButton(text);
-    b->setObjectName(QLatin1String(name));
-    b->setStyleSheet(QLatin1String(style));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QLabel *label(const char *name, const QString &text, const QString &style, Qt::Alignment align)
 {
     auto *l = new QLabel(text);
@@ -103,9 +75,7 @@ float sideOf(int longSide)
 DialogPassword::DialogPassword(QWidget *parent) : QDialog(parent)
 {
     buildForm();
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    dialogframe::makeFrameless(this);
     applySizing();
     m_edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{0,8}")), m_edit));
@@ -153,17 +123,17 @@ void DialogPassword::buildForm()
     m_edit->setObjectName(QStringLiteral("lineEdit"));
     m_edit->setStyleSheet(QStringLiteral("background:rgba(236,236,236,1);\nborder-radius:4px;\ncolor:#666666;\n"
                                          "border:1px solid rgba(236,236,236,1);\n"));
-    row(w3, "horizontalLayout_3", {m_edit}, {25, 250, 25});
+    dialogframe::row(w3, "horizontalLayout_3", {m_edit}, {25, 250, 25});
     QWidget *w8 = container("widget_8");
     m_empty = label("label_empty", tr("Input cannot be empty!"), QStringLiteral("color:red;"),
                     Qt::AlignTop | Qt::AlignHCenter);
     m_empty->hide();
-    row(w8, "horizontalLayout_9", {m_empty}, {25, 250, 25});
+    dialogframe::row(w8, "horizontalLayout_9", {m_empty}, {25, 250, 25});
     QWidget *w4 = container("widget_4");
-    QPushButton *cancel = button("btn_cancel", tr("Cancel"), kSecondaryButton);
-    QPushButton *ok = button("btn_ok", tr("OK"), kPrimaryButton);
+    QPushButton *cancel = dialogframe::button("btn_cancel", tr("Cancel"), kSecondaryButton);
+    QPushButton *ok = dialogframe::button("btn_ok", tr("OK"), kPrimaryButton);
     ok->setDefault(true);
-    row(w4, "horizontalLayout_4", {cancel, ok}, {25, 110, 30, 110, 25});
+    dialogframe::row(w4, "horizontalLayout_4", {cancel, ok}, {25, 110, 30, 110, 25});
     v2->addWidget(m_title, 65);
     v2->addWidget(w3, 40);
     v2->addWidget(w8, 30);
@@ -184,9 +154,9 @@ void DialogPassword::buildForm()
     QLabel *errorTip = label("label_error_tip", tr("keep_same_network"), QStringLiteral("color:#333333;"),
                              Qt::AlignCenter);
     QWidget *w5 = container("widget_5");
-    QPushButton *cancel2 = button("btn_cancel_2", tr("Cancel"), kSecondaryButton);
-    QPushButton *retry = button("btn_retry", tr("Retry"), kPrimaryButton);
-    row(w5, "horizontalLayout_6", {cancel2, retry}, {25, 110, 30, 110, 25});
+    QPushButton *cancel2 = dialogframe::button("btn_cancel_2", tr("Cancel"), kSecondaryButton);
+    QPushButton *retry = dialogframe::button("btn_retry", tr("Retry"), kPrimaryButton);
+    dialogframe::row(w5, "horizontalLayout_6", {cancel2, retry}, {25, 110, 30, 110, 25});
     v3->addWidget(errorTip, 135);
     v3->addWidget(w5, 40);
     v3->addStretch(25);
@@ -199,12 +169,12 @@ void DialogPassword::buildForm()
     auto *picture = new QLabel;
     picture->setObjectName(QStringLiteral("label_2"));
     picture->setStyleSheet(QStringLiteral("border-image:url(:/res/ui/dailog_password_error.png);"));
-    row(w6, "horizontalLayout_7", {picture}, {99, 102, 99});
+    dialogframe::row(w6, "horizontalLayout_7", {picture}, {99, 102, 99});
     QLabel *errorTip2 = label("label_error_tip_2", tr("keep_same_network"), QStringLiteral("color:#999999;"),
                               Qt::AlignCenter);
     QWidget *w7 = container("widget_7");
-    QPushButton *reinput = button("btn_reinput", tr("please_retry"), kLinkButton);
-    row(w7, "horizontalLayout_8", {reinput}, {1, 1, 1});
+    QPushButton *reinput = dialogframe::button("btn_reinput", tr("please_retry"), kLinkButton);
+    dialogframe::row(w7, "horizontalLayout_8", {reinput}, {1, 1, 1});
     v4->addStretch(20);
     v4->addWidget(w6, 94);
     v4->addWidget(errorTip2, 36);
@@ -247,15 +217,8 @@ void DialogPassword::applySizing()
         {"btn_retry", buttonSize}, {"btn_cancel_2", buttonSize}, {"btn_reinput", buttonSize},
         {"label_error_tip_2", buttonSize}, {"label_empty", hint},
     };
-    for (const auto &entry : sizes) {
-        QWidget *w = findChild<QWidget *>(QLatin1String(entry.name));
-        if (!w)
-            continue;
-        QFont font = w->font();
-        font.setPixelSize(entry.pixels);
-        font.setWeight(QFont::Normal);
-        w->setFont(font);
-    }
+    for (const auto &entry : sizes)
+        dialogframe::setPixelSize(this, entry.name, entry.pixels);
 }
 
 void DialogPassword::setTitle(const QString &name)
@@ -347,7 +310,7 @@ void DialogPassword::startCheck()
     auto *relay = new CheckRelay;
     connect(relay, &CheckRelay::finished, this, &DialogPassword::onCheckFinished, Qt::QueuedConnection);
     cmdport::startOneShot([relay, serial, ip = targetAddress(), password = m_typedPassword, timing = m_timing]() {
-        const int result = checkPassword(ip, password, timing);
+        const int result = cmdport::checkPassword(ip, password, timing.connectWaitMs, timing.replyWaitMs);
         emit relay->finished(serial, result, result == 1 ? password : QString());
         relay->deleteLater();
     });
@@ -366,25 +329,11 @@ void DialogPassword::onCheckFinished(quint64 serial, int result, const QString &
 
 void DialogPassword::doWork()
 {
-    const int result = checkPassword(targetAddress(), m_typedPassword, m_timing);
+    const int result =
+        cmdport::checkPassword(targetAddress(), m_typedPassword, m_timing.connectWaitMs, m_timing.replyWaitMs);
     if (result == 1)
         m_acceptedPassword = m_typedPassword;
     emit SignalNotifyStatus(result);
-}
-
-int DialogPassword::checkPassword(const QString &ip, const QString &password, const Timing &timing)
-{
-    std::unique_ptr<QTcpSocket> socket = cmdport::open(ip, timing.connectWaitMs);
-    if (!socket)
-        return -1;
-    qDebug("start send password...");
-    bool arrived = false;
-    const QString reply =
-        cmdport::exchange(socket.get(), cmdport::checkPasswordRequest(password), timing.replyWaitMs, &arrived);
-    qDebug("ret: %d", arrived ? 1 : 0);
-    qDebug() << reply;
-    socket->close();
-    return reply.contains(QLatin1String("success")) ? 1 : -1;
 }
 
 void DialogPassword::changeLayoutStatus(int status)
@@ -451,17 +400,7 @@ void DialogPassword::done(int result)
 void DialogPassword::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const int w = width();
-    const int h = height();
-    painter.fillRect(QRect(10, 10, w - 20, h - 20), Qt::white);
-    for (int i = 0; i < 10; ++i) {
-        QColor color(0, 0, 0);
-        color.setAlpha(int(15.0 - 1.5 * i));
-        painter.setPen(color);
-        painter.drawRect(10 - i, 10 - i, w - 20 + 2 * i, h - 20 + 2 * i);
-    }
+    dialogframe::paintBody(this);
 }
 
 #include "dialogpassword.moc"

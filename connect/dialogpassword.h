@@ -87,8 +87,6 @@ private:
     QString targetAddress() const;
     void startCheck();
     void onCheckFinished(quint64 serial, int result, const QString &password);
-    // 1 when the receiver at ip accepted the password, else -1. Blocking.
-    static int checkPassword(const QString &ip, const QString &password, const Timing &timing);
 
     QStackedWidget *m_stack = nullptr;
     QWidget *m_pageInput = nullptr;

@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStackedWidget>
-#include <QTcpSocket>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -230,7 +229,7 @@ void PassWorddialog::on_btn_OK_clicked()
     const Timing timing = m_timing;
     const QPointer<PassWorddialog> self(this);
     cmdport::startOneShot([self, ip, password, timing]() {
-        const int status = checkPassword(ip, password, timing);
+        const int status = cmdport::checkPassword(ip, password, timing.connectWaitMs, timing.replyWaitMs);
         QMetaObject::invokeMethod(
             QThread::currentThread(),
             [self, status]() {
@@ -243,21 +242,9 @@ void PassWorddialog::on_btn_OK_clicked()
 
 void PassWorddialog::doWork()
 {
-    emit SignalNotifyStatus(checkPassword(targetAddress(), m_lineEdit->text().trimmed(), m_timing));
-}
-
-int PassWorddialog::checkPassword(const QString &ip, const QString &password, const Timing &timing)
-{
-    const std::unique_ptr<QTcpSocket> socket = cmdport::open(ip, timing.connectWaitMs);
-    if (!socket)
-        return -1;
-    qDebug() << "start send password...";
-    bool arrived = false;
-    const QString reply =
-        cmdport::exchange(socket.get(), cmdport::checkPasswordRequest(password), timing.replyWaitMs, &arrived);
-    qDebug("ret: %d", int(arrived));
-    qDebug() << reply;
-    return reply.contains(QLatin1String("success")) ? 1 : -1;
+    const QString password = m_lineEdit->text().trimmed();
+    emit SignalNotifyStatus(
+        cmdport::checkPassword(targetAddress(), password, m_timing.connectWaitMs, m_timing.replyWaitMs));
 }
 
 void PassWorddialog::changeLayoutStatus(int status)

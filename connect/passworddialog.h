@@ -61,8 +61,6 @@ private:
     void buildForm();
     void resetInputPage();
     QString targetAddress() const;
-    // 1 when the receiver accepted the password, else -1. Blocking.
-    static int checkPassword(const QString &ip, const QString &password, const Timing &timing);
 
     QLabel *m_label = nullptr;
     QLineEdit *m_lineEdit = nullptr;

@@ -2,14 +2,14 @@
 
 #include "app/logger.h"
 #include "encoder/bgratoi420.h"
+#include "encoder/outputsize.h"
+#include "encoder/x264setup.h"
 
 #include <cstdio>
 #include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/cpu.h>
-#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
@@ -18,26 +18,10 @@ extern "C" {
 FFEncoder::Plan FFEncoder::plan(int w, int h, bool rateGiven, int frameRate, int maxLongSide, int maxShortSide)
 {
     Plan p;
-    p.dstWidth = w;
-    p.dstHeight = h;
-    // Scale down only when the area exceeds the limits' area, keeping the
-    // aspect ratio; the ratio is worked out in single precision.
-    if (qint64(w) * h > qint64(maxLongSide) * maxShortSide) {
-        float rw, rh;
-        if (w > h) {
-            rw = float(w) / float(maxLongSide);
-            rh = float(h) / float(maxShortSide);
-        } else {
-            rw = float(w) / float(maxShortSide);
-            rh = float(h) / float(maxLongSide);
-        }
-        const float r = rw > rh ? rw : rh;
-        p.dstWidth = int(float(w) / r);
-        p.dstHeight = int(float(h) / r);
-    }
-    // YUV 4:2:0 needs even sides.
-    p.dstWidth = (p.dstWidth + 1) & ~1;
-    p.dstHeight = (p.dstHeight + 1) & ~1;
+    // The ratio is worked out in single precision; YUV 4:2:0 needs even sides.
+    const QSize dst = roundedUpToEven(fitToLimits(w, h, maxLongSide, maxShortSide));
+    p.dstWidth = dst.width();
+    p.dstHeight = dst.height();
 
     p.frameRate = qMin(frameRate, 20);
     p.gopSize = p.frameRate * 43200;
@@ -95,10 +79,6 @@ int FFEncoder::init(int w, int h, const void *rateControl, int frameRate, int ma
     AVCodecContext *c = m_context;
     c->width = m_dstWidth;
     c->height = m_dstHeight;
-    c->flags2 |= AV_CODEC_FLAG2_FAST;
-    c->thread_count = av_cpu_count();
-    c->thread_type = FF_THREAD_SLICE;
-    c->flags |= AV_CODEC_FLAG_LOW_DELAY | AV_CODEC_FLAG_GLOBAL_HEADER;
     c->bit_rate = p.bitRate;
     c->time_base = AVRational{1, p.frameRate};
     c->framerate = AVRational{p.frameRate, 1};
@@ -108,15 +88,7 @@ int FFEncoder::init(int w, int h, const void *rateControl, int frameRate, int ma
     c->qblur = 0.5f;
     c->rc_max_rate = p.maxRate;
     c->rc_buffer_size = p.bufferSize;
-    c->max_b_frames = 0;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->refs = 1;
-
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "preset", "superfast", 0);
-    av_dict_set(&options, "tune", "zerolatency", 0);
-    const int opened = avcodec_open2(c, m_codec, &options);
-    av_dict_free(&options);
+    const int opened = openLowLatencyX264(c, m_codec);
     if (opened < 0) {
         LOG_DEBUG() << "FFEncoder::init" << "avcodec_open2 failed" << opened;
         close();

@@ -18,6 +18,29 @@ namespace {
 // The largest access unit fdk-aac writes for one frame of two channels.
 constexpr int MaxAccessUnit = 6144 / 8 * AacEldEncoder::Channels;
 
+// A buffer description for fdk-aac that holds one buffer. The description
+// points into this object, which stays where it is while the call runs.
+struct SingleBuffer {
+    SingleBuffer(void *data, INT identifier, INT size, INT elementSize)
+        : data(data), identifier(identifier), size(size), elementSize(elementSize)
+    {
+        std::memset(&desc, 0, sizeof desc);
+        desc.numBufs = 1;
+        desc.bufs = &this->data;
+        desc.bufferIdentifiers = &this->identifier;
+        desc.bufSizes = &this->size;
+        desc.bufElSizes = &this->elementSize;
+    }
+    SingleBuffer(const SingleBuffer &) = delete;
+    SingleBuffer &operator=(const SingleBuffer &) = delete;
+
+    void *data;
+    INT identifier;
+    INT size;
+    INT elementSize;
+    AACENC_BufDesc desc;
+};
+
 } // namespace
 
 AacEldEncoder::AacEldEncoder() = default;
@@ -139,36 +162,15 @@ void AacEldEncoder::encodeChunk(const float *samples, int frames, int rate, int 
 
 void AacEldEncoder::encodeFrame(const qint16 *frame, const FrameSink &sink)
 {
-    void *inBuffer = const_cast<qint16 *>(frame);
-    INT inIdentifier = IN_AUDIO_DATA;
-    INT inSize = FrameBytes;
-    INT inElementSize = 2;
-    AACENC_BufDesc in;
-    std::memset(&in, 0, sizeof in);
-    in.numBufs = 1;
-    in.bufs = &inBuffer;
-    in.bufferIdentifiers = &inIdentifier;
-    in.bufSizes = &inSize;
-    in.bufElSizes = &inElementSize;
-
-    void *outBuffer = m_output.data();
-    INT outIdentifier = OUT_BITSTREAM_DATA;
-    INT outSize = INT(m_output.size());
-    INT outElementSize = 1;
-    AACENC_BufDesc out;
-    std::memset(&out, 0, sizeof out);
-    out.numBufs = 1;
-    out.bufs = &outBuffer;
-    out.bufferIdentifiers = &outIdentifier;
-    out.bufSizes = &outSize;
-    out.bufElSizes = &outElementSize;
+    SingleBuffer in(const_cast<qint16 *>(frame), IN_AUDIO_DATA, FrameBytes, 2);
+    SingleBuffer out(m_output.data(), OUT_BITSTREAM_DATA, INT(m_output.size()), 1);
 
     AACENC_InArgs inArgs;
     std::memset(&inArgs, 0, sizeof inArgs);
     inArgs.numInSamples = FrameSamples * Channels;
     AACENC_OutArgs outArgs;
     std::memset(&outArgs, 0, sizeof outArgs);
-    if (aacEncEncode(m_encoder, &in, &out, &inArgs, &outArgs) != AACENC_OK)
+    if (aacEncEncode(m_encoder, &in.desc, &out.desc, &inArgs, &outArgs) != AACENC_OK)
         return;
     if (outArgs.numOutBytes > 0 && sink)
         sink(m_output.data(), outArgs.numOutBytes);

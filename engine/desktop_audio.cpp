@@ -20,24 +20,18 @@ desktop_audio::~desktop_audio()
 {
     if (m_running)
         stopRecorder();
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
+    m_thread.join();
 }
 
 void desktop_audio::startRecorder()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_thread)
+    if (m_thread.exists())
         return; // one run per object
-    m_thread = std::make_unique<QThread>();
-    moveToThread(m_thread.get());
-    connect(m_thread.get(), &QThread::started, this, &desktop_audio::doWork);
     m_stop = 0;
     m_running = 1;
     QMutexLocker startLock(&m_startMutex);
-    m_thread->start(QThread::HighestPriority);
+    m_thread.launch(this, &desktop_audio::doWork, QThread::HighestPriority);
     QDeadlineTimer deadline(m_timing.startWaitMs);
     while (!m_startReported && !deadline.hasExpired())
         m_startCondition.wait(&m_startMutex, deadline);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ownthread.h"
+
 #include <QHostAddress>
 #include <QMutex>
 #include <QObject>
@@ -9,7 +11,6 @@
 #include <memory>
 
 class AudioRecorder;
-class QThread;
 class QUdpSocket;
 class desktop_audio_encoder;
 
@@ -58,7 +59,7 @@ private:
     QHostAddress m_address;
     int m_port;
     AudioTiming m_timing;
-    std::unique_ptr<QThread> m_thread;
+    OwnThread m_thread;
     QMutex m_mutex; // startRecorder / stopRecorder
     QMutex m_startMutex;
     QWaitCondition m_startCondition;

@@ -23,24 +23,16 @@ desktop_grab::~desktop_grab()
 {
     if (m_running)
         stopGrab();
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
+    m_thread.join();
 }
 
 void desktop_grab::startGrab()
 {
     QMutexLocker lock(&m_startMutex);
-    if (m_thread)
+    if (m_thread.exists())
         return;
-    m_thread = std::make_unique<QThread>();
-    moveToThread(m_thread.get());
-    connect(m_thread.get(), &QThread::started, this, &desktop_grab::doWork);
     m_stop = 0;
-    m_thread->start(QThread::InheritPriority);
-    while (!m_started)
-        QThread::msleep(20);
+    m_thread.start(this, &desktop_grab::doWork, m_started);
 }
 
 void desktop_grab::stopGrab()
@@ -48,9 +40,7 @@ void desktop_grab::stopGrab()
     QMutexLocker lock(&m_startMutex);
     if (!m_running)
         return;
-    m_stop = 1;
-    while (m_stop)
-        QThread::msleep(20);
+    stopLoopAndWait(m_stop);
     m_running = 0;
 }
 

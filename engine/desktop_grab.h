@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/ownthread.h"
+
 #include <QMutex>
 #include <QObject>
 
 #include <atomic>
-#include <memory>
 #include <vector>
 
-class QThread;
 struct WindowGrabberRecord;
 
 // A self-contained screen grab worker: on a private thread it grabs the
@@ -37,7 +37,7 @@ private:
     int m_frameRate;
     int m_width = 0;
     int m_height = 0;
-    std::unique_ptr<QThread> m_thread;
+    OwnThread m_thread;
     QMutex m_startMutex;
     QMutex m_frameMutex;
     std::vector<uchar> m_front;

@@ -21,24 +21,16 @@ desktop_mouse::~desktop_mouse()
 {
     if (m_running)
         stopSendMouse();
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
+    m_thread.join();
 }
 
 void desktop_mouse::startSendMouse()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_thread)
+    if (m_thread.exists())
         return; // one run per object
-    m_thread = std::make_unique<QThread>();
-    moveToThread(m_thread.get());
-    connect(m_thread.get(), &QThread::started, this, &desktop_mouse::doWork);
     m_stop = 0;
-    m_thread->start(QThread::InheritPriority);
-    while (!m_started)
-        QThread::msleep(20);
+    m_thread.start(this, &desktop_mouse::doWork, m_started);
 }
 
 void desktop_mouse::stopSendMouse()
@@ -46,9 +38,7 @@ void desktop_mouse::stopSendMouse()
     QMutexLocker lock(&m_mutex);
     if (!m_running)
         return;
-    m_stop = 1;
-    while (m_stop)
-        QThread::msleep(20);
+    stopLoopAndWait(m_stop);
     m_running = 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ownthread.h"
 #include "platform/cursor.h"
 
 #include <QByteArray>
@@ -11,9 +12,6 @@
 #include <QString>
 
 #include <atomic>
-#include <memory>
-
-class QThread;
 
 // The cursor sender's pacing; tests may stretch it.
 struct CursorTiming {
@@ -69,7 +67,7 @@ public slots:
 private:
     QString m_address;
     CursorTiming m_timing;
-    std::unique_ptr<QThread> m_thread;
+    OwnThread m_thread;
     QMutex m_mutex;
     std::atomic<int> m_running{0};
     std::atomic<bool> m_started{false};

@@ -62,11 +62,10 @@ desktop_namager::~desktop_namager()
 {
     if (readExtendScreenEnable() != 0)
         destroyVirtualMonitor();
-    if (m_thread) {
+    if (m_thread.exists()) {
         if (m_running)
             stopMirror();
-        m_thread->quit();
-        m_thread->wait();
+        m_thread.join();
     }
 }
 
@@ -105,19 +104,14 @@ desktop_namager::CastingParam desktop_namager::castingParam() const
 void desktop_namager::startMirror()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_thread)
+    if (m_thread.exists())
         return; // one run per object
     if (!m_window)
         m_window = plat::desktopWindow();
-    m_thread = std::make_unique<QThread>();
-    moveToThread(m_thread.get());
-    connect(m_thread.get(), &QThread::started, this, &desktop_namager::doWork);
     m_firstFrame = 1;
     m_stop = 0;
-    m_thread->start(QThread::InheritPriority);
     // doWork may already be over (no connection): wait for its start, not its running.
-    while (!m_started)
-        QThread::msleep(20);
+    m_thread.start(this, &desktop_namager::doWork, m_started);
 }
 
 void desktop_namager::stopMirror()

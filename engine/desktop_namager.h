@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/iscreengrabber.h"
+#include "engine/ownthread.h"
 #include "engine/screenencoderfactory.h"
 #include "engine/windowvisibility.h"
 #include "platform/window.h"
@@ -14,7 +15,6 @@
 #include <vector>
 
 class QTcpSocket;
-class QThread;
 
 // The mirroring loop's waits; tests shorten them.
 struct MirrorTiming {
@@ -114,7 +114,7 @@ private:
     Timing m_timing;
     ScreenEncoderFactory m_encoders;
     quint16 m_port = 0;
-    std::unique_ptr<QThread> m_thread;
+    OwnThread m_thread;
     QMutex m_mutex; // startMirror / stopMirror
     std::vector<uchar> m_output;
     std::vector<uchar> m_header;

@@ -54,25 +54,17 @@ desktop_rtsp::~desktop_rtsp()
     qDebug("~desktop_rtsp\n");
     if (m_running)
         stopRTSP();
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
+    m_thread.join();
 }
 
 void desktop_rtsp::startRTSP()
 {
     QMutexLocker lock(&m_threadMutex);
     LOG_DEBUG() << "startRTSP start";
-    if (m_thread)
+    if (m_thread.exists())
         return; // one session per object
-    m_thread = std::make_unique<QThread>();
-    moveToThread(m_thread.get());
-    connect(m_thread.get(), &QThread::started, this, &desktop_rtsp::doWork);
     m_stop = 0;
-    m_thread->start(QThread::InheritPriority);
-    while (!m_started)
-        QThread::msleep(20);
+    m_thread.start(this, &desktop_rtsp::doWork, m_started);
     LOG_DEBUG() << "startRTSP over--";
 }
 
@@ -81,35 +73,30 @@ void desktop_rtsp::stopRTSP()
     QMutexLocker lock(&m_threadMutex);
     if (!m_running)
         return;
-    m_stop = 1;
-    while (m_stop)
-        QThread::msleep(20);
+    stopLoopAndWait(m_stop);
 }
 
 void desktop_rtsp::pauseMirror()
 {
-    QMutexLocker lock(&m_streamMutex);
-    if (m_namager)
-        m_namager->pauseMirror();
-    if (m_audio)
-        m_audio->pauseRecorder();
-    if (m_mouse)
-        m_mouse->pauseSendMouse(true);
-    if (m_pointer)
-        m_pointer->setPaused(true);
+    setStreamsPaused(true);
 }
 
 void desktop_rtsp::resumeMirror()
 {
+    setStreamsPaused(false);
+}
+
+void desktop_rtsp::setStreamsPaused(bool paused)
+{
     QMutexLocker lock(&m_streamMutex);
     if (m_namager)
-        m_namager->resumeMirror();
+        paused ? m_namager->pauseMirror() : m_namager->resumeMirror();
     if (m_audio)
-        m_audio->resumeRecorder();
+        paused ? m_audio->pauseRecorder() : m_audio->resumeRecorder();
     if (m_mouse)
-        m_mouse->pauseSendMouse(false);
+        m_mouse->pauseSendMouse(paused);
     if (m_pointer)
-        m_pointer->setPaused(false);
+        m_pointer->setPaused(paused);
 }
 
 bool desktop_rtsp::isPaused()
@@ -308,16 +295,21 @@ rtspplist::VideoStream desktop_rtsp::videoStream()
     return s;
 }
 
-void desktop_rtsp::sendRequestSetupVideo()
+void desktop_rtsp::sendWithBody(const char *method, const QString &headers, const QByteArray &body)
 {
-    const QByteArray body = rtspplist::videoBody(videoStream());
-    const QString head = QStringLiteral("SETUP rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\n%3AspectRatio: %4\r\nContent-Length: %5\r\n\r\n")
-                             .arg(m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
-                                  QString::number(readAspectRatio()), QString::number(body.size()));
+    const QString head = QStringLiteral("%1 rtsp://%2 RTSP/1.0\r\nCSeq: %3\r\n%4%5Content-Length: %6\r\n\r\n")
+                             .arg(QLatin1String(method), m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
+                                  headers, QString::number(body.size()));
     m_socket->write(head.toUtf8());
     m_socket->flush();
     m_socket->write(body);
     m_socket->flush();
+}
+
+void desktop_rtsp::sendRequestSetupVideo()
+{
+    const QByteArray body = rtspplist::videoBody(videoStream());
+    sendWithBody("SETUP", QStringLiteral("AspectRatio: %1\r\n").arg(readAspectRatio()), body);
     if (rtspplist::readVideoReply(readResponse(), &m_receiver)) {
         LOG_INFO() << "desktop_rtsp::startMirror" << "receiver" << m_receiver.width << m_receiver.height
                    << m_receiver.frameRate << m_receiver.feature;
@@ -326,14 +318,7 @@ void desktop_rtsp::sendRequestSetupVideo()
 
 void desktop_rtsp::sendRequestSetupAudio()
 {
-    const QByteArray body = rtspplist::audioBody();
-    const QString head = QStringLiteral("SETUP rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\n%3Content-Length: %4\r\n\r\n")
-                             .arg(m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
-                                  QString::number(body.size()));
-    m_socket->write(head.toUtf8());
-    m_socket->flush();
-    m_socket->write(body);
-    m_socket->flush();
+    sendWithBody("SETUP", QString(), rtspplist::audioBody());
     m_ports = rtspplist::readAudioReply(readResponse());
     if (m_ports.hasMousePort) {
         LOG_INFO() << "Mouse port: " << m_ports.mousePort;
@@ -402,14 +387,7 @@ void desktop_rtsp::sendRequestSetParameter(int aspectRatio)
 void desktop_rtsp::sendRequestTeardown()
 {
     qDebug("desktop_rtsp sendRequestTeardown");
-    const QByteArray body = rtspplist::videoBody(videoStream());
-    const QString head = QStringLiteral("TEARDOWN rtsp://%1 RTSP/1.0\r\nCSeq: %2\r\n%3Content-Length: %4\r\n\r\n")
-                             .arg(m_ip, QString::number(m_cseq++), QLatin1String(kUserAgent),
-                                  QString::number(body.size()));
-    m_socket->write(head.toUtf8());
-    m_socket->flush();
-    m_socket->write(body);
-    m_socket->flush();
+    sendWithBody("TEARDOWN", QString(), rtspplist::videoBody(videoStream()));
     // The socket goes soon after: let the request leave first.
     if (m_socket->bytesToWrite() > 0)
         m_socket->waitForBytesWritten(1000);

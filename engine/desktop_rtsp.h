@@ -3,6 +3,7 @@
 #include "engine/desktop_audio.h"
 #include "engine/desktop_mouse.h"
 #include "engine/desktop_namager.h"
+#include "engine/ownthread.h"
 #include "engine/rtspplist.h"
 #include "platform/window.h"
 
@@ -15,7 +16,6 @@
 
 class HardInfoManager;
 class QTcpSocket;
-class QThread;
 class pointercontrl;
 
 // The session's waits and those of its streams; tests shorten them.
@@ -87,9 +87,15 @@ public slots:
 private:
     void startMirror();
     void stopMirror();
+    // Pauses or resumes every stream of the session.
+    void setStreamsPaused(bool paused);
     void runLoop();
     QByteArray readResponse();
     rtspplist::VideoStream videoStream();
+    // Sends "<method> rtsp://<address> RTSP/1.0" with the next sequence
+    // number, the user agent, headers (each line ending in CR LF), the
+    // body's length and the body.
+    void sendWithBody(const char *method, const QString &headers, const QByteArray &body);
     void sendRequestSetupVideo();
     void sendRequestSetupAudio();
     int sendRequestOptions(int failures);
@@ -102,7 +108,7 @@ private:
     SessionTiming m_timing;
     quint16 m_port;
     std::unique_ptr<HardInfoManager> m_hardInfo;
-    std::unique_ptr<QThread> m_thread;
+    OwnThread m_thread;
     QMutex m_threadMutex;
     QMutex m_streamMutex;
 

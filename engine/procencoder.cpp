@@ -1,5 +1,7 @@
 #include "engine/procencoder.h"
 
+#include "encoder/outputsize.h"
+#include "encoder/x264setup.h"
 #include "engine/debugprint.h"
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/cpu.h>
-#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
@@ -35,16 +36,9 @@ struct ProcEncoder {
 
 QSize procEncoderOutputSize(int srcWidth, int srcHeight, int outWidth, int outHeight)
 {
-    int w = outWidth, h = outHeight;
-    if (qint64(srcWidth) * srcHeight > 2073600) {
-        const bool landscape = srcWidth >= srcHeight;
-        const float rw = float(srcWidth) / float(landscape ? 1920 : 1080);
-        const float rh = float(srcHeight) / float(landscape ? 1080 : 1920);
-        const float r = rw > rh ? rw : rh;
-        w = int(float(srcWidth) / r);
-        h = int(float(srcHeight) / r);
-    }
-    return QSize((w + 1) & ~1, (h + 1) & ~1);
+    // Larger than 1920 x 1080 in area: scaled to fit, whatever size was asked for.
+    const bool tooLarge = qint64(srcWidth) * srcHeight > 1920 * 1080;
+    return roundedUpToEven(tooLarge ? fitToLimits(srcWidth, srcHeight, 1920, 1080) : QSize(outWidth, outHeight));
 }
 
 ProcEncoder *createProcEncoder(const ProcEncoderSettings &s)
@@ -74,10 +68,6 @@ ProcEncoder *createProcEncoder(const ProcEncoderSettings &s)
     debugPrint("Code name is %s,cpuCount is %d", codec->name, av_cpu_count());
     c->width = e->outWidth;
     c->height = e->outHeight;
-    c->flags2 |= AV_CODEC_FLAG2_FAST;
-    c->thread_count = av_cpu_count();
-    c->thread_type = FF_THREAD_SLICE;
-    c->flags |= AV_CODEC_FLAG_LOW_DELAY | AV_CODEC_FLAG_GLOBAL_HEADER;
     c->bit_rate = s.bitRate;
     c->time_base = AVRational{1, s.frameRate};
     c->framerate = AVRational{s.frameRate, 1};
@@ -86,14 +76,7 @@ ProcEncoder *createProcEncoder(const ProcEncoderSettings &s)
     c->qcompress = s.qcompress;
     c->rc_max_rate = qint64(float(s.bitRate) * s.maxRateFactor);
     c->rc_buffer_size = int(float(s.bitRate) * s.bufferSizeFactor);
-    c->max_b_frames = 0;
-    c->refs = 1;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "preset", "superfast", 0);
-    av_dict_set(&options, "tune", "zerolatency", 0);
-    const int opened = avcodec_open2(c, codec, &options);
-    av_dict_free(&options);
+    const int opened = openLowLatencyX264(c, codec);
     e->picture->format = AV_PIX_FMT_YUV420P;
     e->picture->width = e->outWidth;
     e->picture->height = e->outHeight;

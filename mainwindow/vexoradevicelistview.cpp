@@ -1,8 +1,5 @@
 #include "mainwindow/vexoradevicelistview.h"
 
-#include <algorithm>
-#include <memory>
-
 namespace {
 
 QMutex registryMutex;
@@ -59,24 +56,6 @@ void VexoraDeviceListView::setDevices(const QList<DeviceEntry> &devices)
 
 void VexoraDeviceListView::deviceAvailibleList(void *batch)
 {
-    const std::unique_ptr<DeviceBatch> list(static_cast<DeviceBatch *>(batch));
-    if (!list)
-        return;
-    bool changed = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        for (const DeviceEntry &entry : qAsConst(*list)) {
-            auto it = std::find_if(m_devices.begin(), m_devices.end(),
-                                   [&](const DeviceEntry &known) { return known.ip == entry.ip; });
-            if (it == m_devices.end()) {
-                m_devices.append(entry);
-                changed = true;
-            } else if (*it != entry) {
-                *it = entry;
-                changed = true;
-            }
-        }
-    }
-    if (changed)
+    if (takeDeviceBatch(batch, m_devices, m_mutex))
         emit devicesChanged();
 }

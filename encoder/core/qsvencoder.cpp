@@ -2,6 +2,7 @@
 
 #include "app/logger.h"
 #include "encoder/core/qsvencoderimpl.h"
+#include "encoder/outputsize.h"
 
 #include <atomic>
 #include <cstring>
@@ -52,23 +53,10 @@ void overrideQSVAvailable(int answer)
 QSVEncoder::Plan QSVEncoder::plan(int w, int h, int frameRate, int maxLongSide, int maxShortSide)
 {
     Plan p;
-    p.dstWidth = w;
-    p.dstHeight = h;
-    // Scale down only when the area exceeds the limits' area, keeping the
-    // aspect ratio (single precision, truncated; no rounding to even).
-    if (qint64(w) * h > qint64(maxLongSide) * maxShortSide) {
-        float rw, rh;
-        if (w > h) {
-            rw = float(w) / float(maxLongSide);
-            rh = float(h) / float(maxShortSide);
-        } else {
-            rw = float(w) / float(maxShortSide);
-            rh = float(h) / float(maxLongSide);
-        }
-        const float r = rw > rh ? rw : rh;
-        p.dstWidth = int(float(w) / r);
-        p.dstHeight = int(float(h) / r);
-    }
+    // Single precision, truncated; unlike the software encoder's, no rounding to even.
+    const QSize dst = fitToLimits(w, h, maxLongSide, maxShortSide);
+    p.dstWidth = dst.width();
+    p.dstHeight = dst.height();
     p.planeWidth = (p.dstWidth + 63) / 64 * 64;
 
     // The rate follows the source area; a high frame rate or a large

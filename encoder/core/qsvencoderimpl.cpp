@@ -22,6 +22,14 @@ constexpr mfxU16 AsyncDepth = 1;
 constexpr mfxU32 SyncTimeoutMs = 60000;
 
 #define QSV_FAIL(status) printStatus((status), SourceFile, __LINE__)
+// A failed status is printed with the line and returned from the calling function.
+#define QSV_RETURN_ON_ERROR(status) \
+    do { \
+        if ((status) < MFX_ERR_NONE) { \
+            QSV_FAIL(status); \
+            return (status); \
+        } \
+    } while (0)
 
 // Points a system-memory surface's planes into its pixel buffer.
 void pointPlanes(mfxFrameData &data, uchar *base, const mfxFrameInfo &info)
@@ -212,10 +220,7 @@ mfxStatus QSVEncoderImpl::initEncoder(const QSVInitParams &params, bool *direct)
         block.fourCC = MFX_FOURCC_NV12;
         m_encParams = encoderParams(block, videoMemory);
         status = m_encoder->Query(&m_encParams, &m_encParams);
-        if (status < MFX_ERR_NONE) {
-            QSV_FAIL(status);
-            return status;
-        }
+        QSV_RETURN_ON_ERROR(status);
     }
 
     const qint64 outputPixels = qint64(block.dstWidth) * block.dstHeight;
@@ -245,25 +250,16 @@ mfxStatus QSVEncoderImpl::initEncoder(const QSVInitParams &params, bool *direct)
         m_vppParams.ExtParam = m_vppExtParams.data();
         m_vppParams.NumExtParam = mfxU16(m_vppExtParams.size());
         status = m_vpp->Init(&m_vppParams);
-        if (status < MFX_ERR_NONE) {
-            QSV_FAIL(status);
-            return status;
-        }
+        QSV_RETURN_ON_ERROR(status);
         // Surfaces: BGRA into the VPP, NV12 out of it and into the encoder.
         mfxFrameAllocRequest encRequest;
         memset(&encRequest, 0, sizeof encRequest);
         mfxFrameAllocRequest vppRequest[2];
         memset(vppRequest, 0, sizeof vppRequest);
         status = m_encoder->QueryIOSurf(&m_encParams, &encRequest);
-        if (status < MFX_ERR_NONE) {
-            QSV_FAIL(status);
-            return status;
-        }
+        QSV_RETURN_ON_ERROR(status);
         status = m_vpp->QueryIOSurf(&m_vppParams, vppRequest);
-        if (status < MFX_ERR_NONE) {
-            QSV_FAIL(status);
-            return status;
-        }
+        QSV_RETURN_ON_ERROR(status);
         makeSurfaces(&m_vppInSurfaces, m_vppParams.vpp.In, vppRequest[0].NumFrameSuggested);
         makeSurfaces(&m_vppOutSurfaces, m_vppParams.vpp.Out,
                      encRequest.NumFrameSuggested + vppRequest[1].NumFrameSuggested);
@@ -271,18 +267,12 @@ mfxStatus QSVEncoderImpl::initEncoder(const QSVInitParams &params, bool *direct)
         mfxFrameAllocRequest request;
         memset(&request, 0, sizeof request);
         status = m_encoder->QueryIOSurf(&m_encParams, &request);
-        if (status < MFX_ERR_NONE) {
-            QSV_FAIL(status);
-            return status;
-        }
+        QSV_RETURN_ON_ERROR(status);
         makeSurfaces(&m_encSurfaces, m_encParams.mfx.FrameInfo, request.NumFrameSuggested + AsyncDepth);
     }
 
     status = m_encoder->Init(&m_encParams);
-    if (status < MFX_ERR_NONE) {
-        QSV_FAIL(status);
-        return status;
-    }
+    QSV_RETURN_ON_ERROR(status);
 
     // The sequence and picture parameter sets, start codes included.
     mfxExtCodingOptionSPSPPS sets;
@@ -299,10 +289,7 @@ mfxStatus QSVEncoderImpl::initEncoder(const QSVInitParams &params, bool *direct)
     current.ExtParam = ext;
     current.NumExtParam = 1;
     status = m_encoder->GetVideoParam(&current);
-    if (status < MFX_ERR_NONE) {
-        QSV_FAIL(status);
-        return status;
-    }
+    QSV_RETURN_ON_ERROR(status);
     if (block.header && block.headerLength && sets.SPSBufSize && sets.PPSBufSize) {
         memcpy(block.header, sets.SPSBuffer, sets.SPSBufSize);
         memcpy(block.header + sets.SPSBufSize, sets.PPSBuffer, sets.PPSBufSize);
@@ -322,17 +309,28 @@ mfxStatus QSVEncoderImpl::initEncoder(const QSVInitParams &params, bool *direct)
     return MFX_ERR_NONE;
 }
 
+mfxFrameSurface1 *QSVEncoderImpl::freeEncoderSurface(mfxStatus *status)
+{
+    if (!m_encoder || m_bitstreamBuffer.empty()) {
+        *status = MFX_ERR_NOT_INITIALIZED;
+        return nullptr;
+    }
+    mfxFrameSurface1 *surface = freeSurface(m_encSurfaces);
+    if (!surface) {
+        QSV_FAIL(MFX_ERR_NOT_FOUND);
+        *status = MFX_ERR_MEMORY_ALLOC;
+    }
+    return surface;
+}
+
 mfxStatus QSVEncoderImpl::encodeRGB(const uchar *frame, uchar *out, int outCapacity, int *length)
 {
     if (m_useVpp)
         return encodeVPP(frame, out, outCapacity, length);
-    if (!m_encoder || m_bitstreamBuffer.empty())
-        return MFX_ERR_NOT_INITIALIZED;
-    mfxFrameSurface1 *surface = freeSurface(m_encSurfaces);
-    if (!surface) {
-        QSV_FAIL(MFX_ERR_NOT_FOUND);
-        return MFX_ERR_MEMORY_ALLOC;
-    }
+    mfxStatus status = MFX_ERR_NONE;
+    mfxFrameSurface1 *surface = freeEncoderSurface(&status);
+    if (!surface)
+        return status;
     const mfxFrameInfo &info = surface->Info;
     const int rows = info.CropW && info.CropH ? info.CropH : info.Height;
     const int width = info.CropW && info.CropH ? info.CropW : info.Width;
@@ -343,13 +341,10 @@ mfxStatus QSVEncoderImpl::encodeRGB(const uchar *frame, uchar *out, int outCapac
 mfxStatus QSVEncoderImpl::encodeYUV(const uchar *const planes[3], const int strides[3], uchar *out, int outCapacity,
                                     int *length)
 {
-    if (!m_encoder || m_bitstreamBuffer.empty())
-        return MFX_ERR_NOT_INITIALIZED;
-    mfxFrameSurface1 *surface = freeSurface(m_encSurfaces);
-    if (!surface) {
-        QSV_FAIL(MFX_ERR_NOT_FOUND);
-        return MFX_ERR_MEMORY_ALLOC;
-    }
+    mfxStatus status = MFX_ERR_NONE;
+    mfxFrameSurface1 *surface = freeEncoderSurface(&status);
+    if (!surface)
+        return status;
     const mfxFrameInfo &info = surface->Info;
     const mfxFrameData &data = surface->Data;
     const int pitch = pitchOf(data);
@@ -383,10 +378,7 @@ mfxStatus QSVEncoderImpl::encodeVPP(const uchar *frame, uchar *out, int outCapac
     }
     if (status == MFX_ERR_MORE_DATA)
         return MFX_ERR_NONE;
-    if (status < MFX_ERR_NONE) {
-        QSV_FAIL(status);
-        return status;
-    }
+    QSV_RETURN_ON_ERROR(status);
     return encodeSurface(converted, out, outCapacity, length);
 }
 
@@ -412,10 +404,7 @@ mfxStatus QSVEncoderImpl::encodeSurface(mfxFrameSurface1 *surface, uchar *out, i
     if (status != MFX_ERR_NONE)
         return MFX_ERR_NONE; // buffering, or the frame was refused: no output this time
     status = m_session.SyncOperation(sync, SyncTimeoutMs);
-    if (status < MFX_ERR_NONE) {
-        QSV_FAIL(status);
-        return status;
-    }
+    QSV_RETURN_ON_ERROR(status);
     if (m_bitstream.DataLength > 0) {
         if (out && length && m_bitstream.DataLength <= mfxU32(outCapacity)) {
             memcpy(out, m_bitstream.Data + m_bitstream.DataOffset, m_bitstream.DataLength);

@@ -77,6 +77,9 @@ private:
 
     static void makeSurfaces(SurfacePool *pool, const mfxFrameInfo &info, int count);
     static mfxFrameSurface1 *freeSurface(SurfacePool &pool);
+    // The encoder's next free input surface; null, with the status to
+    // return, when the encoder is not open or every surface is in use.
+    mfxFrameSurface1 *freeEncoderSurface(mfxStatus *status);
     mfxStatus encodeSurface(mfxFrameSurface1 *surface, uchar *out, int outCapacity, int *length);
 
     mfxIMPL m_implementation = MFX_IMPL_HARDWARE_ANY | MFX_IMPL_VIA_VAAPI;

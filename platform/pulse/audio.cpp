@@ -158,6 +158,17 @@ void onSuccess(pa_context *, int success, void *userdata)
     wakeReply(reply);
 }
 
+// Runs an operation that reports through onSuccess (start makes it with the
+// reply to fill); true when the server carried it out.
+template <typename Start>
+bool succeeded(Connection &c, Start start)
+{
+    Reply reply;
+    reply.loop = c.loop();
+    Lock lock(c.loop());
+    return c.finish(start(&reply)) && reply.success;
+}
+
 QList<SinkInfo> listSinks(Connection &c, const QString *only)
 {
     Reply reply;
@@ -198,11 +209,10 @@ bool setDefaultSink(const QString &name)
     Connection c;
     if (!c.isReady() || name.isEmpty())
         return false;
-    Reply reply;
-    reply.loop = c.loop();
-    Lock lock(c.loop());
-    return c.finish(pa_context_set_default_sink(c.context(), name.toUtf8().constData(), onSuccess, &reply))
-        && reply.success;
+    const QByteArray sink = name.toUtf8();
+    return succeeded(c, [&](Reply *reply) {
+        return pa_context_set_default_sink(c.context(), sink.constData(), onSuccess, reply);
+    });
 }
 
 std::optional<bool> sinkMute(const QString &name)
@@ -221,12 +231,10 @@ bool setSinkMute(const QString &name, bool mute)
     Connection c;
     if (!c.isReady() || name.isEmpty())
         return false;
-    Reply reply;
-    reply.loop = c.loop();
-    Lock lock(c.loop());
-    return c.finish(pa_context_set_sink_mute_by_name(c.context(), name.toUtf8().constData(), mute ? 1 : 0,
-                                                     onSuccess, &reply))
-        && reply.success;
+    const QByteArray sink = name.toUtf8();
+    return succeeded(c, [&](Reply *reply) {
+        return pa_context_set_sink_mute_by_name(c.context(), sink.constData(), mute ? 1 : 0, onSuccess, reply);
+    });
 }
 
 // ---------------------------------------------------------------------------

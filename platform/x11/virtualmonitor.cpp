@@ -304,6 +304,30 @@ struct VirtualOutput::Private {
             setScreenSize(needed); // only shrinking is left; a refusal leaves a larger screen, which does no harm
         return true;
     }
+
+    // Runs change(resources, output id, output info) with the server grabbed,
+    // so nobody sees (or races) a half-done configuration. Failed when the
+    // screen resources cannot be read or the output is gone.
+    template <typename Change>
+    SwitchResult changeOutput(Change change)
+    {
+        Display *dpy = this->dpy();
+        XGrabServer(dpy);
+        SwitchResult result = Failed;
+        {
+            ErrorTrap trap(dpy);
+            Resources res(XRRGetScreenResourcesCurrent(dpy, root()));
+            if (res && !trap.failed(false)) {
+                RROutput output = None;
+                OutputInfoPtr oi = findOutput(res.get(), &output);
+                if (oi)
+                    result = change(res.get(), output, oi.get());
+            }
+        }
+        XUngrabServer(dpy);
+        XSync(dpy, False);
+        return result;
+    }
 };
 
 VirtualOutput::VirtualOutput(const QString &outputName, const QString &displayName)
@@ -384,76 +408,58 @@ VirtualOutput::SwitchResult VirtualOutput::switchOn(const QSize &size)
     if (!d->valid || size.isEmpty())
         return Failed;
     Display *dpy = d->dpy();
-    // Nobody sees (or races) the half-done configuration.
-    XGrabServer(dpy);
-    SwitchResult result = Failed;
-    [&] {
-        ErrorTrap trap(dpy);
-        Resources res(XRRGetScreenResourcesCurrent(dpy, d->root()));
-        if (!res || trap.failed(false))
-            return;
-        RROutput output = None;
-        OutputInfoPtr oi = d->findOutput(res.get(), &output);
-        if (!oi)
-            return;
+    return d->changeOutput([&](XRRScreenResources *res, RROutput output, XRROutputInfo *oi) {
         if (oi->crtc != None) {
-            CrtcInfoPtr ci(XRRGetCrtcInfo(dpy, res.get(), oi->crtc));
+            CrtcInfoPtr ci(XRRGetCrtcInfo(dpy, res, oi->crtc));
             if (ci && ci->mode != None) {
                 // Already on. Mirroring another monitor it extends nothing:
                 // move it right of the others, keeping its mode.
                 const QRect rect(ci->x, ci->y, int(ci->width), int(ci->height));
-                const QList<QRect> others = activeCrtcRects(dpy, res.get(), oi->crtc);
+                const QList<QRect> others = activeCrtcRects(dpy, res, oi->crtc);
                 bool overlaps = false;
                 int x = 0;
                 for (const QRect &r : others) {
                     overlaps = overlaps || r.intersects(rect);
                     x = std::max(x, r.x() + r.width());
                 }
-                if (!overlaps) {
-                    result = AlreadyThere;
-                    return;
-                }
+                if (!overlaps)
+                    return AlreadyThere;
                 const QRect moved(QPoint(x, std::max(0, x11::primaryOrigin(d->conn.get()).y())), rect.size());
-                if (d->configureCrtc(res.get(), oi->crtc, moved, ci->mode, ci->rotation, ci->outputs, ci->noutput))
-                    result = Switched;
-                else
-                    qWarning("plat::VirtualOutput: could not move %s off the other monitors", qPrintable(d->name));
-                return;
+                if (d->configureCrtc(res, oi->crtc, moved, ci->mode, ci->rotation, ci->outputs, ci->noutput))
+                    return Switched;
+                qWarning("plat::VirtualOutput: could not move %s off the other monitors", qPrintable(d->name));
+                return Failed;
             }
         }
         // A CRTC that can drive the output and drives nothing else.
         RRCrtc crtc = None;
         for (int i = 0; i < oi->ncrtc && crtc == None; ++i) {
-            CrtcInfoPtr ci(XRRGetCrtcInfo(dpy, res.get(), oi->crtcs[i]));
+            CrtcInfoPtr ci(XRRGetCrtcInfo(dpy, res, oi->crtcs[i]));
             if (ci && ci->noutput == 0)
                 crtc = oi->crtcs[i];
         }
         if (crtc == None) {
             qWarning("plat::VirtualOutput: no free CRTC for %s", qPrintable(d->name));
-            return;
+            return Failed;
         }
-        const RRMode mode = d->modeFor(res.get(), output, oi.get(), size);
+        const RRMode mode = d->modeFor(res, output, oi, size);
         if (mode == None) {
             qWarning("plat::VirtualOutput: %s refused a %dx%d mode", qPrintable(d->name), size.width(), size.height());
-            return;
+            return Failed;
         }
         // Right of everything that is on, top-aligned with the primary.
-        const QList<QRect> others = activeCrtcRects(dpy, res.get(), crtc);
+        const QList<QRect> others = activeCrtcRects(dpy, res, crtc);
         const QPoint primaryTopLeft = x11::primaryOrigin(d->conn.get());
         int x = 0;
         for (const QRect &r : others)
             x = std::max(x, r.x() + r.width());
         const QRect rect(QPoint(x, others.isEmpty() ? 0 : std::max(0, primaryTopLeft.y())), size);
-        if (d->configureCrtc(res.get(), crtc, rect, mode, RR_Rotate_0, &output, 1)) {
-            result = Switched;
-        } else {
-            qWarning("plat::VirtualOutput: could not switch %s on", qPrintable(d->name));
-            d->dropOwnModes(res.get(), output, None);
-        }
-    }();
-    XUngrabServer(dpy);
-    XSync(dpy, False);
-    return result;
+        if (d->configureCrtc(res, crtc, rect, mode, RR_Rotate_0, &output, 1))
+            return Switched;
+        qWarning("plat::VirtualOutput: could not switch %s on", qPrintable(d->name));
+        d->dropOwnModes(res, output, None);
+        return Failed;
+    });
 }
 
 VirtualOutput::SwitchResult VirtualOutput::switchOff()
@@ -461,31 +467,18 @@ VirtualOutput::SwitchResult VirtualOutput::switchOff()
     QMutexLocker lock(&d->mutex);
     if (!d->valid)
         return Failed;
-    Display *dpy = d->dpy();
-    XGrabServer(dpy);
-    SwitchResult result = Failed;
-    [&] {
-        ErrorTrap trap(dpy);
-        Resources res(XRRGetScreenResourcesCurrent(dpy, d->root()));
-        if (!res || trap.failed(false))
-            return;
-        RROutput output = None;
-        OutputInfoPtr oi = d->findOutput(res.get(), &output);
-        if (!oi)
-            return;
-        if (oi->crtc == None) {
-            result = AlreadyThere;
-        } else if (d->configureCrtc(res.get(), oi->crtc, QRect(), None, RR_Rotate_0, nullptr, 0)) {
+    return d->changeOutput([&](XRRScreenResources *res, RROutput output, XRROutputInfo *oi) {
+        SwitchResult result = AlreadyThere;
+        if (oi->crtc != None) {
+            if (!d->configureCrtc(res, oi->crtc, QRect(), None, RR_Rotate_0, nullptr, 0)) {
+                qWarning("plat::VirtualOutput: could not switch %s off", qPrintable(d->name));
+                return Failed;
+            }
             result = Switched;
-        } else {
-            qWarning("plat::VirtualOutput: could not switch %s off", qPrintable(d->name));
-            return;
         }
-        d->dropOwnModes(res.get(), output, None);
-    }();
-    XUngrabServer(dpy);
-    XSync(dpy, False);
-    return result;
+        d->dropOwnModes(res, output, None);
+        return result;
+    });
 }
 
 VirtualOutput::SwitchResult VirtualOutput::setMode(const QSize &size)
@@ -494,40 +487,28 @@ VirtualOutput::SwitchResult VirtualOutput::setMode(const QSize &size)
     if (!d->valid || size.isEmpty())
         return Failed;
     Display *dpy = d->dpy();
-    XGrabServer(dpy);
-    SwitchResult result = Failed;
-    [&] {
-        ErrorTrap trap(dpy);
-        Resources res(XRRGetScreenResourcesCurrent(dpy, d->root()));
-        if (!res || trap.failed(false))
-            return;
-        RROutput output = None;
-        OutputInfoPtr oi = d->findOutput(res.get(), &output);
-        if (!oi || oi->crtc == None)
-            return;
-        CrtcInfoPtr ci(XRRGetCrtcInfo(dpy, res.get(), oi->crtc));
+    return d->changeOutput([&](XRRScreenResources *res, RROutput output, XRROutputInfo *oi) {
+        if (oi->crtc == None)
+            return Failed;
+        CrtcInfoPtr ci(XRRGetCrtcInfo(dpy, res, oi->crtc));
         if (!ci || ci->mode == None)
-            return;
-        const XRRModeInfo *current = findMode(res.get(), ci->mode);
-        if (current && int(current->width) == size.width() && int(current->height) == size.height()) {
-            result = AlreadyThere;
-            return;
-        }
-        const RRMode mode = d->modeFor(res.get(), output, oi.get(), size);
+            return Failed;
+        const XRRModeInfo *current = findMode(res, ci->mode);
+        if (current && int(current->width) == size.width() && int(current->height) == size.height())
+            return AlreadyThere;
+        const RRMode mode = d->modeFor(res, output, oi, size);
         if (mode == None)
-            return;
+            return Failed;
         const bool sideways = ci->rotation & (RR_Rotate_90 | RR_Rotate_270);
         const QRect rect(ci->x, ci->y, sideways ? size.height() : size.width(), sideways ? size.width() : size.height());
-        if (d->configureCrtc(res.get(), oi->crtc, rect, mode, ci->rotation, ci->outputs, ci->noutput))
-            result = Switched;
+        const SwitchResult result =
+            d->configureCrtc(res, oi->crtc, rect, mode, ci->rotation, ci->outputs, ci->noutput) ? Switched : Failed;
         // The mode left behind (or the new one, when refused) goes if it is ours.
         Resources now(XRRGetScreenResourcesCurrent(dpy, d->root()));
         if (now)
             d->dropOwnModes(now.get(), output, result == Switched ? mode : ci->mode);
-    }();
-    XUngrabServer(dpy);
-    XSync(dpy, False);
-    return result;
+        return result;
+    });
 }
 
 QSize VirtualOutput::currentMode()

@@ -23,13 +23,24 @@ thread_local int t_trappedError = 0;
 
 std::atomic<XErrorHandler> g_previousHandler{nullptr};
 
-QMutex g_ownMutex;
-QSet<Display *> g_ownDisplays;
+// The displays this layer opened. Never destroyed: a worker thread's own
+// connection closes when the thread ends, which may be while the process is
+// already running its exit handlers.
+struct OwnDisplays {
+    QMutex mutex;
+    QSet<Display *> displays;
+};
+OwnDisplays &ownDisplays()
+{
+    static OwnDisplays *own = new OwnDisplays;
+    return *own;
+}
 
 bool isOwnDisplay(Display *dpy)
 {
-    QMutexLocker lock(&g_ownMutex);
-    return g_ownDisplays.contains(dpy);
+    OwnDisplays &own = ownDisplays();
+    QMutexLocker lock(&own.mutex);
+    return own.displays.contains(dpy);
 }
 
 int errorHandler(Display *dpy, XErrorEvent *event)
@@ -68,8 +79,9 @@ Connection::Connection(const char *displayName)
     if (!m_dpy)
         return;
     {
-        QMutexLocker lock(&g_ownMutex);
-        g_ownDisplays.insert(m_dpy);
+        OwnDisplays &own = ownDisplays();
+        QMutexLocker lock(&own.mutex);
+        own.displays.insert(m_dpy);
     }
     m_root = DefaultRootWindow(m_dpy);
 
@@ -107,8 +119,9 @@ Connection::~Connection()
     if (!m_dpy)
         return;
     XCloseDisplay(m_dpy);
-    QMutexLocker lock(&g_ownMutex);
-    g_ownDisplays.remove(m_dpy);
+    OwnDisplays &own = ownDisplays();
+    QMutexLocker lock(&own.mutex);
+    own.displays.remove(m_dpy);
 }
 
 namespace {

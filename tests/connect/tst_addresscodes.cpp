@@ -1,13 +1,13 @@
 #include "app/datafolder.h"
 #include "connect/addresscodes.h"
 #include "connect/featuremask.h"
+#include "tests/support/privatedatafolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 // The receiver codes with the project's default constants (K6 = 842150,
@@ -17,11 +17,7 @@ class TestAddressCodes : public QObject {
 private slots:
     void initTestCase()
     {
-        // A data folder of this test's own: settings.ini is read and written
-        // here, out of the way of tests running beside it.
-        QVERIFY(m_dataHome.isValid());
-        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
-        QVERIFY(settingsIniPath().startsWith(m_dataHome.path()));
+        QVERIFY(m_dataFolder.install());
         QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
         QFile::remove(settingsIniPath());
     }
@@ -197,7 +193,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dataHome;
+    testenv::PrivateDataFolder m_dataFolder;
 };
 
 QTEST_GUILESS_MAIN(TestAddressCodes)

@@ -7,6 +7,9 @@
 #include "connect/desktop_heartbeat.h"
 #include "connect/desktop_mdns.h"
 #include "mainwindow/vexoradevicelistview.h"
+#include "tests/support/connectrecorder.h"
+#include "tests/support/eventwait.h"
+#include "tests/support/privatedatafolder.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 
@@ -18,7 +21,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -27,65 +29,14 @@ using testenv::ReceiverSim;
 
 namespace {
 
-struct Result {
-    QString ip;
-    bool isKelvadonPro = false;
-    QString name;
-    bool havePassword = false;
-    bool byIp = false;
-    bool isPreviewV2 = false;
-    QString pincode;
-    bool byCmd = false;
-};
+using Result = testenv::ConnectResult;
 
-class Recorder : public QObject {
+// The simulator answers on its own schedule: longer waits than against a
+// fake command port.
+class Recorder : public testenv::ConnectRecorder {
 public:
-    explicit Recorder(ConnectServerHelper *helper)
-    {
-        connect(helper, &ConnectServerHelper::connecttingSignal, this, [this]() { events << "connecting"; });
-        connect(helper, &ConnectServerHelper::connectFinishSignal, this, [this]() { events << "finished"; });
-        connect(helper, &ConnectServerHelper::signalIPError, this, [this]() { events << "ip error"; });
-        connect(helper, &ConnectServerHelper::signalGetServerInforError, this,
-                [this]() { events << "server error"; });
-        connect(helper, &ConnectServerHelper::connect_device_signal, this,
-                [this](QString ip, bool pro, QString name, bool password, bool byIp, bool v2, QString pincode,
-                       bool byCmd) {
-                    events << "result";
-                    results.append(Result{ip, pro, name, password, byIp, v2, pincode, byCmd});
-                });
-    }
-    bool waitFor(const QString &event, int ms = 8000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!events.contains(event) && timer.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return events.contains(event);
-    }
-    void settle(int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-    }
-    QStringList events;
-    QList<Result> results;
+    explicit Recorder(ConnectServerHelper *helper) : ConnectRecorder(helper, 8000) {}
 };
-
-void spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
 
 QString violationText(const QList<QJsonObject> &violations)
 {
@@ -156,11 +107,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
-        // A data folder of this test's own: settings.ini is read and written
-        // here, out of the way of tests running beside it.
-        QVERIFY(m_dataHome.isValid());
-        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
-        QVERIFY(settingsIniPath().startsWith(m_dataHome.path()));
+        QVERIFY(m_dataFolder.install());
         QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
         QFile::remove(settingsIniPath());
         ConnectServerHelper::instance()->setTiming(shortTiming());
@@ -295,7 +242,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.findDevice(QStringLiteral("10.77.0.2"), far), 8000);
         QCOMPARE(far.name, QStringLiteral("Far"));
         mdns.stopDiscovery();
-        spin(100);
+        testenv::processEventsFor(100);
         output += peer.readAllStandardOutput();
         QVERIFY(output.contains("\"probe\""));
         QVERIFY2(!output.contains("\"violation\"") && !output.contains("\"internal_error\""), output.constData());
@@ -583,7 +530,7 @@ private slots:
 
 private:
     std::unique_ptr<ReceiverSim> m_sim;
-    QTemporaryDir m_dataHome;
+    testenv::PrivateDataFolder m_dataFolder;
 };
 
 QTEST_GUILESS_MAIN(TestConnectE2E)

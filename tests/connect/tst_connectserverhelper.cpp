@@ -5,91 +5,22 @@
 #include "connect/connectserverhelper.h"
 #include "fakecommandport.h"
 #include "mainwindow/vexoradevicelistview.h"
+#include "tests/support/catalogue.h"
+#include "tests/support/connectrecorder.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/privatedatafolder.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
 #include <QElapsedTimer>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
-struct Result {
-    QString ip;
-    bool isKelvadonPro = false;
-    QString name;
-    bool havePassword = false;
-    bool byIp = false;
-    bool isPreviewV2 = false;
-    QString pincode;
-    bool byCmd = false;
-};
-
-// What the main window hears from the helper, in order.
-class Recorder : public QObject {
-public:
-    explicit Recorder(ConnectServerHelper *helper)
-    {
-        connect(helper, &ConnectServerHelper::connecttingSignal, this, [this]() { events << "connecting"; });
-        connect(helper, &ConnectServerHelper::connectFinishSignal, this, [this]() { events << "finished"; });
-        connect(helper, &ConnectServerHelper::signalIPError, this, [this]() { events << "ip error"; });
-        connect(helper, &ConnectServerHelper::signalGetServerInforError, this,
-                [this]() { events << "server error"; });
-        connect(helper, &ConnectServerHelper::connect_device_signal, this,
-                [this](QString ip, bool pro, QString name, bool password, bool byIp, bool v2, QString pincode,
-                       bool byCmd) {
-                    events << "result";
-                    results.append(Result{ip, pro, name, password, byIp, v2, pincode, byCmd});
-                });
-    }
-
-    // Processes events until the event has been heard, or ms have passed.
-    bool waitFor(const QString &event, int ms = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!events.contains(event) && timer.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return events.contains(event);
-    }
-    // Lets queued signals that might still come arrive.
-    void settle(int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-    }
-
-    QStringList events;
-    QList<Result> results;
-};
-
-// Everything the program logs, to prove that no code reaches the log.
-class CapturedLog : public Log::Destination {
-public:
-    void write(const QString &line, Log::Level) override
-    {
-        QMutexLocker lock(&mutex);
-        text += line + QLatin1Char('\n');
-    }
-    QString all()
-    {
-        QMutexLocker lock(&mutex);
-        return text;
-    }
-    QMutex mutex;
-    QString text;
-};
-CapturedLog *capturedLog = nullptr;
+using Recorder = testenv::ConnectRecorder;
+using Result = testenv::ConnectResult;
 
 ConnectServerHelper::Timing shortTiming()
 {
@@ -115,18 +46,8 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
-        // A data folder of this test's own: settings.ini is read and written
-        // here, out of the way of tests running beside it.
-        QVERIFY(m_dataHome.isValid());
-        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
-        QVERIFY(settingsIniPath().startsWith(m_dataHome.path()));
-        auto log = std::make_unique<CapturedLog>();
-        capturedLog = log.get();
-        Log::Logger::instance().addDestination(std::move(log));
-        Log::Logger::instance().setLoggingLevel(Log::TraceLevel);
-        // The program always runs with a catalogue; English here.
-        QVERIFY(m_translator.load(QStringLiteral(":/lang/en.qm")));
-        QCoreApplication::installTranslator(&m_translator);
+        QVERIFY(m_dataFolder.install());
+        QVERIFY(testenv::installEnglishCatalogue(m_translator));
         ConnectServerHelper::instance()->setTiming(shortTiming());
         ConnectServerHelper::instance()->setLocalAddressProvider([]() { return QStringList{"127.0.9.9"}; });
     }
@@ -193,8 +114,8 @@ private slots:
         recorder.settle(50);
         QTEST(recorder.events, "events");
         QTEST(peer3.requests() + peer4.requests(), "requests");
-        QVERIFY(capturedLog->all().contains(QStringLiteral("ip is")) || recorder.events.contains("ip error"));
-        QVERIFY2(!capturedLog->all().contains(text, Qt::CaseInsensitive) || text.startsWith("127."),
+        QVERIFY(logText().contains(QStringLiteral("ip is")) || recorder.events.contains("ip error"));
+        QVERIFY2(!logText().contains(text, Qt::CaseInsensitive) || text.startsWith("127."),
                  "a typed code reached the log");
         if (recorder.results.isEmpty())
             return;
@@ -499,8 +420,12 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dataHome;
+    // Everything the program logs, to prove that no code reaches the log.
+    QString logText() const { return m_log.lines().join(QLatin1Char('\n')); }
+
+    testenv::PrivateDataFolder m_dataFolder;
     QTranslator m_translator;
+    testenv::LogCapture m_log;
 };
 
 QTEST_GUILESS_MAIN(TestConnectServerHelper)

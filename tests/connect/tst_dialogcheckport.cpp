@@ -3,6 +3,8 @@
 // that is stopped by its name, cancelling, and ports that are already free.
 
 #include "connect/dialogcheckport.h"
+#include "tests/support/catalogue.h"
+#include "tests/support/dialogsteps.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 
@@ -21,27 +23,11 @@
 
 #include <functional>
 
-namespace {
+using testenv::currentPage;
+using testenv::click;
+using testenv::whenShown;
 
-QString currentPage(DialogCheckPort &d)
-{
-    return d.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget()->objectName();
-}
-void click(DialogCheckPort &d, const char *name)
-{
-    QPushButton *b = d.findChild<QPushButton *>(QLatin1String(name));
-    QVERIFY(b && b->isVisible());
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-void whenShown(DialogCheckPort &d, std::function<void()> steps)
-{
-    QTimer::singleShot(0, &d, [&d, steps]() {
-        QTRY_VERIFY(d.isVisible());
-        steps();
-        if (d.isVisible() && QTest::currentTestFailed())
-            d.reject();
-    });
-}
+namespace {
 
 // The receiver program's command port: records what each connection sent.
 class StopCatcher : public QObject {
@@ -69,8 +55,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
-        QVERIFY(m_translator.load(QStringLiteral(":/lang/en.qm")));
-        QCoreApplication::installTranslator(&m_translator);
+        QVERIFY(testenv::installEnglishCatalogue(m_translator));
     }
 
     void sizes_data()

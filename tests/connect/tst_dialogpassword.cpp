@@ -4,6 +4,8 @@
 // cancelled prompt.
 
 #include "connect/dialogpassword.h"
+#include "tests/support/catalogue.h"
+#include "tests/support/dialogsteps.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
@@ -20,38 +22,21 @@
 
 #include <functional>
 
+using testenv::currentPage;
+using testenv::click;
+using testenv::whenShown;
+
 namespace {
 
 const QString kReceiver = QStringLiteral("127.0.0.2");
 
-QString currentPage(DialogPassword &d)
-{
-    return d.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget()->objectName();
-}
 QLineEdit *edit(DialogPassword &d)
 {
     return d.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
 }
-void click(DialogPassword &d, const char *name)
-{
-    QPushButton *b = d.findChild<QPushButton *>(QLatin1String(name));
-    QVERIFY(b && b->isVisible());
-    QTest::mouseClick(b, Qt::LeftButton);
-}
 int pixelSize(DialogPassword &d, const char *name)
 {
     return d.findChild<QWidget *>(QLatin1String(name))->font().pixelSize();
-}
-
-// Runs steps inside the dialog's modal loop, once it shows.
-void whenShown(DialogPassword &d, std::function<void()> steps)
-{
-    QTimer::singleShot(0, &d, [&d, steps]() {
-        QTRY_VERIFY(d.isVisible());
-        steps();
-        if (d.isVisible() && QTest::currentTestFailed())
-            d.reject();
-    });
 }
 
 DialogPassword::Timing fast()
@@ -75,8 +60,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
-        QVERIFY(m_translator.load(QStringLiteral(":/lang/en.qm")));
-        QCoreApplication::installTranslator(&m_translator);
+        QVERIFY(testenv::installEnglishCatalogue(m_translator));
         QJsonObject off{{"enabled", false}};
         QJsonObject scenario{{"identities", QJsonArray{QJsonObject{
                                                 {"password", "TAV123"}, {"discovery", off}, {"json", off},

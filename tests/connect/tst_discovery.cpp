@@ -1,10 +1,10 @@
 #include "api/devicesmanager.h"
 #include "connect/desktop_mdns.h"
 #include "mainwindow/vexoradevicelistview.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
@@ -77,16 +77,6 @@ private:
     QUdpSocket m_listen;
     std::vector<Answer> m_answers;
 };
-
-void spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
 
 desktop_mdns::Timing fastTiming()
 {
@@ -191,7 +181,7 @@ private slots:
 
         // Several cycles later the list still holds each receiver once.
         QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 3000);
-        spin(100);
+        testenv::processEventsFor(100);
         QCOMPARE(view.devices().size(), 2);
         mdns.stopDiscovery();
         QVERIFY(!mdns.isRunning() || mdns.wait(1000));
@@ -230,10 +220,10 @@ private slots:
                      qPrintable(QString::number(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1))));
 
         mdns.setPause(true);
-        spin(100);   // let a turn in progress end
+        testenv::processEventsFor(100);   // let a turn in progress end
         const int probesBefore = receivers.probes.size();
         receivers.answerAll();
-        spin(900);
+        testenv::processEventsFor(900);
         QCOMPARE(receivers.probes.size(), probesBefore);
         QVERIFY(view.devices().isEmpty());
 

@@ -1,6 +1,8 @@
 #include "connect/passworddialog.h"
 #include "fakecommandport.h"
 #include "mainwindow/getscreenlongside.h"
+#include "tests/support/catalogue.h"
+#include "tests/support/dialogsteps.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
@@ -14,6 +16,9 @@
 
 #include <functional>
 
+using testenv::currentPage;
+using testenv::whenShown;
+
 namespace {
 
 QLabel *label(PassWorddialog &d)
@@ -24,22 +29,9 @@ QLineEdit *edit(PassWorddialog &d)
 {
     return d.findChild<QLineEdit *>(QStringLiteral("lineEdit"));
 }
-QString currentPage(PassWorddialog &d)
-{
-    return d.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentWidget()->objectName();
-}
 void clickOk(PassWorddialog &d)
 {
     QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("btn_OK")), Qt::LeftButton);
-}
-
-// Runs steps once the dialog's modal loop is up.
-void whenShown(PassWorddialog &d, std::function<void()> steps)
-{
-    QTimer::singleShot(0, &d, [&d, steps]() {
-        QTRY_VERIFY(d.isVisible());
-        steps();
-    });
 }
 
 PassWorddialog::Timing shortTiming()
@@ -58,8 +50,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
-        QVERIFY(m_translator.load(QStringLiteral(":/lang/en.qm")));
-        QCoreApplication::installTranslator(&m_translator);
+        QVERIFY(testenv::installEnglishCatalogue(m_translator));
     }
 
     void sizes_data()

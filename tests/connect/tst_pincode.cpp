@@ -1,5 +1,6 @@
 #include "app/datafolder.h"
 #include "connect/pincode.h"
+#include "tests/support/privatedatafolder.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestPinCode : public QObject {
@@ -17,11 +17,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
-        // A data folder of this test's own: settings.ini is read and written
-        // here, out of the way of tests running beside it.
-        QVERIFY(m_dataHome.isValid());
-        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
-        QVERIFY(settingsIniPath().startsWith(m_dataHome.path()));
+        QVERIFY(m_dataFolder.install());
         QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
         m_stub.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_stub.start(QStringLiteral("python3"), {testenv::sourceDir() + QStringLiteral("/tests/connect/pinlookup_stub.py")});
@@ -130,7 +126,7 @@ private slots:
 private:
     QProcess m_stub;
     QTcpServer m_receiver;
-    QTemporaryDir m_dataHome;
+    testenv::PrivateDataFolder m_dataFolder;
 };
 
 QTEST_GUILESS_MAIN(TestPinCode)

@@ -112,10 +112,8 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
+        START_PRIVATE_DISPLAY(xvfb);
         QString why;
-        if (!xvfb.start(&why))
-            QSKIP(qPrintable(why));
-        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
         if (!pulse.start(&why))
             QSKIP(qPrintable(why));
         QVERIFY(pulse.keepAwake(QStringLiteral("speakers")));

@@ -39,10 +39,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
-        QString why;
-        if (!xvfb.start(&why))
-            QSKIP(qPrintable(why));
-        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
+        START_PRIVATE_DISPLAY(xvfb);
         QStandardPaths::setTestModeEnabled(true);
         QFile::remove(settingsIniPath());
         painter = std::make_unique<XPainter>();

@@ -33,10 +33,7 @@ private slots:
     {
         REQUIRE_PRIVATE_NETWORK();
         plat::initX11Threads();
-        QString why;
-        if (!xorg.start(&why))
-            QSKIP(qPrintable(why));
-        qputenv("DISPLAY", xorg.display().toLocal8Bit());
+        START_PRIVATE_DISPLAY(xorg);
         qunsetenv("TAVELO_VIRTUAL_OUTPUT");
         QStandardPaths::setTestModeEnabled(true);
         QDir::setCurrent(QDir::tempPath());

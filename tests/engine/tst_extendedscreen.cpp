@@ -8,6 +8,8 @@
 #include "engine/desktop_dxgicapture.h"
 #include "platform/screen.h"
 #include "platform/window.h"
+#include "tests/support/framecompare.h"
+#include "tests/support/testenv.h"
 #include "tests/support/xorgdummy.h"
 #include "tests/support/xpainter.h"
 
@@ -18,32 +20,12 @@
 #include <QtTest>
 
 using testenv::XPainter;
+using testenv::firstMismatch;
+using testenv::pixelAt;
 
 namespace {
 
 constexpr quint32 Red = 0xff0000, Blue = 0x0000ff;
-
-quint32 pixelAt(const uchar *frame, int width, int x, int y)
-{
-    const uchar *p = frame + (size_t(y) * width + x) * 4;
-    return (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0];
-}
-
-template <typename Expected>
-QString firstMismatch(const uchar *frame, int width, int height, Expected expected)
-{
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const quint32 got = pixelAt(frame, width, x, y), want = expected(x, y);
-            if (got != want)
-                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(got, 6, 16, QLatin1Char('0'))
-                    .arg(want, 6, 16, QLatin1Char('0'));
-        }
-    return QString();
-}
 
 void setExtendScreen(bool on)
 {
@@ -70,10 +52,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QString why;
-        if (!xorg.start(&why))
-            QSKIP(qPrintable(why));
-        qputenv("DISPLAY", xorg.display().toLocal8Bit());
+        START_PRIVATE_DISPLAY(xorg);
         qunsetenv("TAVELO_VIRTUAL_OUTPUT");
         QStandardPaths::setTestModeEnabled(true);
         painter = std::make_unique<XPainter>(xorg.display());

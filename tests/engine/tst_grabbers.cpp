@@ -7,6 +7,7 @@
 #include "platform/screen.h"
 #include "platform/window.h"
 #include "tests/support/framecompare.h"
+#include "tests/support/testenv.h"
 #include "tests/support/xpainter.h"
 #include "tests/support/xserverprocess.h"
 
@@ -48,10 +49,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QString why;
-        if (!xvfb.start(&why))
-            QSKIP(qPrintable(why));
-        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
+        START_PRIVATE_DISPLAY(xvfb);
         QStandardPaths::setTestModeEnabled(true); // no settings file: extended screen off
         painter = std::make_unique<XPainter>();
         QVERIFY(painter->isOpen());

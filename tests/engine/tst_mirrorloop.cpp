@@ -94,10 +94,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
-        QString why;
-        if (!xvfb.start(&why))
-            QSKIP(qPrintable(why));
-        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
+        START_PRIVATE_DISPLAY(xvfb);
         QStandardPaths::setTestModeEnabled(true);
         QDir::setCurrent(QDir::tempPath()); // no "Vexora.ini" in the working directory
         painter = std::make_unique<XPainter>();

@@ -10,6 +10,8 @@
 #include "platform/screen.h"
 #include "platform/virtualmonitor.h"
 #include "platform/x11threads.h"
+#include "tests/support/framecompare.h"
+#include "tests/support/testenv.h"
 #include "tests/support/xorgdummy.h"
 #include "tests/support/xpainter.h"
 
@@ -26,32 +28,12 @@
 #include <X11/extensions/Xrandr.h>
 
 using testenv::XPainter;
+using testenv::firstMismatch;
+using testenv::pixelAtPitch;
 
 namespace {
 
 constexpr quint32 Green = 0x00ff00, Magenta = 0xff00ff;
-
-quint32 pixelAt(const uchar *frame, int stride, int x, int y)
-{
-    const uchar *p = frame + size_t(y) * stride + size_t(x) * 4;
-    return (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0];
-}
-
-template <typename Expected>
-QString firstMismatch(const uchar *frame, int width, int height, int stride, Expected expected)
-{
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const quint32 got = pixelAt(frame, stride, x, y), want = expected(x, y);
-            if (got != want)
-                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(got, 6, 16, QLatin1Char('0'))
-                    .arg(want, 6, 16, QLatin1Char('0'));
-        }
-    return QString();
-}
 
 // What RandR holds on the server, read through a connection of the test's own.
 struct RandrState {
@@ -120,10 +102,7 @@ private slots:
     void initTestCase()
     {
         plat::initX11Threads();
-        QString why;
-        if (!xorg.start(&why))
-            QSKIP(qPrintable(why));
-        qputenv("DISPLAY", xorg.display().toLocal8Bit());
+        START_PRIVATE_DISPLAY(xorg);
         qunsetenv("TAVELO_VIRTUAL_OUTPUT");
         QStandardPaths::setTestModeEnabled(true);
         painter = std::make_unique<XPainter>(xorg.display());
@@ -172,7 +151,7 @@ private slots:
         QCOMPARE(image.height, 1080u);
         QCOMPARE(image.pitch, 1920u * 4);
         QVERIFY(image.pixels);
-        QCOMPARE(pixelAt(image.pixels, int(image.pitch), 5, 7), XPainter::pattern(1925, 7, 1));
+        QCOMPARE(pixelAtPitch(image.pixels, int(image.pitch), 5, 7), XPainter::pattern(1925, 7, 1));
 
         // A blocked wait ends with 4 when cancelled from another thread. (The
         // cancel is repeated: one that comes before the wait has begun does
@@ -195,7 +174,7 @@ private slots:
             painter->fillRootRect(QRect(1920 + 100, 50, 20, 10), Green);
             QVERIFY2(finishes(wait), "a change on the monitor did not end the wait");
             QCOMPARE(wait.get(), 0);
-            QCOMPARE(pixelAt(waited.pixels, int(waited.pitch), 105, 55), Green);
+            QCOMPARE(pixelAtPitch(waited.pixels, int(waited.pitch), 105, 55), Green);
         }
 
         // Changes elsewhere on the desktop do not count as a frame; the
@@ -281,7 +260,7 @@ private slots:
         QCOMPARE(monitorRect(QStringLiteral("DUMMY1")), QRect(1920, 0, 1366, 768));
         QCOMPARE(capture->grab(), capture->data());
         QCOMPARE(capture->dataSize(), 1280 * 720 * 4);
-        QCOMPARE(pixelAt(capture->data(), 1280 * 4, 1210, 610), Green);
+        QCOMPARE(pixelAtPitch(capture->data(), 1280 * 4, 1210, 610), Green);
         capture = std::make_unique<desktop_excapture>(virtualMonitorHandle());
         QCOMPARE(capture->dataSize(), 1366 * 768 * 4);
         painter->paintRoot(4);

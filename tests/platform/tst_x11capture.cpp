@@ -7,6 +7,7 @@
 #include "platform/window.h"
 #include "platform/windowcapture.h"
 #include "tests/support/framecompare.h"
+#include "tests/support/testenv.h"
 #include "tests/support/xpainter.h"
 #include "tests/support/xserverprocess.h"
 
@@ -32,10 +33,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QString why;
-        if (!xvfb.start(&why))
-            QSKIP(qPrintable(why));
-        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
+        START_PRIVATE_DISPLAY(xvfb);
         painter = std::make_unique<XPainter>();
         QVERIFY(painter->isOpen());
         screen = painter->screenSize();

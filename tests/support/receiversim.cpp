@@ -1,5 +1,6 @@
 #include "receiversim.h"
 
+#include "jsonlines.h"
 #include "testenv.h"
 
 #include <QDeadlineTimer>
@@ -94,14 +95,7 @@ void ReceiverSim::readOutput()
     if (!m_process)
         return;
     m_pending += m_process->readAllStandardOutput();
-    int nl;
-    while ((nl = m_pending.indexOf('\n')) >= 0) {
-        const QByteArray line = m_pending.left(nl);
-        m_pending.remove(0, nl + 1);
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (doc.isObject())
-            m_events.append(doc.object());
-    }
+    m_events += takeJsonLines(m_pending);
 }
 
 QJsonObject ReceiverSim::identity(const QString &name) const

@@ -22,3 +22,14 @@ bool inPrivateNetwork();
             QFAIL("this test opens sockets and must run in a private network namespace " \
                   "(run it through ctest or tests/support/netns-run)"); \
     } while (0)
+
+// Starts a private X server fixture (testenv::PrivateXvfb, testenv::XorgDummy)
+// and points DISPLAY at it; skips the calling test function with the reason
+// when the server cannot run here.
+#define START_PRIVATE_DISPLAY(server) \
+    do { \
+        QString whyNot_; \
+        if (!(server).start(&whyNot_)) \
+            QSKIP(qPrintable(whyNot_)); \
+        qputenv("DISPLAY", (server).display().toLocal8Bit()); \
+    } while (0)

@@ -1,10 +1,10 @@
 #include "tests/support/updatetestserver.h"
 
+#include "tests/support/jsonlines.h"
 #include "tests/support/testenv.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
-#include <QJsonDocument>
 
 UpdateTestServer::~UpdateTestServer()
 {
@@ -76,14 +76,7 @@ void UpdateTestServer::collect()
     m_pending += m_process.readAllStandardOutput();
     while (m_process.waitForReadyRead(20))
         m_pending += m_process.readAllStandardOutput();
-    int nl;
-    while ((nl = m_pending.indexOf('\n')) >= 0) {
-        const QByteArray line = m_pending.left(nl);
-        m_pending.remove(0, nl + 1);
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (doc.isObject())
-            m_requests.append(doc.object());
-    }
+    m_requests += testenv::takeJsonLines(m_pending);
 }
 
 QList<QJsonObject> UpdateTestServer::requests()
