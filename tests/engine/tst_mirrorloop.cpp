@@ -78,13 +78,24 @@ private:
 
     // Casts for about ms milliseconds while the screen keeps changing;
     // returns the simulator's stream_end event.
-    QJsonObject castFor(desktop_namager &loop, int ms, const std::function<void()> &midway = {})
+    // Casts for about ms milliseconds, calling midway half-way. With
+    // pictures > 0 the timed part starts only once the first picture has
+    // arrived, and the cast goes on until that many pictures have started a
+    // stream (configuration plus key frame): building encoder and grabber
+    // takes long on a busy machine, and a fixed time would then end the cast
+    // before it really began.
+    QJsonObject castFor(desktop_namager &loop, int ms, const std::function<void()> &midway = {}, int pictures = 0)
     {
+        const QJsonObject started{{"service", "video"}, {"event", "first_frame"}};
         const int mark = sim.mark();
         loop.startMirror();
+        if (pictures > 0)
+            sim.waitEvent(started, 30000, mark);
         QTest::qWait(ms / 2);
         if (midway)
             midway();
+        if (pictures > 0)
+            sim.waitEvents(started, pictures, 30000, mark);
         QTest::qWait(ms - ms / 2);
         loop.stopMirror();
         return sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 10000, mark);
@@ -160,7 +171,7 @@ private slots:
         clock.start();
         // Half-way the receiver asks for a smaller picture: a rebuild, which
         // starts again with a codec configuration and a key frame.
-        const QJsonObject end = castFor(loop, 3000, [&] { loop.setCastingParam(1280, 720, 20); });
+        const QJsonObject end = castFor(loop, 3000, [&] { loop.setCastingParam(1280, 720, 20); }, 2);
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(!end.isEmpty(), "the video stream did not end");
         QCOMPARE(loop.errorCode(), 0);
@@ -246,7 +257,7 @@ private slots:
         testenv::LogCapture log;
         desktop_namager loop(QStringLiteral("127.0.0.2"), MirrorTiming(), factory);
         loop.setCastingParam(640, 360, 20);
-        const QJsonObject end = castFor(loop, 1500);
+        const QJsonObject end = castFor(loop, 1500, {}, 2);
         QVERIFY(!end.isEmpty());
         QCOMPARE(loop.errorCode(), 0);
         const QList<QJsonObject> violations = realViolations(sim);
