@@ -57,20 +57,6 @@ QJsonObject oneIdentity(const QJsonObject &identity)
     return QJsonObject{{"identities", QJsonArray{identity}}};
 }
 
-ConnectServerHelper::Timing shortTiming()
-{
-    ConnectServerHelper::Timing t;
-    t.addressConnectMs = 1500;
-    t.addressReplyMs = 800;
-    t.letterConnectMs = 1500;
-    t.letterReplyMs = 800;
-    t.pinConnectMs = 1500;
-    t.pinCheckMs = 800;
-    t.pinInfoMs = 800;
-    t.portsReplyMs = 800;
-    return t;
-}
-
 desktop_mdns::Timing fastDiscovery()
 {
     desktop_mdns::Timing t;
@@ -110,7 +96,7 @@ private slots:
         QVERIFY(m_dataFolder.install());
         QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
         QFile::remove(settingsIniPath());
-        ConnectServerHelper::instance()->setTiming(shortTiming());
+        ConnectServerHelper::instance()->setTiming(testenv::shortConnectTiming(1500, 800));
         // The code search looks in the local /16 of this address: 127.0.x.y.
         ConnectServerHelper::instance()->setLocalAddressProvider([]() { return QStringList{"127.0.5.5"}; });
         // One receiver with the default settings serves the connect paths, on

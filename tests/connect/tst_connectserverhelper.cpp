@@ -22,20 +22,6 @@ namespace {
 using Recorder = testenv::ConnectRecorder;
 using Result = testenv::ConnectResult;
 
-ConnectServerHelper::Timing shortTiming()
-{
-    ConnectServerHelper::Timing t;
-    t.addressConnectMs = 1000;
-    t.addressReplyMs = 400;
-    t.letterConnectMs = 1000;
-    t.letterReplyMs = 400;
-    t.pinConnectMs = 1000;
-    t.pinCheckMs = 400;
-    t.pinInfoMs = 400;
-    t.portsReplyMs = 400;
-    return t;
-}
-
 const QByteArray kInfo = "{\"name\":\"Room 5\",\"feature\":\"300000\"}";   // bits 20 and 21
 
 } // namespace
@@ -48,7 +34,7 @@ private slots:
         REQUIRE_PRIVATE_NETWORK();
         QVERIFY(m_dataFolder.install());
         QVERIFY(testenv::installEnglishCatalogue(m_translator));
-        ConnectServerHelper::instance()->setTiming(shortTiming());
+        ConnectServerHelper::instance()->setTiming(testenv::shortConnectTiming(1000, 400));
         ConnectServerHelper::instance()->setLocalAddressProvider([]() { return QStringList{"127.0.9.9"}; });
     }
     void cleanup()
@@ -59,7 +45,7 @@ private slots:
         while (ConnectServerHelper::instance()->isBusy() && timer.elapsed() < 6000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QVERIFY(!ConnectServerHelper::instance()->isBusy());
-        ConnectServerHelper::instance()->setTiming(shortTiming());
+        ConnectServerHelper::instance()->setTiming(testenv::shortConnectTiming(1000, 400));
     }
 
     // Typed text: which path it takes and what the window hears.

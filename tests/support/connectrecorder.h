@@ -10,6 +10,22 @@
 
 namespace testenv {
 
+// Connect-helper waits shortened for tests: every connect wait connectMs,
+// every reply wait replyMs.
+inline ConnectServerHelper::Timing shortConnectTiming(int connectMs, int replyMs)
+{
+    ConnectServerHelper::Timing t;
+    t.addressConnectMs = connectMs;
+    t.addressReplyMs = replyMs;
+    t.letterConnectMs = connectMs;
+    t.letterReplyMs = replyMs;
+    t.pinConnectMs = connectMs;
+    t.pinCheckMs = replyMs;
+    t.pinInfoMs = replyMs;
+    t.portsReplyMs = replyMs;
+    return t;
+}
+
 // One connect_device_signal, field by field.
 struct ConnectResult {
     QString ip;
