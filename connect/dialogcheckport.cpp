@@ -14,7 +14,6 @@
 
 namespace {
 
-const char *kFontFamily = "\xe5\xbe\xae\xe8\xbd\xaf\xe9\x9b\x85\xe9\xbb\x91"; // 微软雅黑
 
 const char *kButtonStyle =
     "QPushButton{border-radius:4px;border:1px solid rgba(220,75,41,1);background:rgba(220,75,41,1);color:white;}"
@@ -30,7 +29,7 @@ QLabel *messageLabel(const char *name, const QString &text)
 {
     auto *l = new QLabel(text);
     l->setObjectName(QLatin1String(name));
-    QFont font(QString::fromUtf8(kFontFamily));
+    QFont font(dialogframe::fontFamily());
     font.setPointSize(8);
     l->setFont(font);
     l->setStyleSheet(QStringLiteral("color:#666666;"));
@@ -58,7 +57,7 @@ QWidget *buildPage(QStackedWidget *stack, const char *pageName, const char *page
     return pageWidget;
 }
 
-int sideOf(int longSide)
+int checkPortSide(int longSide)
 {
     float a = float(longSide) * 0.182f;
     if (a < 350.0f)
@@ -122,13 +121,13 @@ void DialogCheckPort::buildForm()
 
 QSize DialogCheckPort::sizeForLongSide(int longSide)
 {
-    const int a = sideOf(longSide);
+    const int a = checkPortSide(longSide);
     return QSize(a + 20, a * 200 / 350 + 20);
 }
 
 int DialogCheckPort::pixelSizeForLongSide(int longSide)
 {
-    const float s = float(sideOf(longSide)) / 350.0f;
+    const float s = float(checkPortSide(longSide)) / 350.0f;
     return int(s * 16.0f);
 }
 

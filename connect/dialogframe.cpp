@@ -7,6 +7,11 @@
 
 namespace dialogframe {
 
+QString fontFamily()
+{
+    return QString::fromUtf8("\xe5\xbe\xae\xe8\xbd\xaf\xe9\x9b\x85\xe9\xbb\x91"); // 微软雅黑
+}
+
 void makeFrameless(QDialog *dialog)
 {
     dialog->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint

@@ -13,6 +13,9 @@ class QWidget;
 // between stretch spacers, and text sizes that follow the screen.
 namespace dialogframe {
 
+// The font family the prompts are drawn in.
+QString fontFamily();
+
 // Frameless, always on top, with a see-through background outside the body
 // that paintBody draws.
 void makeFrameless(QDialog *dialog);

@@ -16,7 +16,6 @@
 
 namespace {
 
-const char *kFontFamily = "\xe5\xbe\xae\xe8\xbd\xaf\xe9\x9b\x85\xe9\xbb\x91"; // 微软雅黑
 
 const char *kPrimaryButton =
     "QPushButton{background:rgba(220,75,41,1);border:1px solid rgba(220,75,41,1);color:white;border-radius:4px;}"
@@ -62,7 +61,7 @@ QLabel *label(const char *name, const QString &text, const QString &style, Qt::A
     return l;
 }
 
-float sideOf(int longSide)
+float passwordSide(int longSide)
 {
     float a = float(longSide) * 0.156f;
     if (!(a > 300.0f))
@@ -92,7 +91,7 @@ void DialogPassword::buildForm()
     resize(320, 220);
     setStyleSheet(QStringLiteral("QDialog{\nborder: 1px solid white; \nbackground:rgba(255,255,255,1);\n}"));
     setWindowTitle(tr("Dialog"));
-    setFont(QFont(QString::fromUtf8(kFontFamily)));
+    setFont(QFont(dialogframe::fontFamily()));
 
     auto *outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout"));
@@ -190,13 +189,13 @@ void DialogPassword::buildForm()
 
 QSize DialogPassword::sizeForLongSide(int longSide)
 {
-    const int a = int(sideOf(longSide));
+    const int a = int(passwordSide(longSide));
     return QSize(a + 20, a * 200 / 300 + 20);
 }
 
 void DialogPassword::pixelSizesForLongSide(int longSide, int *title, int *button, int *hint)
 {
-    const float s = sideOf(longSide) / 300.0f;
+    const float s = passwordSide(longSide) / 300.0f;
     *title = int(s * 18.0f);
     *button = int(s * 16.0f);
     *hint = int(s * 14.0f);

@@ -1,5 +1,7 @@
 #include "widgetkit/editstyletemplate.h"
 
+#include "widgetkit/styleformatter.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -13,15 +15,6 @@ QString firstPartContaining(const QString &text, const QString &word)
     }
     return QString();
 }
-
-int leftoverNumber(QString part, const QString &name)
-{
-    part.remove(name);
-    part.remove(QStringLiteral("px"));
-    bool ok = false;
-    const int number = part.trimmed().toInt(&ok);
-    return ok ? number : 0;
-}
 } // namespace
 
 EditStyleTemplate::EditStyleTemplate(const QString &styleSheet, bool withRadius)
@@ -30,7 +23,7 @@ EditStyleTemplate::EditStyleTemplate(const QString &styleSheet, bool withRadius)
     if (sizePart.isNull())
         return;
     m_hasTemplate = true;
-    m_baseFontSize = leftoverNumber(sizePart, QStringLiteral("font-size: "));
+    m_baseFontSize = leftoverNumber(sizePart, QStringLiteral("font-size: "), QStringLiteral("px"));
     static const QRegularExpression sizeExpr(QStringLiteral("font-size: ?\\d+px"));
     m_text = QString(styleSheet).replace(sizeExpr, QStringLiteral("font-size: %1px"));
 
@@ -39,7 +32,7 @@ EditStyleTemplate::EditStyleTemplate(const QString &styleSheet, bool withRadius)
     const QString radiusPart = firstPartContaining(m_text, QStringLiteral("border-radius"));
     if (radiusPart.isNull())
         return;
-    m_baseRadius = leftoverNumber(radiusPart, QStringLiteral("border-radius:"));
+    m_baseRadius = leftoverNumber(radiusPart, QStringLiteral("border-radius:"), QStringLiteral("px"));
     static const QRegularExpression radiusExpr(QStringLiteral("border-radius: ?\\d+px"));
     m_text.replace(radiusExpr, QStringLiteral("border-radius:%2px"));
 }

@@ -1,5 +1,7 @@
 #include "widgetkit/styleformatter.h"
 
+#include <QString>
+
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
@@ -79,4 +81,13 @@ std::string toFixedText(double number)
     stream.imbue(std::locale::classic());
     stream << std::fixed << std::setprecision(6) << number;
     return stream.str();
+}
+
+int leftoverNumber(QString text, const QString &name, const QString &unit)
+{
+    text.remove(name);
+    text.remove(unit);
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok);
+    return ok ? number : 0;
 }

@@ -34,3 +34,9 @@ public:
 // The number in fixed notation with six decimals in the classic "C" locale:
 // 12 gives "12.000000", 0.5 gives "0.500000".
 std::string toFixedText(double number);
+
+class QString;
+// What is left of a declaration after its name and unit are removed, as a
+// whole number: ("font-size: 18px;", "font-size: ", "px;") gives 18; 0 when
+// the rest is not a number.
+int leftoverNumber(QString text, const QString &name, const QString &unit);

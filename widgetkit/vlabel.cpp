@@ -1,21 +1,13 @@
 #include "widgetkit/vlabel.h"
 
 #include "widgetkit/screenprovider.h"
+#include "widgetkit/styleformatter.h"
 
 #include <QRegularExpression>
 
 namespace {
 const QString kSizeLine = QStringLiteral("font-size: %1px;");
 const QString kSizePlaceholder = QStringLiteral("font-size: %1px");
-
-int leftoverNumber(QString line, const QString &name, const QString &unit)
-{
-    line.remove(name);
-    line.remove(unit);
-    bool ok = false;
-    const int number = line.trimmed().toInt(&ok);
-    return ok ? number : 0;
-}
 } // namespace
 
 VLabel::VLabel(QWidget *parent)

@@ -7,17 +7,6 @@
 #include <QStringList>
 
 namespace {
-// Reads what is left of a declaration line after its name and unit are
-// removed, e.g. "\t18" -> 18; 0 when it is not a number.
-int leftoverNumber(QString line, const QString &name, const QString &unit)
-{
-    line.remove(name);
-    line.remove(unit);
-    bool ok = false;
-    const int number = line.trimmed().toInt(&ok);
-    return ok ? number : 0;
-}
-
 QStringList linesContaining(const QString &text, const QString &word)
 {
     QStringList result;
