@@ -194,6 +194,16 @@ private:
         }
         return false;
     }
+    // Waits at least ms and then on until the simulator has counted the
+    // given number of sound datagrams (for at most 10 s more).
+    void playFor(int ms, int datagramCount)
+    {
+        QTest::qWait(ms);
+        QElapsedTimer clock;
+        clock.start();
+        while (datagrams() < datagramCount && clock.elapsed() < 10000)
+            QTest::qWait(20);
+    }
     QString soundFile()
     {
         return sim.events({{"service", "audio"}, {"event", "stream_start"}}).value(0).value("file").toString();
@@ -221,10 +231,14 @@ private:
             qWarning("no sound stream, or paplay did not start");
             return QString();
         }
-        QTest::qWait(ms / 2);
+        // At least ms of sound, and on a loaded machine until that many
+        // frames have really arrived: one frame holds 480 samples at 44.1 kHz.
+        const int start = datagrams();
+        const int frames = ms * 441 / 4800;
+        playFor(ms / 2, start + frames / 2);
         if (midway)
             midway();
-        QTest::qWait(ms - ms / 2);
+        playFor(ms - ms / 2, start + frames);
         sender->stopRecorder();
         player->kill();
         player->waitForFinished();
