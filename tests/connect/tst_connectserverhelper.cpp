@@ -58,7 +58,7 @@ private slots:
         QTest::addColumn<QString>("pincode");
         QTest::addColumn<QList<QByteArray>>("requests");   // seen by 127.0.0.3 and 127.0.0.4
         const QString letters = encodeWithHigh(QStringLiteral("127.0.0.3"), 5);
-        const QString pin = QString::number(addressCodeConstants().k6 - 4);   // host part 0.4
+        const QString pin = QString::number(addressCodeConstants().k6 - 4);   // decodes to a host ending in .4
         const QStringList ok{"connecting", "result", "finished"};
         const QByteArray info = "getServerInfo\r\n1\r\n\r\n";
         QTest::newRow("8 upper-case letters")
