@@ -17,13 +17,13 @@ QList<MonitorInfo> monitors()
 
 QRect primaryRect()
 {
-    const QList<MonitorInfo> list = x11::rootMonitors(x11::threadConnection());
+    const QList<MonitorInfo> list = x11::rootMonitors(x11::threadConnection(), false);
     return list.isEmpty() ? QRect() : QRect(QPoint(0, 0), list.first().geom.size());
 }
 
 int monitorCount()
 {
-    return x11::rootMonitors(x11::threadConnection()).size();
+    return x11::rootMonitors(x11::threadConnection(), false).size();
 }
 
 void closeThreadConnection()

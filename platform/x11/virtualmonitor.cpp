@@ -236,16 +236,12 @@ struct VirtualOutput::Private {
         }
     }
 
-    // The physical size that keeps the screen's current pixel density.
-    void screenSizeMm(const QSize &pixels, int *mmWidth, int *mmHeight) const
+    // The physical size that keeps the pixel density of the screen at its
+    // current size.
+    void screenSizeMm(const QSize &pixels, const QSize &current, int *mmWidth, int *mmHeight) const
     {
         const int scr = DefaultScreen(dpy());
-        XWindowAttributes attrs;
-        int curW = 0, curH = 0;
-        if (XGetWindowAttributes(dpy(), root(), &attrs)) {
-            curW = attrs.width;
-            curH = attrs.height;
-        }
+        const int curW = current.width(), curH = current.height();
         const int curMmW = DisplayWidthMM(dpy(), scr), curMmH = DisplayHeightMM(dpy(), scr);
         // 96 dots per inch when the server reports no physical size.
         *mmWidth = curW > 0 && curMmW > 0 ? int(qint64(pixels.width()) * curMmW / curW) : int(pixels.width() * 25.4 / 96);
@@ -271,10 +267,11 @@ struct VirtualOutput::Private {
                 return false;
             size = size.expandedTo(QSize(minW, minH));
         }
-        if (size == currentScreenSize())
+        const QSize current = currentScreenSize();
+        if (size == current)
             return true;
         int mmW = 0, mmH = 0;
-        screenSizeMm(size, &mmW, &mmH);
+        screenSizeMm(size, current, &mmW, &mmH);
         ErrorTrap trap(dpy());
         XRRSetScreenSize(dpy(), root(), size.width(), size.height(), mmW, mmH);
         return !trap.failed();

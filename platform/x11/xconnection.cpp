@@ -181,7 +181,7 @@ int ErrorTrap::errorCode() const
     return t_trappedError;
 }
 
-QList<MonitorInfo> rootMonitors(Connection *c)
+QList<MonitorInfo> rootMonitors(Connection *c, bool withNames)
 {
     QList<MonitorInfo> result;
     if (!c)
@@ -194,9 +194,11 @@ QList<MonitorInfo> rootMonitors(Connection *c)
         if (list && !trap.failed(false)) {
             for (int i = 0; i < n; ++i) {
                 MonitorInfo m;
-                if (char *name = XGetAtomName(dpy, list[i].name)) {
-                    m.name = QString::fromUtf8(name);
-                    XFree(name);
+                if (withNames) {
+                    if (char *name = XGetAtomName(dpy, list[i].name)) {
+                        m.name = QString::fromUtf8(name);
+                        XFree(name);
+                    }
                 }
                 m.geom = QRect(list[i].x, list[i].y, list[i].width, list[i].height);
                 m.primary = list[i].primary;
@@ -234,7 +236,7 @@ QList<MonitorInfo> rootMonitors(Connection *c)
 
 QPoint primaryOrigin(Connection *c)
 {
-    const QList<MonitorInfo> list = rootMonitors(c);
+    const QList<MonitorInfo> list = rootMonitors(c, false);
     return list.isEmpty() ? QPoint() : list.first().geom.topLeft();
 }
 

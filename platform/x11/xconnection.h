@@ -89,8 +89,9 @@ private:
 };
 
 // The active monitors in root-window coordinates, the primary one first
-// (see plat::monitors()).
-QList<MonitorInfo> rootMonitors(Connection *c);
+// (see plat::monitors()). Without withNames the names stay empty, which
+// spares a request to the server per monitor.
+QList<MonitorInfo> rootMonitors(Connection *c, bool withNames = true);
 
 // The root-window position of the primary monitor's top-left corner: every
 // rectangle of this layer is relative to it.
