@@ -19,9 +19,11 @@
 #include "engine/desktop_namager.h"
 #include "platform/window.h"
 #include "tests/support/testenv.h"
+#include "tests/support/xpainter.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
+#include <QRect>
 
 #include <algorithm>
 #include <atomic>
@@ -33,8 +35,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <X11/Xlib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -193,20 +193,14 @@ int main(int argc, char **argv)
         fprintf(stderr, "needs an X server of 1920x1080 and a private network namespace: run it under tools/test-env\n");
         return 2;
     }
-    Display *dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
+    testenv::XPainter painter;
+    if (!painter.isOpen()) {
         fprintf(stderr, "no X server\n");
         return 2;
     }
-    const Window root = DefaultRootWindow(dpy);
-    GC gc = XCreateGC(dpy, root, 0, nullptr);
-    auto fill = [&](int x, int y, int w, int h, unsigned long rgb) {
-        XSetForeground(dpy, gc, rgb);
-        XFillRectangle(dpy, root, gc, x, y, unsigned(w), unsigned(h));
-    };
-    fill(0, 0, 1920, 1080, 0x808080);
-    fill(RegionX, RegionY, RegionW, RegionH, 0x000000);
-    XSync(dpy, False);
+    const QRect region(RegionX, RegionY, RegionW, RegionH);
+    painter.fillRootRect(QRect(0, 0, 1920, 1080), 0x808080);
+    painter.fillRootRect(region, 0x000000);
 
     Receiver receiver;
     if (!receiver.listen()) {
@@ -222,16 +216,11 @@ int main(int argc, char **argv)
     // The corner keeps changing, 60 times a second, on a thread of its own.
     std::atomic<bool> animate{true};
     std::thread corner([&] {
-        Display *d = XOpenDisplay(nullptr);
-        GC g = XCreateGC(d, DefaultRootWindow(d), 0, nullptr);
+        testenv::XPainter cornerPainter;
         for (unsigned long step = 0; animate; ++step) {
-            XSetForeground(d, g, (step * 0x030507) & 0xffffff);
-            XFillRectangle(d, DefaultRootWindow(d), g, 0, 0, 64, 64);
-            XSync(d, False);
+            cornerPainter.fillRootRect(QRect(0, 0, 64, 64), quint32((step * 0x030507) & 0xffffff));
             std::this_thread::sleep_for(std::chrono::microseconds(1000000 / 60));
         }
-        XFreeGC(d, g);
-        XCloseDisplay(d);
     });
 
     // Let the stream settle (first key frame, rate control).
@@ -246,8 +235,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < changes; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200 + random.bounded(200)));
         white = !white;
-        fill(RegionX, RegionY, RegionW, RegionH, white ? 0xffffff : 0x000000);
-        XSync(dpy, False);
+        painter.fillRootRect(region, white ? 0xffffff : 0x000000);
         const auto changed = Clock::now();
         const auto seen = receiver.waitFor(white, changed, std::chrono::milliseconds(2000));
         if (seen == Clock::time_point())
@@ -260,8 +248,6 @@ int main(int argc, char **argv)
     corner.join();
     loop.stopMirror();
     receiver.stop();
-    XFreeGC(dpy, gc);
-    XCloseDisplay(dpy);
 
     const double interval = 1000.0 / FrameRate;
     const double p50 = percentile(latencies, 0.5), p95 = percentile(latencies, 0.95);

@@ -16,11 +16,13 @@
 #include "platform/window.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
+#include "tests/support/xpainter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QRect>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -29,8 +31,6 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
-
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -79,16 +79,12 @@ int main(int argc, char **argv)
     // Rectangles of changing colour all over the screen, 30 times a second.
     std::atomic<bool> paint{true};
     std::thread painter([&] {
-        Display *d = XOpenDisplay(nullptr);
-        GC g = XCreateGC(d, DefaultRootWindow(d), 0, nullptr);
+        testenv::XPainter x;
         for (unsigned long step = 0; paint; ++step) {
-            XSetForeground(d, g, (step * 0x0a1b2c) & 0xffffff);
-            XFillRectangle(d, DefaultRootWindow(d), g, int((step * 97) % 1700), int((step * 61) % 900), 220, 180);
-            XSync(d, False);
+            x.fillRootRect(QRect(int((step * 97) % 1700), int((step * 61) % 900), 220, 180),
+                           quint32((step * 0x0a1b2c) & 0xffffff));
             std::this_thread::sleep_for(std::chrono::milliseconds(33));
         }
-        XFreeGC(d, g);
-        XCloseDisplay(d);
     });
 
     int lastStatus = 1;

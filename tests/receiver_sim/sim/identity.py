@@ -105,8 +105,7 @@ class Identity:
         for t in self._timers:
             t.cancel()
         self._timers.clear()
-        if self._on_event in self.sim.log._listeners:
-            self.sim.log.remove_listener(self._on_event)
+        self.sim.log.remove_listener(self._on_event)
         for server in self._holders:
             server.close()
         self._holders.clear()

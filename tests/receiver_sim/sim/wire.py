@@ -62,21 +62,17 @@ def tick_skew(now, stamp):
 def nal_units(stream):
     """(nal type, offset of the start code) of every NAL unit in an Annex-B byte stream."""
     units = []
-    i, n = 0, len(stream)
-    while i + 3 <= n:
-        if stream[i] == 0 and stream[i + 1] == 0:
-            if stream[i + 2] == 1:
-                if i + 3 < n:
-                    units.append((stream[i + 3] & 0x1F, i))
-                i += 3
-                continue
-            if stream[i + 2] == 0 and i + 3 < n and stream[i + 3] == 1:
-                if i + 4 < n:
-                    units.append((stream[i + 4] & 0x1F, i))
-                i += 4
-                continue
-        i += 1
-    return units
+    n = len(stream)
+    i = 0
+    while True:
+        # The search runs in C: this is called for every video packet.
+        p = stream.find(b"\x00\x00\x01", i)
+        if p < 0:
+            return units
+        if p + 3 < n:
+            # A zero byte before it that no earlier unit took makes it the 4-byte start code.
+            units.append((stream[p + 3] & 0x1F, p - 1 if p > i and stream[p - 1] == 0 else p))
+        i = p + 3
 
 
 def hexdump(data, limit=64):
