@@ -1,13 +1,12 @@
 #include "app/hardinfomanager.h"
 #include "platform/netadapters.h"
 #include "tests/support/testenv.h"
+#include "tests/support/vethpair.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -23,6 +22,7 @@
 
 using plat::net::AdapterInfo;
 using plat::net::InterfaceAddress;
+using testenv::VethPair;
 
 namespace {
 
@@ -181,22 +181,6 @@ FakeAdapter withMac(FakeAdapter a, const char *hex)
 using FakeList = QList<FakeAdapter>;
 using PermanentMacs = QHash<QString, QByteArray>;
 
-// Runs "ip" with an argument list; returns its error text, empty on success.
-QString ip(const QStringList &args)
-{
-    QString program = QStandardPaths::findExecutable("ip");
-    if (program.isEmpty())
-        program = QStandardPaths::findExecutable("ip", {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
-    if (program.isEmpty())
-        return "the ip program is missing";
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return "ip " + args.join(' ') + ": " + QString::fromLocal8Bit(p.readAll()).trimmed();
-    return {};
-}
-
 // Gives the calling thread a mount namespace of its own with a fresh sysfs
 // on /sys and an empty tmpfs on /run/netns, and returns it to the original
 // namespace at the end.
@@ -265,9 +249,9 @@ struct PeerNamespace {
     QString name = QString("tavelo-netid-%1").arg(::getpid());
     ~PeerNamespace()
     {
-        ip({"link", "del", "tvgw"});
-        ip({"link", "del", "tvnogw"});
-        ip({"netns", "del", name});
+        VethPair::ip({"link", "del", "tvgw"});
+        VethPair::ip({"link", "del", "tvnogw"});
+        VethPair::ip({"netns", "del", name});
     }
 };
 
@@ -488,7 +472,7 @@ private slots:
             {"route", "add", "default", "via", "10.77.0.2", "dev", "tvgw"},
         };
         for (const QStringList &args : setup) {
-            const QString error = ip(args);
+            const QString error = VethPair::ip(args);
             QVERIFY2(error.isEmpty(), qPrintable(error));
         }
 

@@ -2,7 +2,6 @@
 // service: the request form, the reply table, errors and the timeout, and
 // the download of an installer that is opened only after its checksum.
 #include "app/downloadmanager.h"
-#include "app/logger.h"
 #include "app/updatemanager.h"
 #include "app/updatemessagedialog.h"
 #include "app/updateprogressdialog.h"
@@ -10,6 +9,7 @@
 #include "app/versionupdate.h"
 #include "platform/shell.h"
 #include "tests/support/exitcode.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testenv.h"
 #include "tests/support/updatetestserver.h"
 
@@ -26,13 +26,6 @@
 namespace {
 
 const QString kAppKey = QStringLiteral("K3yOfTheUpdateService0123456789a");
-
-QStringList g_logLines;
-
-class CaptureDestination : public Log::Destination {
-public:
-    void write(const QString &line, Log::Level) override { g_logLines << line; }
-};
 
 // Records what would have been handed to the desktop; launches nothing.
 class FakeLauncher : public plat::shell::Launcher {
@@ -51,14 +44,6 @@ public:
     bool openResult = true;
     bool revealResult = true;
 };
-
-bool logContains(const QString &text)
-{
-    for (const QString &line : qAsConst(g_logLines))
-        if (line.contains(text))
-            return true;
-    return false;
-}
 
 QByteArray json(const QJsonObject &o)
 {
@@ -85,6 +70,9 @@ private:
     FakeLauncher m_launcher;
     std::unique_ptr<QTemporaryDir> m_dir;
     QWidget m_mainWindow;
+    testenv::LogCapture m_log;
+
+    bool logContains(const QString &text) const { return m_log.contains(text); }
 
     UpdateOptions options(int checkTimeoutMs = 12000) const
     {
@@ -119,20 +107,14 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QVERIFY(m_server.start());
         plat::shell::setLauncher(&m_launcher);
-        Log::Logger::instance().setLoggingLevel(Log::TraceLevel);
-        Log::Logger::instance().addDestination(std::make_unique<CaptureDestination>());
     }
 
-    void cleanupTestCase()
-    {
-        plat::shell::setLauncher(nullptr);
-        Log::Logger::instance().removeAllDestinations();
-    }
+    void cleanupTestCase() { plat::shell::setLauncher(nullptr); }
 
     void init()
     {
         QFile::remove(skipVersionIniPath());
-        g_logLines.clear();
+        m_log.clear();
         m_server.takeRequests();
         m_launcher = FakeLauncher();
         m_dir = std::make_unique<QTemporaryDir>();

@@ -1,5 +1,6 @@
 #include "connect/cmdport.h"
 #include "fakecommandport.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -109,12 +110,7 @@ private slots:
                     ++answered;
             }));
             // One at a time, as the connect helper runs them.
-            QElapsedTimer timer;
-            timer.start();
-            while (!threads.last().isNull() && timer.elapsed() < 5000) {
-                QCoreApplication::processEvents();
-                QThread::msleep(1);
-            }
+            testenv::processEventsUntil([&threads] { return threads.last().isNull(); }, 5000);
             QVERIFY(threads.last().isNull());
         }
         QCOMPARE(answered.load(), 100);

@@ -110,10 +110,7 @@ private slots:
     void cleanupTestCase() { m_sim.reset(); }
     void cleanup()
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (ConnectServerHelper::instance()->isBusy() && timer.elapsed() < 6000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testenv::processEventsUntil([] { return !ConnectServerHelper::instance()->isBusy(); }, 6000);
         QVERIFY(!ConnectServerHelper::instance()->isBusy());
         socketPortTool::instance()->resetPorts();
         QFile::remove(settingsIniPath());

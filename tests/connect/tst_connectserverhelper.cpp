@@ -40,10 +40,7 @@ private slots:
     void cleanup()
     {
         // No exchange may leak into the next test.
-        QElapsedTimer timer;
-        timer.start();
-        while (ConnectServerHelper::instance()->isBusy() && timer.elapsed() < 6000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testenv::processEventsUntil([] { return !ConnectServerHelper::instance()->isBusy(); }, 6000);
         QVERIFY(!ConnectServerHelper::instance()->isBusy());
         ConnectServerHelper::instance()->setTiming(testenv::shortConnectTiming(1000, 400));
     }

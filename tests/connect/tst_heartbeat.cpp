@@ -1,5 +1,6 @@
 #include "app/socketporttool.h"
 #include "connect/desktop_heartbeat.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
@@ -66,13 +67,7 @@ public:
     // Waits, serving, until n requests have come in.
     bool waitForRequests(int n, int ms = 5000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (requests.size() < n && timer.elapsed() < ms) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return requests.size() >= n;
+        return testenv::processEventsUntil([this, n] { return requests.size() >= n; }, ms);
     }
     qint64 now() const { return m_clock.elapsed(); }
 
