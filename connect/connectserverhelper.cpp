@@ -23,18 +23,9 @@ bool getNativeArchitecture()
 
 ConnectServerHelper *ConnectServerHelper::instance()
 {
-    static QMutex mutex;
-    static std::atomic<ConnectServerHelper *> helper{nullptr};
-    ConnectServerHelper *h = helper.load(std::memory_order_acquire);
-    if (h)
-        return h;
-    QMutexLocker lock(&mutex);
-    h = helper.load(std::memory_order_relaxed);
-    if (!h) {
-        h = new ConnectServerHelper();
-        helper.store(h, std::memory_order_release);
-    }
-    return h;
+    // Made once on first use, safely from any thread; never deleted.
+    static ConnectServerHelper *const helper = new ConnectServerHelper();
+    return helper;
 }
 
 ConnectServerHelper::ConnectServerHelper() : QObject(nullptr), m_cancel(cmdport::newCancelToken()) {}
