@@ -27,7 +27,7 @@ QByteArray listenedPortRequest();     // "getListenedPort \r\n1\r\n\r\n"
 // request must never be logged.
 QByteArray checkPasswordRequest(const QString &password);
 
-// Reply bytes as text: up to the first zero byte, UTF-8.
+// Received bytes as text: up to the first zero byte, UTF-8.
 QString replyText(const QByteArray &bytes);
 
 // A socket connected to ip:port within connectWaitMs, or null. Blocking; for

@@ -23,18 +23,9 @@ bool getNativeArchitecture()
 
 ConnectServerHelper *ConnectServerHelper::instance()
 {
-    static QMutex mutex;
-    static std::atomic<ConnectServerHelper *> helper{nullptr};
-    ConnectServerHelper *h = helper.load(std::memory_order_acquire);
-    if (h)
-        return h;
-    QMutexLocker lock(&mutex);
-    h = helper.load(std::memory_order_relaxed);
-    if (!h) {
-        h = new ConnectServerHelper();
-        helper.store(h, std::memory_order_release);
-    }
-    return h;
+    // Made once on first use, safely from any thread; never deleted.
+    static ConnectServerHelper *const helper = new ConnectServerHelper();
+    return helper;
 }
 
 ConnectServerHelper::ConnectServerHelper() : QObject(nullptr), m_cancel(cmdport::newCancelToken()) {}
@@ -323,6 +314,33 @@ void ConnectServerHelper::runAddressExchange(const Attempt &a, bool byCmd)
     emit connectFinishSignal();
 }
 
+bool ConnectServerHelper::proveCode(QTcpSocket *socket, const QString &ip, const Attempt &a, int checkMs,
+                                    int infoMs)
+{
+    bool arrived = false;
+    const QString ret = cmdport::exchange(socket, cmdport::checkPasswordRequest(a.pincode), checkMs, &arrived);
+    qDebug("ret: %d", int(arrived));
+    qDebug() << ret;
+    if (*a.cancel)
+        return false;
+    if (!ret.contains(QLatin1String("success"))) {
+        LOG_DEBUG() << "get password error!";
+        return false;
+    }
+    qDebug() << "start get server info...";
+    const QString info = cmdport::exchange(socket, cmdport::serverInfoRequest(), infoMs);
+    QString name;
+    QString mask;
+    if (*a.cancel || info.isEmpty() || !parseServerInfo(info, &name, &mask))
+        return false;
+    if (feature::hasBit(mask, feature::MovedPorts))
+        getDynamicPort(socket);
+    if (!*a.cancel)
+        emit connect_device_signal(ip, feature::hasBit(mask, feature::ControlChannel), name, false, a.byIp,
+                                   feature::hasBit(mask, feature::PreviewV2), a.pincode, false);
+    return true;
+}
+
 void ConnectServerHelper::runEightLetterExchange(const Attempt &a)
 {
     bool idle = false;
@@ -331,30 +349,8 @@ void ConnectServerHelper::runEightLetterExchange(const Attempt &a)
     const Timing t = timing();
     bool succeeded = false;
     std::unique_ptr<QTcpSocket> socket = cmdport::open(a.ip, t.letterConnectMs);
-    if (socket && !*a.cancel) {
-        bool arrived = false;
-        const QString ret =
-            cmdport::exchange(socket.get(), cmdport::checkPasswordRequest(a.pincode), t.letterReplyMs, &arrived);
-        qDebug("ret: %d", int(arrived));
-        qDebug() << ret;
-        if (*a.cancel) {
-        } else if (!ret.contains(QLatin1String("success"))) {
-            LOG_DEBUG() << "get password error!";
-        } else {
-            qDebug() << "start get server info...";
-            const QString info = cmdport::exchange(socket.get(), cmdport::serverInfoRequest(), t.letterReplyMs);
-            QString name;
-            QString mask;
-            if (!*a.cancel && !info.isEmpty() && parseServerInfo(info, &name, &mask)) {
-                if (feature::hasBit(mask, feature::MovedPorts))
-                    getDynamicPort(socket.get(), t.portsReplyMs);
-                if (!*a.cancel)
-                    emit connect_device_signal(a.ip, feature::hasBit(mask, feature::ControlChannel), name, false,
-                                               a.byIp, feature::hasBit(mask, feature::PreviewV2), a.pincode, false);
-                succeeded = true;
-            }
-        }
-    }
+    if (socket && !*a.cancel)
+        succeeded = proveCode(socket.get(), a.ip, a, t.letterReplyMs, t.letterReplyMs);
     if (!succeeded && !*a.cancel)
         emit signalGetServerInforError();
     socket.reset();
@@ -383,34 +379,10 @@ void ConnectServerHelper::runSixDigitExchange(const Attempt &a)
         socket = cmdport::open(candidate, t.pinConnectMs);
         if (*a.cancel)
             break;
-        if (!socket)
-            continue;
-        bool arrived = false;
-        const QString ret =
-            cmdport::exchange(socket.get(), cmdport::checkPasswordRequest(a.pincode), t.pinCheckMs, &arrived);
-        qDebug("ret: %d", int(arrived));
-        qDebug() << ret;
-        if (*a.cancel)
+        if (socket && proveCode(socket.get(), candidate, a, t.pinCheckMs, t.pinInfoMs)) {
+            succeeded = true;
             break;
-        if (!ret.contains(QLatin1String("success"))) {
-            LOG_DEBUG() << "get password error!";
-            continue;
         }
-        qDebug() << "start get server info...";
-        const QString info = cmdport::exchange(socket.get(), cmdport::serverInfoRequest(), t.pinInfoMs);
-        if (*a.cancel)
-            break;
-        QString name;
-        QString mask;
-        if (info.isEmpty() || !parseServerInfo(info, &name, &mask))
-            continue;
-        if (feature::hasBit(mask, feature::MovedPorts))
-            getDynamicPort(socket.get(), t.portsReplyMs);
-        if (!*a.cancel)
-            emit connect_device_signal(candidate, feature::hasBit(mask, feature::ControlChannel), name, false, a.byIp,
-                                       feature::hasBit(mask, feature::PreviewV2), a.pincode, false);
-        succeeded = true;
-        break;
     }
     if (!succeeded && !*a.cancel)
         emit signalGetServerInforError();

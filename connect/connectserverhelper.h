@@ -102,6 +102,11 @@ private:
     void runAddressExchange(const Attempt &attempt, bool byCmd);
     void runEightLetterExchange(const Attempt &attempt);
     void runSixDigitExchange(const Attempt &attempt);
+    // Proves the attempt's code on the open socket, then reads the
+    // receiver's information (and its ports when it moves them) and emits
+    // the result for ip. False when the code was refused, the information
+    // was unusable or the attempt was cancelled before the information came.
+    bool proveCode(QTcpSocket *socket, const QString &ip, const Attempt &attempt, int checkMs, int infoMs);
     // Reads the information reply; false when it is not a JSON object with
     // "name" and "feature".
     static bool parseServerInfo(const QString &reply, QString *name, QString *feature);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/desktop_thread.h"
+#include "connect/cmdport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +25,7 @@ public:
         int readWaitMs = 1000;
         // Each probe and each empty read wait adds one; an answer resets it.
         int lostCount = 10;
-        quint16 port = 8121;
+        quint16 port = cmdport::kPort;
     };
 
     explicit desktop_connect_manager_old(const QString &ip);

@@ -1,6 +1,7 @@
 #include "connect/desktop_mdns.h"
 
 #include "app/logger.h"
+#include "connect/cmdport.h"
 #include "platform/clock.h"
 
 #include <QMetaMethod>
@@ -61,8 +62,7 @@ std::optional<DeviceEntry> desktop_mdns::parseDiscoveryReply(const QByteArray &d
 {
     if (formatError)
         *formatError = false;
-    const int zero = datagram.indexOf('\0');
-    const QString text = QString::fromUtf8(zero < 0 ? datagram : datagram.left(zero));
+    const QString text = cmdport::replyText(datagram);
     if (!text.contains(QLatin1String(kModelMarker)))
         return std::nullopt;
 

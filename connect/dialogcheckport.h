@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connect/cmdport.h"
 #include "connect/portcheck.h"
 
 #include <QDialog>
@@ -18,7 +19,7 @@ public:
     struct Timing {
         int recheckMs = 2000;         // between two port tests while waiting
         int stopConnectWaitMs = 2000; // for the stop request's connection
-        quint16 stopPort = 8121;      // the receiver program's command port
+        quint16 stopPort = cmdport::kPort; // the receiver program's command port
     };
 
     explicit DialogCheckPort(QWidget *parent = nullptr);

@@ -4,10 +4,7 @@
 #include "app/logger.h"
 
 #include <QDateTime>
-#include <QMutex>
 #include <QSettings>
-
-#include <atomic>
 
 namespace {
 
@@ -62,18 +59,9 @@ QString unescapeField(const QString &text)
 
 IPConnectDataHelper *IPConnectDataHelper::instance()
 {
-    static std::atomic<IPConnectDataHelper *> helper{nullptr};
-    static QMutex mutex;
-    IPConnectDataHelper *current = helper.load();
-    if (!current) {
-        QMutexLocker lock(&mutex);
-        current = helper.load();
-        if (!current) {
-            current = new IPConnectDataHelper();
-            helper.store(current);
-        }
-    }
-    return current;
+    // Made once on first use; never deleted.
+    static IPConnectDataHelper *const helper = new IPConnectDataHelper();
+    return helper;
 }
 
 IPConnectDataHelper::IPConnectDataHelper()

@@ -1,6 +1,7 @@
 #include "connect/localconmunicationreceiver.h"
 
 #include "app/logger.h"
+#include "connect/cmdport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -74,11 +75,7 @@ void LocalConmunicationReceiver::handleDatagram(const QByteArray &datagram, cons
         LOG_WARN() << "LocalConmunicationReceiver::run" << "ignored a message from" << sender.toString();
         return;
     }
-    QByteArray bytes = datagram;
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    const QStringList lines = cmdport::replyText(datagram).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         if (line.isEmpty())
             continue;

@@ -2,6 +2,7 @@
 
 #include "app/logger.h"
 #include "app/socketporttool.h"
+#include "connect/cmdport.h"
 
 #include <QTcpSocket>
 #include <QThread>
@@ -73,11 +74,7 @@ void MirrorStateManager::getMessage()
 {
     if (!m_socket || m_socket->bytesAvailable() <= 0)
         return;
-    QByteArray bytes = m_socket->readAll();
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    const QString text = QString::fromUtf8(bytes);
+    const QString text = cmdport::replyText(m_socket->readAll());
     LOG_DEBUG() << "Receive command: " << text;
     emit SignalStateMessag(text);
 }

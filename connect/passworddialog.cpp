@@ -1,6 +1,7 @@
 #include "connect/passworddialog.h"
 
 #include "connect/cmdport.h"
+#include "connect/dialogframe.h"
 #include "connect/featuremask.h"
 
 #include <QDebug>
@@ -84,7 +85,7 @@ void PassWorddialog::buildForm()
     auto *labelTitle = new QLabel(widgetTitle);
     labelTitle->setObjectName(QStringLiteral("label_title"));
     QFont titleFont = fontOf(labelTitle, 10, true);
-    titleFont.setFamily(QStringLiteral("微软雅黑"));
+    titleFont.setFamily(dialogframe::fontFamily());
     labelTitle->setFont(titleFont);
     labelTitle->setStyleSheet(QStringLiteral("color:rgb(255, 255, 255)"));
     labelTitle->setText(tr("Vexora"));

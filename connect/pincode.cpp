@@ -116,9 +116,7 @@ void PinCode::checkFinish(QNetworkReply *reply)
         emit pincode_status(-1);
         return;
     }
-    const QByteArray raw = reply->readAll();
-    const int zero = raw.indexOf('\0');
-    const QString text = QString::fromUtf8(zero < 0 ? raw : raw.left(zero));
+    const QString text = cmdport::replyText(reply->readAll());
     qDebug() << text;
 
     QJsonParseError error;

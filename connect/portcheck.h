@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connect/cmdport.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -25,4 +27,4 @@ QStringList receiverProgramNames();
 // The local stop request to a receiver program: the 19 bytes
 // {"stopRunning":"N"} to 127.0.0.1 on the command port, no reply read.
 // Blocking (up to connectWaitMs to connect); for one-shot threads.
-void sendStopRunningRequest(quint16 port = 8121, int connectWaitMs = 2000);
+void sendStopRunningRequest(quint16 port = cmdport::kPort, int connectWaitMs = 2000);
