@@ -138,6 +138,10 @@ void desktop_mouse::doWork()
     QByteArray datagram;
     datagram.reserve(524288);
     plat::CursorImage cursor;
+    // The pointer's PNG, encoded again only when its image changed (the
+    // image is kept between reads while the shape stays the same).
+    QByteArray png;
+    qint64 pngKey = 0; // a null image's key: nothing encoded yet
 
     while (m_running && !m_stop) {
         const quint32 since = plat::tickCountMs() - last;
@@ -156,10 +160,14 @@ void desktop_mouse::doWork()
             shown = 1;
             corner = scaleToReceiver(cursor.pos - cursor.hot, plat::primaryRect().size());
         }
-        const QByteArray png = have ? getCursorPngData(cursor.image) : QByteArray();
+        if (have && cursor.image.cacheKey() != pngKey) {
+            png = getCursorPngData(cursor.image);
+            pngKey = cursor.image.cacheKey();
+        }
+        const QByteArray shape = have ? png : QByteArray();
         datagram.resize(HeaderSize);
-        writeHeader(reinterpret_cast<uchar *>(datagram.data()), shown, corner.x(), corner.y(), quint32(png.size()));
-        datagram.append(png);
+        writeHeader(reinterpret_cast<uchar *>(datagram.data()), shown, corner.x(), corner.y(), quint32(shape.size()));
+        datagram.append(shape);
         if (!m_paused) {
             socket.writeDatagram(datagram, address, Port);
             socket.flush();
