@@ -2,6 +2,7 @@
 
 #include "app/logger.h"
 #include "engine/castingsettings.h"
+#include "engine/enginehelpers.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 
@@ -80,8 +81,7 @@ void desktop_mouse::writeHeader(uchar *header, int shown, int x, int y, quint32 
     std::memset(header, 0, HeaderSize);
     const quint32 fields[5] = {0x2929, quint32(shown), quint32(x), quint32(y), pngLength};
     for (int f = 0; f < 5; ++f)
-        for (int i = 0; i < 4; ++i)
-            header[f * 4 + i] = uchar(fields[f] >> (8 * i));
+        enginehelpers::writeLE32(header, f * 4, fields[f]);
 }
 
 void desktop_mouse::alphaFromMask(QImage *colour, const uchar *mask, int maskStride)
