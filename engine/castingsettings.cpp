@@ -95,22 +95,22 @@ bool isExtendScreenInactive()
     return QPoint(x, y) == plat::primaryRect().topLeft();
 }
 
-int captureWidth(plat::WindowHandle window)
+QSize captureSize(plat::WindowHandle window)
 {
     if (readExtendScreenEnable() != 0 && plat::monitorCount() > 1) {
         int width = 0, height = 0, x = 0, y = 0;
         getVirtualMonitorGeometry(width, height, x, y);
-        return width;
+        return QSize(width, height);
     }
-    return plat::windowRect(window).width();
+    return plat::windowRect(window).size();
+}
+
+int captureWidth(plat::WindowHandle window)
+{
+    return captureSize(window).width();
 }
 
 int captureHeight(plat::WindowHandle window)
 {
-    if (readExtendScreenEnable() != 0 && plat::monitorCount() > 1) {
-        int width = 0, height = 0, x = 0, y = 0;
-        getVirtualMonitorGeometry(width, height, x, y);
-        return height;
-    }
-    return plat::windowRect(window).height();
+    return captureSize(window).height();
 }

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 // "<data folder>/Vexora.ini"
@@ -51,3 +52,5 @@ bool isExtendScreenInactive();
 // size of the window's rectangle.
 int captureWidth(plat::WindowHandle window);
 int captureHeight(plat::WindowHandle window);
+// Both at once, with one read of the setting and one query of the display.
+QSize captureSize(plat::WindowHandle window);

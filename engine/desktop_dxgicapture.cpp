@@ -20,15 +20,14 @@ desktop_dxgicapture::desktop_dxgicapture(plat::WindowHandle window, const DxgiTi
 
 desktop_dxgicapture::~desktop_dxgicapture() = default;
 
-int desktop_dxgicapture::updateBuffer()
+int desktop_dxgicapture::updateBuffer(DesktopRect *rect)
 {
-    DesktopRect rect;
-    const int hr = m_manager->outputRect(&rect);
+    const int hr = m_manager->outputRect(rect);
     if (hr < 0) {
         LOG_DEBUG() << hr << "GetOutputRect...failed " << 47;
         return hr;
     }
-    const int width = rect.width(), height = rect.height();
+    const int width = rect->width(), height = rect->height();
     if (width == 0 || height == 0)
         return -1;
     if (width == m_width && height == m_height)
@@ -42,10 +41,8 @@ int desktop_dxgicapture::updateBuffer()
 
 uchar *desktop_dxgicapture::grab()
 {
-    int hr = updateBuffer();
     DesktopRect rect;
-    if (hr >= 0)
-        hr = m_manager->outputRect(&rect);
+    int hr = updateBuffer(&rect);
     if (hr >= 0)
         hr = m_manager->copyOutputBits(m_frame.data(), rect);
     if (hr >= 0) {

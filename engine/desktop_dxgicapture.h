@@ -27,7 +27,8 @@ public:
     int captureSource() const { return m_source; }
 
 private:
-    int updateBuffer();
+    // Sizes the buffer to the captured monitors, whose rectangle goes to rect.
+    int updateBuffer(DesktopRect *rect);
 
     DxgiTiming m_timing;
     std::unique_ptr<desktop_dxgi_manager> m_manager;

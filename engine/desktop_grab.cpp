@@ -49,7 +49,9 @@ uchar *desktop_grab::frame()
     QMutexLocker lock(&m_frameMutex);
     if (!m_newFrame)
         return nullptr;
-    std::memcpy(m_front.data(), m_back.data(), size_t(m_grabbedBytes));
+    // The buffers trade places: the worker grabs into the one the caller
+    // is done with, and the newest frame is handed out without a copy.
+    m_front.swap(m_back);
     m_newFrame = false;
     return m_front.data();
 }
@@ -83,8 +85,7 @@ void desktop_grab::doWork()
         ++m_frameCount;
         // The grabber has the primary screen's size at most; never copy more
         // than the buffers hold.
-        m_grabbedBytes = int(qMin(grabber->pixels.size(), m_back.size()));
-        std::memcpy(m_back.data(), pixels, size_t(m_grabbedBytes));
+        std::memcpy(m_back.data(), pixels, qMin(grabber->pixels.size(), m_back.size()));
         m_newFrame = true;
     }
     releaseWindowGrabber(grabber);

@@ -42,7 +42,6 @@ private:
     QMutex m_frameMutex;
     std::vector<uchar> m_front;
     std::vector<uchar> m_back;
-    int m_grabbedBytes = 0;
     bool m_newFrame = false;
     int m_frameCount = 0;
     std::atomic<int> m_running{0};

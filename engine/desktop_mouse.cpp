@@ -2,6 +2,7 @@
 
 #include "app/logger.h"
 #include "engine/castingsettings.h"
+#include "engine/enginehelpers.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 
@@ -80,8 +81,7 @@ void desktop_mouse::writeHeader(uchar *header, int shown, int x, int y, quint32 
     std::memset(header, 0, HeaderSize);
     const quint32 fields[5] = {0x2929, quint32(shown), quint32(x), quint32(y), pngLength};
     for (int f = 0; f < 5; ++f)
-        for (int i = 0; i < 4; ++i)
-            header[f * 4 + i] = uchar(fields[f] >> (8 * i));
+        enginehelpers::writeLE32(header, f * 4, fields[f]);
 }
 
 void desktop_mouse::alphaFromMask(QImage *colour, const uchar *mask, int maskStride)
@@ -138,6 +138,10 @@ void desktop_mouse::doWork()
     QByteArray datagram;
     datagram.reserve(524288);
     plat::CursorImage cursor;
+    // The pointer's PNG, encoded again only when its image changed (the
+    // image is kept between reads while the shape stays the same).
+    QByteArray png;
+    qint64 pngKey = 0; // a null image's key: nothing encoded yet
 
     while (m_running && !m_stop) {
         const quint32 since = plat::tickCountMs() - last;
@@ -156,10 +160,14 @@ void desktop_mouse::doWork()
             shown = 1;
             corner = scaleToReceiver(cursor.pos - cursor.hot, plat::primaryRect().size());
         }
-        const QByteArray png = have ? getCursorPngData(cursor.image) : QByteArray();
+        if (have && cursor.image.cacheKey() != pngKey) {
+            png = getCursorPngData(cursor.image);
+            pngKey = cursor.image.cacheKey();
+        }
+        const QByteArray shape = have ? png : QByteArray();
         datagram.resize(HeaderSize);
-        writeHeader(reinterpret_cast<uchar *>(datagram.data()), shown, corner.x(), corner.y(), quint32(png.size()));
-        datagram.append(png);
+        writeHeader(reinterpret_cast<uchar *>(datagram.data()), shown, corner.x(), corner.y(), quint32(shape.size()));
+        datagram.append(shape);
         if (!m_paused) {
             socket.writeDatagram(datagram, address, Port);
             socket.flush();

@@ -190,13 +190,10 @@ std::unique_ptr<IScreenEncoder> desktop_namager::chooseEncoder(const ScreenEncod
 int desktop_namager::ScreenEncoderInit()
 {
     const plat::WindowHandle window = m_window;
-    int width = captureWidth(window);
-    int height = captureHeight(window);
-    if (width == 0 || height == 0) {
-        const QRect primary = plat::primaryRect();
-        width = primary.width();
-        height = primary.height();
-    }
+    QSize size = captureSize(window);
+    if (size.width() == 0 || size.height() == 0)
+        size = plat::primaryRect().size();
+    const int width = size.width(), height = size.height();
     const CastingParam p = castingParam();
     int result = 0;
     m_encoder = chooseEncoder(m_encoders, m_forceSoftware, width, height, p.frameRate, p.width, p.height, &result);
@@ -343,8 +340,8 @@ void desktop_namager::runLoop()
             m_windowVisible = true;
         }
 
-        const int w = captureWidth(window);
-        const int h = captureHeight(window);
+        const QSize size = captureSize(window);
+        const int w = size.width(), h = size.height();
         if (w == 0 || h == 0) {
             QThread::msleep(50);
             continue;

@@ -1,5 +1,7 @@
 #include "engine/videopacket.h"
 
+#include "engine/enginehelpers.h"
+
 #include <cstring>
 
 namespace videopacket {
@@ -15,13 +17,9 @@ quint64 tickTimestamp(quint32 tickMs)
 void writeHeader(uchar *header, quint32 payloadLength, quint16 type, quint32 tickMs)
 {
     std::memset(header, 0, HeaderSize);
-    const quint64 stamp = tickTimestamp(tickMs);
-    for (int i = 0; i < 4; ++i)
-        header[i] = uchar(payloadLength >> (8 * i));
-    header[4] = uchar(type);
-    header[5] = uchar(type >> 8);
-    for (int i = 0; i < 8; ++i)
-        header[8 + i] = uchar(stamp >> (8 * i));
+    enginehelpers::writeLE32(header, 0, payloadLength);
+    enginehelpers::writeLE16(header, 4, type);
+    enginehelpers::writeLE64(header, 8, tickTimestamp(tickMs));
 }
 
 } // namespace videopacket
