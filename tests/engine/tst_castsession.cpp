@@ -87,8 +87,7 @@ private:
 
     int count(const char *service, int since)
     {
-        return sim.command({{"cmd", "stats"}}).value("stats").toObject().value("r1").toObject().value(service)
-            .toObject().value("datagrams").toInt() - since;
+        return sim.datagrams(QLatin1String(service)) - since;
     }
 
     void set(const char *path, const QJsonValue &value)

@@ -225,4 +225,18 @@ QList<QJsonObject> ReceiverSim::violations(int since, const QJsonObject &pattern
     return events(p, since) + events(internal, since);
 }
 
+int ReceiverSim::datagrams(const QString &service, const QString &identityName)
+{
+    const QString name = identity(identityName).value(QStringLiteral("name")).toString();
+    return command({{"cmd", "stats"}})
+        .value(QStringLiteral("stats"))
+        .toObject()
+        .value(name)
+        .toObject()
+        .value(service)
+        .toObject()
+        .value(QStringLiteral("datagrams"))
+        .toInt();
+}
+
 } // namespace testenv
