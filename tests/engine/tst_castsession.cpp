@@ -96,16 +96,8 @@ private:
     }
 
     // The simulator's complaints since mark, less the truncated last video
-    // packet a stop may leave (the loop stops writing mid-packet when told to).
-    QList<QJsonObject> violations(int mark)
-    {
-        QList<QJsonObject> result;
-        for (const QJsonObject &v : sim.violations(mark)) {
-            if (!v.value("detail").toString().startsWith(QLatin1String("connection ended inside a payload")))
-                result.append(v);
-        }
-        return result;
-    }
+    // packet a stop may leave.
+    QList<QJsonObject> violations(int mark) { return sim.violationsExceptCutPayload(mark); }
 
 private slots:
     void initTestCase()

@@ -51,17 +51,10 @@ public:
     int init(int, int, const void *, int, int, int) override { return -1; }
 };
 
-// The simulator's complaints, less the one a stop may cause: the loop stops
-// writing in the middle of a packet when asked to stop, and the connection
-// then ends inside that packet's payload.
+// The simulator's complaints, less the one a stop may cause.
 QList<QJsonObject> realViolations(testenv::ReceiverSim &sim, int since = 0)
 {
-    QList<QJsonObject> result;
-    for (const QJsonObject &v : sim.violations(since)) {
-        if (!v.value("detail").toString().startsWith(QLatin1String("connection ended inside a payload")))
-            result.append(v);
-    }
-    return result;
+    return sim.violationsExceptCutPayload(since);
 }
 
 } // namespace
