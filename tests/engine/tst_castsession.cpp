@@ -7,6 +7,7 @@
 #include "app/socketporttool.h"
 #include "engine/desktop_rtsp.h"
 #include "platform/screen.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/privatepulse.h"
 #include "tests/support/receiversim.h"
@@ -78,11 +79,7 @@ private:
 
     bool waitStatus(int status, int timeoutMs = 10000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!statuses.contains(status) && clock.elapsed() < timeoutMs)
-            QTest::qWait(20);
-        return statuses.contains(status);
+        return testenv::processEventsUntil([&] { return statuses.contains(status); }, timeoutMs);
     }
 
     int count(const char *service, int since)

@@ -8,6 +8,7 @@
 #include "engine/desktop_namager.h"
 #include "platform/screen.h"
 #include "platform/window.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
@@ -279,11 +280,8 @@ private slots:
     {
         QVERIFY(sim.command({{"cmd", "stop_service"}, {"service", "video"}}).value("ok").toBool());
         desktop_namager loop(QStringLiteral("127.0.0.2"));
-        QElapsedTimer clock;
-        clock.start();
         loop.startMirror();
-        while (loop.errorCode() == 0 && clock.elapsed() < 5000)
-            QTest::qWait(20);
+        testenv::processEventsUntil([&] { return loop.errorCode() != 0; }, 5000);
         QCOMPARE(loop.errorCode(), int(desktop_namager::ErrorNoDataConnection));
         loop.stopMirror();
         QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "video"}}).value("ok").toBool());
@@ -307,10 +305,7 @@ private slots:
         QTest::qWait(300);
         painter->destroyWindow(window);
         painter->sync();
-        QElapsedTimer clock;
-        clock.start();
-        while (loop.errorCode() == 0 && clock.elapsed() < 5000)
-            QTest::qWait(20);
+        testenv::processEventsUntil([&] { return loop.errorCode() != 0; }, 5000);
         QCOMPARE(loop.errorCode(), int(desktop_namager::ErrorWindowClosed));
         loop.stopMirror();
         const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
