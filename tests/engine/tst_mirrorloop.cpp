@@ -70,14 +70,12 @@ private:
     QTimer mover;
     int seed = 0;
 
-    // Casts for about ms milliseconds while the screen keeps changing;
-    // returns the simulator's stream_end event.
-    // Casts for about ms milliseconds, calling midway half-way. With
-    // pictures > 0 the timed part starts only once the first picture has
-    // arrived, and the cast goes on until that many pictures have started a
-    // stream (configuration plus key frame): building encoder and grabber
-    // takes long on a busy machine, and a fixed time would then end the cast
-    // before it really began.
+    // Casts for about ms milliseconds, calling midway half-way; returns the
+    // simulator's stream_end event. With pictures > 0 the timed part starts
+    // only once the first picture has arrived, and the cast goes on until
+    // that many pictures have started a stream (configuration plus key
+    // frame): building encoder and grabber takes long on a busy machine, and
+    // a fixed time would then end the cast before it really began.
     QJsonObject castFor(desktop_namager &loop, int ms, const std::function<void()> &midway = {}, int pictures = 0)
     {
         const QJsonObject started{{"service", "video"}, {"event", "first_frame"}};
