@@ -29,19 +29,30 @@
 
 namespace {
 
-// A binary property list built by libplist from a list of (key, node) pairs.
-QByteArray dictBody(const QList<QPair<const char *, plist_t>> &items)
+// A dictionary node of (key, node) pairs.
+plist_t dictOf(const QList<QPair<const char *, plist_t>> &items)
 {
     plist_t dict = plist_new_dict();
     for (const auto &item : items)
         plist_dict_set_item(dict, item.first, item.second);
+    return dict;
+}
+
+// A node as a binary property list written by libplist; frees the node.
+QByteArray binaryPlist(plist_t node)
+{
     char *data = nullptr;
     uint32_t length = 0;
-    plist_to_bin(dict, &data, &length);
+    plist_to_bin(node, &data, &length);
     QByteArray body(data, int(length));
     plist_to_bin_free(data);
-    plist_free(dict);
+    plist_free(node);
     return body;
+}
+
+QByteArray dictBody(const QList<QPair<const char *, plist_t>> &items)
+{
+    return binaryPlist(dictOf(items));
 }
 
 QByteArray audioReply(plist_t stream)
@@ -49,14 +60,6 @@ QByteArray audioReply(plist_t stream)
     plist_t streams = plist_new_array();
     plist_array_append_item(streams, stream);
     return dictBody({{"streams", streams}});
-}
-
-plist_t audioStream(const QList<QPair<const char *, plist_t>> &items)
-{
-    plist_t dict = plist_new_dict();
-    for (const auto &item : items)
-        plist_dict_set_item(dict, item.first, item.second);
-    return dict;
 }
 
 } // namespace
@@ -220,17 +223,9 @@ private slots:
                          {"Framerate", plist_new_string("fast")},
                          {"feature", plist_new_string("1")}})
             << true << rtspplist::ReceiverVideo{0, 720, 0, 1};
-        QTest::newRow("an array") << QByteArray([] {
-            plist_t a = plist_new_array();
-            plist_array_append_item(a, plist_new_string("1280"));
-            char *d = nullptr;
-            uint32_t n = 0;
-            plist_to_bin(a, &d, &n);
-            QByteArray b(d, int(n));
-            plist_to_bin_free(d);
-            plist_free(a);
-            return b;
-        }()) << false << defaults;
+        plist_t array = plist_new_array();
+        plist_array_append_item(array, plist_new_string("1280"));
+        QTest::newRow("an array") << binaryPlist(array) << false << defaults;
         QTest::newRow("garbage") << QByteArray("bplist00\xff\xff\xff garbage") << false << defaults;
         QTest::newRow("empty") << QByteArray() << false << defaults;
     }
@@ -254,16 +249,16 @@ private slots:
         QTest::addColumn<int>("controlPort");
         QTest::addColumn<int>("mousePort");
         QTest::addColumn<bool>("hasMouse");
-        QTest::newRow("all ports") << audioReply(audioStream({{"type", plist_new_uint(96)},
-                                                              {"dataPort", plist_new_uint(6000)},
-                                                              {"controlPort", plist_new_uint(6001)},
-                                                              {"mousePort", plist_new_uint(51050)}}))
+        QTest::newRow("all ports") << audioReply(dictOf({{"type", plist_new_uint(96)},
+                                                         {"dataPort", plist_new_uint(6000)},
+                                                         {"controlPort", plist_new_uint(6001)},
+                                                         {"mousePort", plist_new_uint(51050)}}))
                                    << 6000 << 6001 << 51050 << true;
-        QTest::newRow("no mouse port") << audioReply(audioStream({{"dataPort", plist_new_uint(6000)}})) << 6000 << 0
+        QTest::newRow("no mouse port") << audioReply(dictOf({{"dataPort", plist_new_uint(6000)}})) << 6000 << 0
                                        << 0 << false;
-        QTest::newRow("a string and no port") << audioReply(audioStream({{"dataPort", plist_new_string("6000")},
-                                                                         {"controlPort", plist_new_uint(70000)},
-                                                                         {"mousePort", plist_new_bool(1)}}))
+        QTest::newRow("a string and no port") << audioReply(dictOf({{"dataPort", plist_new_string("6000")},
+                                                                    {"controlPort", plist_new_uint(70000)},
+                                                                    {"mousePort", plist_new_bool(1)}}))
                                               << 0 << 0 << 0 << true;
         QTest::newRow("streams is no array") << dictBody({{"streams", plist_new_dict()}}) << 0 << 0 << 0 << false;
         QTest::newRow("empty streams") << dictBody({{"streams", plist_new_array()}}) << 0 << 0 << 0 << false;

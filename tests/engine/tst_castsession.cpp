@@ -7,6 +7,7 @@
 #include "app/socketporttool.h"
 #include "engine/desktop_rtsp.h"
 #include "platform/screen.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/privatepulse.h"
 #include "tests/support/receiversim.h"
@@ -78,17 +79,12 @@ private:
 
     bool waitStatus(int status, int timeoutMs = 10000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!statuses.contains(status) && clock.elapsed() < timeoutMs)
-            QTest::qWait(20);
-        return statuses.contains(status);
+        return testenv::processEventsUntil([&] { return statuses.contains(status); }, timeoutMs);
     }
 
     int count(const char *service, int since)
     {
-        return sim.command({{"cmd", "stats"}}).value("stats").toObject().value("r1").toObject().value(service)
-            .toObject().value("datagrams").toInt() - since;
+        return sim.datagrams(QLatin1String(service)) - since;
     }
 
     void set(const char *path, const QJsonValue &value)
@@ -97,16 +93,8 @@ private:
     }
 
     // The simulator's complaints since mark, less the truncated last video
-    // packet a stop may leave (the loop stops writing mid-packet when told to).
-    QList<QJsonObject> violations(int mark)
-    {
-        QList<QJsonObject> result;
-        for (const QJsonObject &v : sim.violations(mark)) {
-            if (!v.value("detail").toString().startsWith(QLatin1String("connection ended inside a payload")))
-                result.append(v);
-        }
-        return result;
-    }
+    // packet a stop may leave.
+    QList<QJsonObject> violations(int mark) { return sim.violationsExceptCutPayload(mark); }
 
 private slots:
     void initTestCase()

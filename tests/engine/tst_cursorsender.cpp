@@ -31,8 +31,7 @@ private:
 
     int datagrams()
     {
-        return sim.command({{"cmd", "stats"}}).value("stats").toObject().value("r1").toObject().value("cursor")
-            .toObject().value("datagrams").toInt();
+        return sim.datagrams(QStringLiteral("cursor"));
     }
 
 private slots:

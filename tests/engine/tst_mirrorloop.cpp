@@ -8,6 +8,7 @@
 #include "engine/desktop_namager.h"
 #include "platform/screen.h"
 #include "platform/window.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
@@ -51,17 +52,10 @@ public:
     int init(int, int, const void *, int, int, int) override { return -1; }
 };
 
-// The simulator's complaints, less the one a stop may cause: the loop stops
-// writing in the middle of a packet when asked to stop, and the connection
-// then ends inside that packet's payload.
+// The simulator's complaints, less the one a stop may cause.
 QList<QJsonObject> realViolations(testenv::ReceiverSim &sim, int since = 0)
 {
-    QList<QJsonObject> result;
-    for (const QJsonObject &v : sim.violations(since)) {
-        if (!v.value("detail").toString().startsWith(QLatin1String("connection ended inside a payload")))
-            result.append(v);
-    }
-    return result;
+    return sim.violationsExceptCutPayload(since);
 }
 
 } // namespace
@@ -76,14 +70,12 @@ private:
     QTimer mover;
     int seed = 0;
 
-    // Casts for about ms milliseconds while the screen keeps changing;
-    // returns the simulator's stream_end event.
-    // Casts for about ms milliseconds, calling midway half-way. With
-    // pictures > 0 the timed part starts only once the first picture has
-    // arrived, and the cast goes on until that many pictures have started a
-    // stream (configuration plus key frame): building encoder and grabber
-    // takes long on a busy machine, and a fixed time would then end the cast
-    // before it really began.
+    // Casts for about ms milliseconds, calling midway half-way; returns the
+    // simulator's stream_end event. With pictures > 0 the timed part starts
+    // only once the first picture has arrived, and the cast goes on until
+    // that many pictures have started a stream (configuration plus key
+    // frame): building encoder and grabber takes long on a busy machine, and
+    // a fixed time would then end the cast before it really began.
     QJsonObject castFor(desktop_namager &loop, int ms, const std::function<void()> &midway = {}, int pictures = 0)
     {
         const QJsonObject started{{"service", "video"}, {"event", "first_frame"}};
@@ -286,11 +278,8 @@ private slots:
     {
         QVERIFY(sim.command({{"cmd", "stop_service"}, {"service", "video"}}).value("ok").toBool());
         desktop_namager loop(QStringLiteral("127.0.0.2"));
-        QElapsedTimer clock;
-        clock.start();
         loop.startMirror();
-        while (loop.errorCode() == 0 && clock.elapsed() < 5000)
-            QTest::qWait(20);
+        testenv::processEventsUntil([&] { return loop.errorCode() != 0; }, 5000);
         QCOMPARE(loop.errorCode(), int(desktop_namager::ErrorNoDataConnection));
         loop.stopMirror();
         QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "video"}}).value("ok").toBool());
@@ -314,10 +303,7 @@ private slots:
         QTest::qWait(300);
         painter->destroyWindow(window);
         painter->sync();
-        QElapsedTimer clock;
-        clock.start();
-        while (loop.errorCode() == 0 && clock.elapsed() < 5000)
-            QTest::qWait(20);
+        testenv::processEventsUntil([&] { return loop.errorCode() != 0; }, 5000);
         QCOMPARE(loop.errorCode(), int(desktop_namager::ErrorWindowClosed));
         loop.stopMirror();
         const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);

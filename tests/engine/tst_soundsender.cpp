@@ -248,8 +248,7 @@ private:
 
     int datagrams()
     {
-        return sim.command({{"cmd", "stats"}}).value("stats").toObject().value("r1").toObject().value("audio")
-            .toObject().value("datagrams").toInt();
+        return sim.datagrams(QStringLiteral("audio"));
     }
 
     // The simulator's complaints about this test function's datagrams; the

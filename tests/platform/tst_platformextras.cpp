@@ -4,6 +4,7 @@
 #include "platform/power.h"
 #include "platform/screen.h"
 #include "platform/windowtitle.h"
+#include "tests/support/testenv.h"
 #include "tests/support/xserverprocess.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,8 @@ private slots:
     {
         // A server of the test's own: its screen saver is about to start.
         testenv::PrivateXvfb xvfb;
-        QString why;
-        if (!xvfb.start(&why))
-            QSKIP(qPrintable(why));
         const QByteArray saved = qgetenv("DISPLAY");
-        qputenv("DISPLAY", xvfb.display().toLocal8Bit());
+        START_PRIVATE_DISPLAY(xvfb);
         Display *dpy = XOpenDisplay(nullptr);
         QVERIFY(dpy);
         int event = 0, error = 0;

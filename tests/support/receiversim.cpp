@@ -225,4 +225,28 @@ QList<QJsonObject> ReceiverSim::violations(int since, const QJsonObject &pattern
     return events(p, since) + events(internal, since);
 }
 
+QList<QJsonObject> ReceiverSim::violationsExceptCutPayload(int since)
+{
+    QList<QJsonObject> result;
+    for (const QJsonObject &v : violations(since)) {
+        if (!v.value(QStringLiteral("detail")).toString().startsWith(QLatin1String("connection ended inside a payload")))
+            result.append(v);
+    }
+    return result;
+}
+
+int ReceiverSim::datagrams(const QString &service, const QString &identityName)
+{
+    const QString name = identity(identityName).value(QStringLiteral("name")).toString();
+    return command({{"cmd", "stats"}})
+        .value(QStringLiteral("stats"))
+        .toObject()
+        .value(name)
+        .toObject()
+        .value(service)
+        .toObject()
+        .value(QStringLiteral("datagrams"))
+        .toInt();
+}
+
 } // namespace testenv

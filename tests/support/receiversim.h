@@ -55,6 +55,14 @@ public:
     // The "violation" events since `since`, after a sync, and the simulator's own
     // "internal_error" events, so that no test passes over a check that broke.
     QList<QJsonObject> violations(int since = 0, const QJsonObject &pattern = {});
+    // The same, less the one a stop may cause: a sender told to stop quits
+    // writing in the middle of a video packet, and the connection then ends
+    // inside that packet's payload.
+    QList<QJsonObject> violationsExceptCutPayload(int since = 0);
+
+    // The datagrams the simulator has counted on a service ("audio",
+    // "cursor", ...) of an identity (empty: the first).
+    int datagrams(const QString &service, const QString &identity = {});
 
     static bool matches(const QJsonValue &pattern, const QJsonValue &value);
 
