@@ -48,7 +48,6 @@ CrashInfor::~CrashInfor() = default;
 
 void CrashInfor::describeException(const plat::crash::PendingCrash &crash)
 {
-    m_code = m_address = m_flags = QStringLiteral("N/A");
     m_code = hex8(crash.errorCode);
     m_address = hex8(crash.address);
     m_flags = hex8(quint32(crash.signalCode));

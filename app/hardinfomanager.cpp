@@ -37,17 +37,6 @@ bool isVirtualAdapter(const AdapterInfo &a)
     return a.virt || d.contains(QLatin1String("vmware")) || d.contains(QLatin1String("virtual"));
 }
 
-QString hexText(const QByteArray &bytes, bool colons)
-{
-    QString text;
-    for (int i = 0; i < bytes.size(); ++i) {
-        if (colons && i > 0)
-            text += QLatin1Char(':');
-        text += QString::asprintf("%02x", unsigned(quint8(bytes.at(i))));
-    }
-    return text;
-}
-
 } // namespace
 
 HardInfoManager::HardInfoManager(QObject *parent)
@@ -108,10 +97,10 @@ QString HardInfoManager::chooseMacAddress(const QList<AdapterInfo> &adapters, co
             continue;
         // The current address is the fallback; the permanent one, when the
         // device answers, ends the walk.
-        result = hexText(a.currentMac.left(6), false);
+        result = QString::fromLatin1(a.currentMac.left(6).toHex());
         const QByteArray permanent = permanentMac ? permanentMac(a.name) : QByteArray();
         if (permanent.size() >= 6) {
-            result = hexText(permanent.left(6), true);
+            result = QString::fromLatin1(permanent.left(6).toHex(':'));
             break;
         }
     }

@@ -3,7 +3,6 @@
 #include "app/datafolder.h"
 
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 
@@ -34,7 +33,8 @@ QString readUpdateAppKey()
 
 QString skipVersionIniPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Vexora.ini");
+    // On Linux the roaming application data folder is the data folder.
+    return vexoraIniPath();
 }
 
 int readSkipVersionNumber()

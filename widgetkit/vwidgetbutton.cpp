@@ -36,6 +36,7 @@ VWidgetButton::~VWidgetButton() = default;
 int VWidgetButton::parseBlock(const QStringList &lines, int selectorIndex, StyleRule &rule, bool stripBackgroundTabs)
 {
     std::vector<StyleProperty> collected;
+    const float factor = ScreenProvider::screenFactor();
     for (int i = selectorIndex + 1; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         if (line.isEmpty() || line.contains(QLatin1Char('{')))
@@ -55,7 +56,6 @@ int VWidgetButton::parseBlock(const QStringList &lines, int selectorIndex, Style
             continue;
         }
 
-        const float factor = ScreenProvider::screenFactor();
         const QString name = withoutTabsAndNewlines(parts.at(0));
         float number = 0.0f;
         const QRegularExpressionMatch first = pixelExpr().match(line);
