@@ -10,8 +10,8 @@
 // last line is "rss_start_mb=<n> rss_end_mb=<n> growth_mb=<n>". Aim: no
 // growth beyond noise (a megabyte or two) after the first seconds.
 
-#include "app/datafolder.h"
-#include "app/socketporttool.h"
+#include "core/datafolder.h"
+#include "core/socketporttool.h"
 #include "engine/desktop_rtsp.h"
 #include "platform/window.h"
 #include "tests/support/receiversim.h"

@@ -1,11 +1,11 @@
 #include "connect/connectserverhelper.h"
 
-#include "app/hardinfomanager.h"
-#include "app/hasipaddress.h"
-#include "app/logger.h"
-#include "app/socketporttool.h"
 #include "connect/addresscodes.h"
 #include "connect/featuremask.h"
+#include "core/hardinfomanager.h"
+#include "core/hasipaddress.h"
+#include "core/logger.h"
+#include "core/socketporttool.h"
 #include "mainwindow/vexoradevicelistview.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "connect/desktop_mdns.h"
 
-#include "app/logger.h"
 #include "connect/cmdport.h"
+#include "core/logger.h"
 #include "platform/clock.h"
 
 #include <QMetaMethod>

@@ -1,8 +1,8 @@
 #include "connect/dialogcheckport.h"
 
-#include "app/logger.h"
 #include "connect/cmdport.h"
 #include "connect/dialogframe.h"
+#include "core/logger.h"
 #include "mainwindow/getscreenlongside.h"
 #include "platform/processes.h"
 

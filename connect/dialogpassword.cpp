@@ -1,9 +1,9 @@
 #include "connect/dialogpassword.h"
 
-#include "app/logger.h"
 #include "connect/cmdport.h"
 #include "connect/dialogframe.h"
 #include "connect/featuremask.h"
+#include "core/logger.h"
 #include "mainwindow/getscreenlongside.h"
 
 #include <QHBoxLayout>

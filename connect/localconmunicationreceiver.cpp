@@ -1,7 +1,7 @@
 #include "connect/localconmunicationreceiver.h"
 
-#include "app/logger.h"
 #include "connect/cmdport.h"
+#include "core/logger.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #include "engine/desktop_rtsp.h"
 
-#include "app/hardinfomanager.h"
-#include "app/httprequest.h"
-#include "app/logger.h"
-#include "app/socketporttool.h"
+#include "core/hardinfomanager.h"
+#include "core/httprequest.h"
+#include "core/logger.h"
+#include "core/socketporttool.h"
 #include "engine/castingsettings.h"
 #include "engine/slideshow.h"
 #include "platform/clock.h"

@@ -1,11 +1,11 @@
 // The connection layer against the receiver simulator: discovery, every
 // connect path, the port table, cancellation, the heartbeat and the codes.
-#include "app/datafolder.h"
-#include "app/socketporttool.h"
 #include "connect/addresscodes.h"
 #include "connect/connectserverhelper.h"
 #include "connect/desktop_heartbeat.h"
 #include "connect/desktop_mdns.h"
+#include "core/datafolder.h"
+#include "core/socketporttool.h"
 #include "mainwindow/vexoradevicelistview.h"
 #include "tests/support/connectrecorder.h"
 #include "tests/support/eventwait.h"

@@ -1,5 +1,5 @@
-#include "app/socketporttool.h"
 #include "connect/desktop_heartbeat.h"
+#include "core/socketporttool.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/testenv.h"
 

@@ -2,9 +2,9 @@
 // heartbeat miss counter, and whole conversations with the receiver
 // simulator (which checks every line the client writes).
 
-#include "app/datafolder.h"
-#include "app/socketporttool.h"
 #include "connect/messenger.h"
+#include "core/datafolder.h"
+#include "core/socketporttool.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 

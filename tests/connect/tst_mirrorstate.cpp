@@ -2,8 +2,8 @@
 // the cast, the moved port, silence from the client, and a prompt delete
 // while the connection attempt hangs.
 
-#include "app/socketporttool.h"
 #include "connect/mirrorstatemanager.h"
+#include "core/socketporttool.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"

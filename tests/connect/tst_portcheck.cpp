@@ -2,8 +2,8 @@
 // tree and live listeners), the port test, stopping a program by name, the
 // program-name setting and the stop request.
 
-#include "app/datafolder.h"
 #include "connect/portcheck.h"
+#include "core/datafolder.h"
 #include "platform/processes.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/receiversim.h"

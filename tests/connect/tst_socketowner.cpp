@@ -2,9 +2,9 @@
 // test: line framing, ordering on stop, discarded lines, reassembly of
 // received lines and the pace of reconnection.
 
-#include "app/socketporttool.h"
 #include "connect/channellinebuffer.h"
 #include "connect/socketowner.h"
+#include "core/socketporttool.h"
 #include "tests/support/testenv.h"
 
 #include <QElapsedTimer>

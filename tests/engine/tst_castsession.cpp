@@ -3,8 +3,8 @@
 // codes, how it ends (with or without TEARDOWN), and the three streams it
 // starts.
 
-#include "app/datafolder.h"
-#include "app/socketporttool.h"
+#include "core/datafolder.h"
+#include "core/socketporttool.h"
 #include "engine/desktop_rtsp.h"
 #include "platform/screen.h"
 #include "tests/support/eventwait.h"

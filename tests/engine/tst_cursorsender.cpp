@@ -2,7 +2,7 @@
 // server of the test's own with the pointer moved by XTest; and its pure
 // rules (scaling, PNG size limit, header, Windows bitmap forms).
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "engine/desktop_mouse.h"
 #include "platform/screen.h"
 #include "tests/support/receiversim.h"

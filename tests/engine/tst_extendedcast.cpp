@@ -2,8 +2,8 @@
 // the loop plugs the virtual monitor in, sets its mode for the receiver,
 // casts it, and a stop releases a capture that waits for the monitor.
 
-#include "app/datafolder.h"
-#include "app/socketporttool.h"
+#include "core/datafolder.h"
+#include "core/socketporttool.h"
 #include "engine/desktop_namager.h"
 #include "engine/virtualmonitor.h"
 #include "platform/screen.h"

@@ -3,7 +3,7 @@
 // rebuilds start again with a codec configuration, the encoder falls back to
 // software, and the loop's error codes.
 
-#include "app/socketporttool.h"
+#include "core/socketporttool.h"
 #include "encoder/ffencoder.h"
 #include "engine/desktop_namager.h"
 #include "platform/screen.h"

@@ -3,7 +3,7 @@
 // AAC-ELD that libavcodec decodes back to the tone; volume, "sound_enable",
 // the virtual audio cable and the user's mute.
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "engine/aaceldencoder.h"
 #include "engine/audiorecorder.h"
 #include "engine/desktop_audio.h"

@@ -1,7 +1,7 @@
-#include "app/crashinfor.h"
+#include "core/crashinfor.h"
 
-#include "app/datafolder.h"
-#include "app/logger.h"
+#include "core/datafolder.h"
+#include "core/logger.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/httprequest.h"
+#include "core/httprequest.h"
 #include "tests/support/testenv.h"
 
 #include <QElapsedTimer>
@@ -41,7 +41,7 @@ private slots:
         QProcess sender;
         sender.setProcessChannelMode(QProcess::ForwardedChannels);
         sender.start(QStringLiteral("python3"),
-                     {testenv::sourceDir() + QStringLiteral("/tests/app/httpsender.py"),
+                     {testenv::sourceDir() + QStringLiteral("/tests/core/httpsender.py"),
                       QString::number(server.serverPort())});
         QVERIFY(sender.waitForStarted());
         QVERIFY(server.waitForNewConnection(10000));

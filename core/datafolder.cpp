@@ -1,4 +1,4 @@
-#include "datafolder.h"
+#include "core/datafolder.h"
 
 #include <QStandardPaths>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/crashidentity.h"
+#include "core/crashidentity.h"
 #include "platform/crash.h"
 
 #include <QObject>

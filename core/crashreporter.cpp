@@ -1,9 +1,9 @@
-#include "app/crashreporter.h"
+#include "core/crashreporter.h"
 
-#include "app/crashhandler.h"
-#include "app/crashinfor.h"
-#include "app/datafolder.h"
-#include "app/logger.h"
+#include "core/crashhandler.h"
+#include "core/crashinfor.h"
+#include "core/datafolder.h"
+#include "core/logger.h"
 #include "platform/crash.h"
 
 #include <QCoreApplication>

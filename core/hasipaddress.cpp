@@ -1,4 +1,4 @@
-#include "app/hasipaddress.h"
+#include "core/hasipaddress.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "app/desktop_thread.h"
+#include "core/desktop_thread.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "app/httpcookie.h"
-#include "app/httprequest.h"
+#include "core/httpcookie.h"
+#include "core/httprequest.h"
 #include "tests/support/chunkdevice.h"
 
 #include <QtTest>

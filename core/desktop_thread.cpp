@@ -1,6 +1,6 @@
-#include "desktop_thread.h"
+#include "core/desktop_thread.h"
 
-#include "logger.h"
+#include "core/logger.h"
 
 #include <QElapsedTimer>
 

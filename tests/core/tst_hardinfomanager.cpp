@@ -1,4 +1,4 @@
-#include "app/hardinfomanager.h"
+#include "core/hardinfomanager.h"
 #include "platform/netadapters.h"
 #include "tests/support/testenv.h"
 #include "tests/support/vethpair.h"

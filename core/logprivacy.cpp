@@ -1,4 +1,4 @@
-#include "app/logprivacy.h"
+#include "core/logprivacy.h"
 
 #include <QRegularExpression>
 

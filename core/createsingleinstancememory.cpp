@@ -1,4 +1,4 @@
-#include "app/createsingleinstancememory.h"
+#include "core/createsingleinstancememory.h"
 
 #include "platform/instance.h"
 

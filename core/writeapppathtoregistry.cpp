@@ -1,6 +1,6 @@
-#include "app/writeapppathtoregistry.h"
+#include "core/writeapppathtoregistry.h"
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "httpcookie.h"
+#include "core/httpcookie.h"
 
 #include <QtGlobal>
 

@@ -1,10 +1,10 @@
-#include "httprequest.h"
+#include "core/httprequest.h"
 
 #include <QAbstractSocket>
 #include <QIODevice>
 #include <QtGlobal>
 
-#include "httpcookie.h"
+#include "core/httpcookie.h"
 
 #include <algorithm>
 

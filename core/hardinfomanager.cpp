@@ -1,4 +1,4 @@
-#include "app/hardinfomanager.h"
+#include "core/hardinfomanager.h"
 
 #include <QHostInfo>
 

@@ -1,6 +1,6 @@
-#include "app/crashidentity.h"
+#include "core/crashidentity.h"
 
-#include "app/hardinfomanager.h"
+#include "core/hardinfomanager.h"
 
 CrashIdentity currentCrashIdentity()
 {

@@ -1,4 +1,4 @@
-#include "app/socketporttool.h"
+#include "core/socketporttool.h"
 
 #include <QtTest>
 

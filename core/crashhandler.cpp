@@ -1,6 +1,6 @@
-#include "app/crashhandler.h"
+#include "core/crashhandler.h"
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "platform/crash.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "socketporttool.h"
+#include "core/socketporttool.h"
 
-#include "logger.h"
+#include "core/logger.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
