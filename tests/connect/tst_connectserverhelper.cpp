@@ -1,10 +1,10 @@
 #include "connect/addresscodes.h"
 #include "connect/connectserverhelper.h"
+#include "connect/deviceregistry.h"
 #include "core/datafolder.h"
 #include "core/logger.h"
 #include "core/socketporttool.h"
 #include "fakecommandport.h"
-#include "mainwindow/vexoradevicelistview.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/connectrecorder.h"
 #include "tests/support/logcapture.h"
@@ -248,8 +248,13 @@ private slots:
         FakeCommandPort peer(QStringLiteral("127.0.0.3"));
         peer.setReply("GETPASSWORDCONFIG", QByteArray());
         peer.setReply("getServerInfo", kInfo);
-        VexoraDeviceListView view;
-        view.setDevices({{QStringLiteral("Listed"), QStringLiteral("127.0.0.3"), QStringLiteral("100040")}});
+        DeviceRegistry *registry = DeviceRegistry::instance();
+        struct Clear {
+            DeviceRegistry *registry;
+            ~Clear() { registry->clearDevices(); }
+        } clear{registry};
+        registry->updateAvailableDevices(
+            {{QStringLiteral("Listed"), QStringLiteral("127.0.0.3"), QStringLiteral("100040")}});
         ConnectServerHelper *helper = ConnectServerHelper::instance();
 
         Recorder typed(helper);
@@ -267,7 +272,8 @@ private slots:
         QVERIFY(peer.requests().isEmpty());
 
         // An entry that needs a query is asked.
-        view.setDevices({{QStringLiteral("Listed"), QStringLiteral("127.0.0.3"), QStringLiteral("1000000")}});
+        registry->updateAvailableDevices(
+            {{QStringLiteral("Listed"), QStringLiteral("127.0.0.3"), QStringLiteral("1000000")}});
         Recorder queried(helper);
         helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
         QVERIFY(queried.waitFor("finished"));

@@ -1,6 +1,6 @@
 #include "api/devicesmanager.h"
 #include "connect/desktop_mdns.h"
-#include "mainwindow/vexoradevicelistview.h"
+#include "connect/deviceregistry.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/testenv.h"
 
@@ -159,30 +159,30 @@ private slots:
     }
 
     // Receivers on loopback are found, other models are ignored, and the
-    // list view merges the batches and owns them.
+    // device registry merges the batches and owns them.
     void findsReceivers()
     {
         LoopbackReceivers receivers;
         receivers.add(QStringLiteral("127.0.0.2"), "id:Room A:TaveloBox880Max:v2:k=100040");
         receivers.add(QStringLiteral("127.0.0.3"), "id:Room B:TaveloBox880Max:v2:x:mask=1000000");
         receivers.add(QStringLiteral("127.0.0.4"), "id:Other:OtherBox:v2:k=1");
-        VexoraDeviceListView view;
+        DeviceRegistry registry;
         desktop_mdns mdns(fastTiming());
-        connect(&mdns, &desktop_mdns::notifyResults, &view, &VexoraDeviceListView::deviceAvailibleList);
+        connect(&mdns, &desktop_mdns::notifyResults, &registry, &DeviceRegistry::takeBatch);
         mdns.startDiscovery();
-        QTRY_COMPARE_WITH_TIMEOUT(view.devices().size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(registry.devices().size(), 2, 3000);
         DeviceEntry entry;
-        QVERIFY(view.findDevice(QStringLiteral("127.0.0.2"), entry));
+        QVERIFY(registry.findDevice(QStringLiteral("127.0.0.2"), entry));
         QCOMPARE(entry, (DeviceEntry{"Room A", "127.0.0.2", "100040"}));
-        QVERIFY(view.findDevice(QStringLiteral("127.0.0.3"), entry));
+        QVERIFY(registry.findDevice(QStringLiteral("127.0.0.3"), entry));
         QCOMPARE(entry.feature, QStringLiteral("1000000"));
-        QVERIFY(!view.findDevice(QStringLiteral("127.0.0.4"), entry));
+        QVERIFY(!registry.findDevice(QStringLiteral("127.0.0.4"), entry));
         QCOMPARE(receivers.probes.first(), desktop_mdns::discoveryProbe());
 
         // Several cycles later the list still holds each receiver once.
         QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 3000);
         testenv::processEventsFor(100);
-        QCOMPARE(view.devices().size(), 2);
+        QCOMPARE(registry.devices().size(), 2);
         mdns.stopDiscovery();
         QVERIFY(!mdns.isRunning() || mdns.wait(1000));
     }
@@ -208,9 +208,9 @@ private slots:
         LoopbackReceivers receivers;
         receivers.answering = false;
         receivers.add(QStringLiteral("127.0.0.6"), "a:Late:TaveloBox880Max:b:k=1");
-        VexoraDeviceListView view;
+        DeviceRegistry registry;
         desktop_mdns mdns(fastTiming());
-        connect(&mdns, &desktop_mdns::notifyResults, &view, &VexoraDeviceListView::deviceAvailibleList);
+        connect(&mdns, &desktop_mdns::notifyResults, &registry, &DeviceRegistry::takeBatch);
         const qint64 start = receivers.now();
         mdns.startDiscovery();
         QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 3000);
@@ -225,11 +225,11 @@ private slots:
         receivers.answerAll();
         testenv::processEventsFor(900);
         QCOMPARE(receivers.probes.size(), probesBefore);
-        QVERIFY(view.devices().isEmpty());
+        QVERIFY(registry.devices().isEmpty());
 
         const qint64 resumed = receivers.now();
         mdns.setPause(false);
-        QTRY_COMPARE_WITH_TIMEOUT(view.devices().size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(registry.devices().size(), 1, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() > probesBefore, 2000);
         // Over the interval since the last burst: the probe goes out at once.
         QVERIFY(receivers.probeTimes.at(probesBefore) - resumed < 300);
