@@ -1,6 +1,6 @@
 #include "connect/cmdport.h"
-#include "fakecommandport.h"
 #include "tests/support/eventwait.h"
+#include "tests/support/fakecommandport.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "connect/passworddialog.h"
+#include "dialogs/passworddialog.h"
 
 #include "connect/cmdport.h"
-#include "connect/dialogframe.h"
 #include "connect/featuremask.h"
+#include "dialogs/dialogframe.h"
 
 #include <QDebug>
 #include <QGuiApplication>

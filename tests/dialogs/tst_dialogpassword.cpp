@@ -3,7 +3,7 @@
 // what counts as acceptance, timeouts, cancelling, and a late answer to a
 // cancelled prompt.
 
-#include "connect/dialogpassword.h"
+#include "dialogs/dialogpassword.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/dialogsteps.h"
 #include "tests/support/logcapture.h"

@@ -2,7 +2,7 @@
 // that holds the mirror receiver's ports and quits on the stop request, one
 // that is stopped by its name, cancelling, and ports that are already free.
 
-#include "connect/dialogcheckport.h"
+#include "dialogs/dialogcheckport.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/dialogsteps.h"
 #include "tests/support/receiversim.h"

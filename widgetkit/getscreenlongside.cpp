@@ -1,4 +1,4 @@
-#include "mainwindow/getscreenlongside.h"
+#include "widgetkit/getscreenlongside.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,9 +1,9 @@
-#include "connect/passworddialog.h"
-#include "fakecommandport.h"
-#include "mainwindow/getscreenlongside.h"
+#include "dialogs/passworddialog.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/dialogsteps.h"
+#include "tests/support/fakecommandport.h"
 #include "tests/support/testenv.h"
+#include "widgetkit/getscreenlongside.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "connect/dialogcheckport.h"
+#include "dialogs/dialogcheckport.h"
 
 #include "connect/cmdport.h"
-#include "connect/dialogframe.h"
 #include "core/logger.h"
-#include "mainwindow/getscreenlongside.h"
+#include "dialogs/dialogframe.h"
 #include "platform/processes.h"
+#include "widgetkit/getscreenlongside.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

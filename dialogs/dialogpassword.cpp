@@ -1,10 +1,10 @@
-#include "connect/dialogpassword.h"
+#include "dialogs/dialogpassword.h"
 
 #include "connect/cmdport.h"
-#include "connect/dialogframe.h"
 #include "connect/featuremask.h"
 #include "core/logger.h"
-#include "mainwindow/getscreenlongside.h"
+#include "dialogs/dialogframe.h"
+#include "widgetkit/getscreenlongside.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

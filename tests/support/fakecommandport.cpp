@@ -1,4 +1,4 @@
-#include "fakecommandport.h"
+#include "tests/support/fakecommandport.h"
 
 #include <QPointer>
 #include <QTcpServer>

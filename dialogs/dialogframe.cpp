@@ -1,4 +1,4 @@
-#include "connect/dialogframe.h"
+#include "dialogs/dialogframe.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
