@@ -46,7 +46,7 @@ double residentMb()
     return -1;
 }
 
-void wait(int ms)
+void runEventsFor(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     for (int s = 1; s <= seconds; ++s) {
-        wait(int(qMax<qint64>(0, qint64(s) * 1000 - clock.elapsed())));
+        runEventsFor(int(qMax<qint64>(0, qint64(s) * 1000 - clock.elapsed())));
         const double rss = residentMb();
         printf("t=%ds rss_mb=%.1f status=%d\n", s, rss, lastStatus);
         fflush(stdout);
