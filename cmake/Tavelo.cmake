@@ -34,7 +34,8 @@ set(TAVELO_TEST_WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/netns-run)
 
 # Registers a test command with CTest through the namespace wrapper and gives
 # it its labels (default unit), timeout (default 300 s), resource locks and
-# environment.
+# environment. The wrapper exits with 77 when the test skipped something (a
+# failure instead when the variable CI is set); CTest shows that as skipped.
 function(tavelo_register_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "COMMAND;LABELS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
     add_test(NAME ${name} COMMAND ${TAVELO_TEST_WRAPPER} ${T_COMMAND})
@@ -44,7 +45,7 @@ function(tavelo_register_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77
         ENVIRONMENT "TAVELO_SOURCE_DIR=${CMAKE_SOURCE_DIR};TAVELO_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENVIRONMENT}")
     if(T_RESOURCE_LOCK)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
