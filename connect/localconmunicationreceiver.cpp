@@ -109,6 +109,8 @@ void LocalConmunicationReceiver::run()
     if (!socket->bind(QHostAddress::Any, m_timing.port, mode)) {
         // Not fatal: the listener then simply never hears anything.
         LOG_WARN() << "LocalConmunicationReceiver::run" << "cannot listen on" << m_timing.port << socket->errorString();
+    } else {
+        emit listening();
     }
     while (m_running) {
         if (m_pause) {

@@ -225,8 +225,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(registry.findDevice(QStringLiteral("10.77.0.2"), far), 8000);
         QCOMPARE(far.name, QStringLiteral("Far"));
         mdns.stopDiscovery();
-        testenv::processEventsFor(100);
-        output += peer.readAllStandardOutput();
+        testenv::processEventsUntil(
+            [&] {
+                output += peer.readAllStandardOutput();
+                return output.contains("\"probe\"");
+            },
+            10000);
         QVERIFY(output.contains("\"probe\""));
         QVERIFY2(!output.contains("\"violation\"") && !output.contains("\"internal_error\""), output.constData());
     }

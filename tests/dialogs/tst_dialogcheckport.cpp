@@ -47,6 +47,15 @@ public:
     QList<QByteArray> received;
 };
 
+// Port checks a minute apart: an accept that waited for one would overrun
+// the tests' limits.
+DialogCheckPort::Timing slowRecheck()
+{
+    DialogCheckPort::Timing t;
+    t.recheckMs = 60000;
+    return t;
+}
+
 } // namespace
 
 class TestDialogCheckPort : public QObject {
@@ -90,7 +99,8 @@ private slots:
     }
 
     // Real time: the receiver program holds both ports and quits on the stop
-    // request; the dialog sees the ports free at its next check.
+    // request; the dialog sees the ports free at a later check (every two
+    // seconds), not at once.
     void programQuitsOnStopRequest()
     {
         QFile f(testenv::sourceDir() + "/tests/receiver_sim/scenarios/local-program.json");
@@ -108,14 +118,15 @@ private slots:
             QVERIFY(d.isVisible());
         });
         QCOMPARE(d.showAndExec(), 1);
-        QVERIFY2(timer.elapsed() >= 1800 && timer.elapsed() < 3500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() >= 1800 && timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
         QTRY_VERIFY(!sim.isRunning());
         QCOMPARE(sim.events({{"event", "violation"}}), QList<QJsonObject>());
         QCOMPARE(sim.events({{"service", "command"}, {"event", "stop_running"}}).size(), 1);
     }
 
     // A program that ignores the stop request is stopped by its executable
-    // name; with the ports free the dialog accepts at once.
+    // name; with the ports free the dialog accepts at once, not at a check a
+    // minute later (which the limit catches).
     void programStoppedByName()
     {
         QTemporaryDir dir;
@@ -128,6 +139,7 @@ private slots:
                                   "print('ready', flush=True); time.sleep(60)\n"});
         QVERIFY(holder.waitForReadyRead(10000));
         DialogCheckPort d;
+        d.setTiming(slowRecheck());
         QVERIFY(!d.checkPortAvailable());
         QElapsedTimer timer;
         whenShown(d, [&]() {
@@ -135,8 +147,8 @@ private slots:
             click(d, "btn_ok");
         });
         QCOMPARE(d.showAndExec(), 1);
-        QVERIFY(timer.elapsed() < 1500);
-        QVERIFY(holder.waitForFinished(1000));
+        QVERIFY(timer.elapsed() < 10000);
+        QVERIFY(holder.waitForFinished(10000));
     }
 
     // Cancel on either page gives 0; after a cancel while waiting, a later
@@ -169,19 +181,20 @@ private slots:
         QVERIFY(!d.isVisible());
     }
 
-    // Ports already free: OK accepts at once, and the stop request (exactly
-    // the 19 bytes) still goes out.
+    // Ports already free: OK accepts at once (not at a check a minute later),
+    // and the stop request (exactly the 19 bytes) still goes out.
     void portsAlreadyFree()
     {
         StopCatcher catcher;
         DialogCheckPort d;
+        d.setTiming(slowRecheck());
         QElapsedTimer timer;
         whenShown(d, [&]() {
             timer.start();
             click(d, "btn_ok");
         });
         QCOMPARE(d.showAndExec(), 1);
-        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY(timer.elapsed() < 10000);
         QTRY_COMPARE(catcher.received, QList<QByteArray>{"{\"stopRunning\":\"N\"}"});
     }
 

@@ -193,7 +193,8 @@ private slots:
         writeVexoraIni("[General]\nAspectRatio=2\n");
         const QJsonObject set = sim.waitEvent({{"service", "rtsp"}, {"event", "set_parameter"}}, 3000, mark);
         QCOMPARE(set.value("aspect_ratio").toString(), QStringLiteral("2"));
-        QTest::qWait(300);
+        // Two more heartbeats, and still only the one.
+        QCOMPARE(sim.waitEvents({{"service", "rtsp"}, {"event", "options"}}, 2, 5000, sim.mark()).size(), 2);
         QCOMPARE(sim.events({{"service", "rtsp"}, {"event", "set_parameter"}}, mark).size(), 1);
 
         // The receiver asks for 1280 x 720 in a heartbeat reply (frame rate 0

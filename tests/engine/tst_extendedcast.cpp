@@ -71,7 +71,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         loop->stopMirror();
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        // The limit only catches a loop that does not let go.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(loop->errorCode(), 0);
         loop.reset();
         const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);

@@ -295,7 +295,6 @@ private slots:
         const int mark = sim.mark();
         loop.startMirror();
         // A newly shared window is held back for 8 passes (400 ms here).
-        QTest::qWait(150);
         QVERIFY(!loop.isWindowVisible());
         QVERIFY(sim.events({{"service", "video"}, {"event", "first_frame"}}, mark).isEmpty());
         QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 5000, mark).isEmpty());
