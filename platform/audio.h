@@ -39,8 +39,8 @@ std::optional<SinkInfo> findSinkByDescription(const QString &part, Qt::CaseSensi
 // the user sees: a playback device that plays nowhere and whose monitor
 // records what is played into it. The name may hold only letters, digits
 // and "._-"; the description may hold anything and reaches the server as
-// one quoted value. Returns the module's index, or -1 (bad name, no server,
-// the server refused, e.g. because the name is taken).
+// one quoted value. Returns the module's index, or -1 (bad name, a sink of
+// that name exists already, no server, the server refused).
 int loadNullSink(const QString &sinkName, const QString &description);
 
 // Unloads a module (e.g. one that loadNullSink loaded); false when the

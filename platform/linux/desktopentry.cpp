@@ -140,7 +140,7 @@ bool writeDesktopEntry(const QString &path, const DesktopEntry &entry, QString *
             return fail(error, QStringLiteral("a value holds a control character"));
     }
 
-    QString content = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.5\n");
+    QString content = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
     content += QStringLiteral("Name=") + escapeValue(entry.name) + QLatin1Char('\n');
     if (!entry.comment.isEmpty())
         content += QStringLiteral("Comment=") + escapeValue(entry.comment) + QLatin1Char('\n');

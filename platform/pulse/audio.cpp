@@ -305,6 +305,12 @@ int loadNullSink(const QString &sinkName, const QString &description)
     Connection c;
     if (!c.isReady())
         return -1;
+    // The server would give a second sink of the same name a suffix; one
+    // name, one sink.
+    if (!listSinks(c, &sinkName).isEmpty()) {
+        qWarning("plat::audio::loadNullSink: a sink %s exists already", qPrintable(sinkName));
+        return -1;
+    }
     const QByteArray arguments = nullSinkArguments(sinkName, description);
     Reply reply;
     reply.loop = c.loop();
