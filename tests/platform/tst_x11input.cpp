@@ -298,6 +298,9 @@ int main(int argc, char **argv)
     }
     qputenv("DISPLAY", xvfb.display().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // No OpenGL: the widgets need none, and Mesa's GLX driver keeps memory
+    // that the leak checker would report.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     int status = 0;
     {
         QApplication app(argc, argv);
