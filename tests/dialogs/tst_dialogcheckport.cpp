@@ -47,13 +47,20 @@ public:
     QList<QByteArray> received;
 };
 
-// Port checks a minute apart: an accept that waited for one would overrun
-// the tests' limits.
-DialogCheckPort::Timing slowRecheck()
+// Shows the dialog and clicks OK; the milliseconds from the click to the
+// accept, or -1 when the dialog was not accepted. Port checks are a minute
+// apart here, so an accept that waited for one shows.
+qint64 okAcceptedAfterMs(DialogCheckPort &d)
 {
     DialogCheckPort::Timing t;
     t.recheckMs = 60000;
-    return t;
+    d.setTiming(t);
+    QElapsedTimer timer;
+    whenShown(d, [&]() {
+        timer.start();
+        click(d, "btn_ok");
+    });
+    return d.showAndExec() == 1 ? timer.elapsed() : -1;
 }
 
 } // namespace
@@ -139,15 +146,9 @@ private slots:
                                   "print('ready', flush=True); time.sleep(60)\n"});
         QVERIFY(holder.waitForReadyRead(10000));
         DialogCheckPort d;
-        d.setTiming(slowRecheck());
         QVERIFY(!d.checkPortAvailable());
-        QElapsedTimer timer;
-        whenShown(d, [&]() {
-            timer.start();
-            click(d, "btn_ok");
-        });
-        QCOMPARE(d.showAndExec(), 1);
-        QVERIFY(timer.elapsed() < 10000);
+        const qint64 ms = okAcceptedAfterMs(d);
+        QVERIFY2(ms >= 0 && ms < 10000, qPrintable(QString::number(ms)));
         QVERIFY(holder.waitForFinished(10000));
     }
 
@@ -187,14 +188,8 @@ private slots:
     {
         StopCatcher catcher;
         DialogCheckPort d;
-        d.setTiming(slowRecheck());
-        QElapsedTimer timer;
-        whenShown(d, [&]() {
-            timer.start();
-            click(d, "btn_ok");
-        });
-        QCOMPARE(d.showAndExec(), 1);
-        QVERIFY(timer.elapsed() < 10000);
+        const qint64 ms = okAcceptedAfterMs(d);
+        QVERIFY2(ms >= 0 && ms < 10000, qPrintable(QString::number(ms)));
         QTRY_COMPARE(catcher.received, QList<QByteArray>{"{\"stopRunning\":\"N\"}"});
     }
 
