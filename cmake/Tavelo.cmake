@@ -30,6 +30,9 @@ if(TAVELO_SANITIZE)
 endif()
 
 set(TAVELO_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+# Every test: no OpenGL for Qt's X11 windows. Nothing of ours draws with it,
+# and Mesa's GLX driver keeps memory at exit that the leak checker reports.
+set(TAVELO_TEST_ENVIRONMENT "QT_XCB_GL_INTEGRATION=none")
 set(TAVELO_TEST_WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/netns-run)
 
 # Registers a test command with CTest through the namespace wrapper and gives
@@ -46,7 +49,7 @@ function(tavelo_register_test name)
         set(T_TIMEOUT 300)
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77
-        ENVIRONMENT "TAVELO_SOURCE_DIR=${CMAKE_SOURCE_DIR};TAVELO_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENVIRONMENT}")
+        ENVIRONMENT "TAVELO_SOURCE_DIR=${CMAKE_SOURCE_DIR};TAVELO_BINARY_DIR=${CMAKE_BINARY_DIR};${TAVELO_TEST_ENVIRONMENT};${T_ENVIRONMENT}")
     if(T_RESOURCE_LOCK)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
     endif()
