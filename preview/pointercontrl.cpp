@@ -371,20 +371,22 @@ void pointercontrl::injectMouse(int flags, const QPoint &pos, int wheel)
             m_mouse->pauseSendMouse(false);
     }
     using plat::input::Button;
+    // In the order one mouse event applies its parts: motion, buttons, wheel.
+    static const struct {
+        int flag;
+        Button button;
+        bool down;
+    } kButtons[] = {
+        {LeftDown, Button::Left, true},     {LeftUp, Button::Left, false},
+        {RightDown, Button::Right, true},   {RightUp, Button::Right, false},
+        {MiddleDown, Button::Middle, true}, {MiddleUp, Button::Middle, false},
+    };
     if (flags & MouseMove)
         m_injector->moveTo(pos);
-    if (flags & LeftDown)
-        m_injector->button(Button::Left, true);
-    if (flags & LeftUp)
-        m_injector->button(Button::Left, false);
-    if (flags & RightDown)
-        m_injector->button(Button::Right, true);
-    if (flags & RightUp)
-        m_injector->button(Button::Right, false);
-    if (flags & MiddleDown)
-        m_injector->button(Button::Middle, true);
-    if (flags & MiddleUp)
-        m_injector->button(Button::Middle, false);
+    for (const auto &b : kButtons) {
+        if (flags & b.flag)
+            m_injector->button(b.button, b.down);
+    }
     if (flags & MouseWheel)
         m_injector->wheel(qBound(-MaxWheelDelta, wheel, MaxWheelDelta));
 }

@@ -397,21 +397,17 @@ private slots:
         QVERIFY(receiver);
         receiver->setDesktopMouse(&cursor);
 
-        QVERIFY(pushAndSettle({mouseLE(0, 5, 5)}));
-        QVERIFY(cursor.isPaused());
-        log.clear();
-        QVERIFY(pushAndSettle({mouseLE(1, 5, 5)}));
-        QVERIFY(!cursor.isPaused());
-        log.clear();
-        QVERIFY(pushAndSettle({touch(0, 5, 5)}));
-        QVERIFY(cursor.isPaused());
-        log.clear();
-        QVERIFY(pushAndSettle({touch(1, 5, 5)}));
-        QVERIFY(!cursor.isPaused());
-        // A click pauses and resumes at once.
-        log.clear();
-        QVERIFY(pushAndSettle({mouse(5, 5, 5)}));
-        QVERIFY(!cursor.isPaused());
+        // A press holds the stream paused until its release; a click
+        // pauses and resumes it at once.
+        const QList<QPair<QJsonObject, bool>> steps{
+            {mouseLE(0, 5, 5), true}, {mouseLE(1, 5, 5), false}, {touch(0, 5, 5), true},
+            {touch(1, 5, 5), false},  {mouse(1, 5, 5), true},    {mouse(5, 5, 5), false},
+        };
+        for (const auto &step : steps) {
+            log.clear();
+            QVERIFY(pushAndSettle({step.first}));
+            QCOMPARE(cursor.isPaused(), step.second);
+        }
 
         // Taken back: the receiver no longer touches it.
         receiver->setDesktopMouse(nullptr);
