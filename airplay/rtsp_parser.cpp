@@ -1,6 +1,7 @@
 #include "airplay/rtsp_parser.h"
 
 #include <cstring>
+#include <utility>
 #include <strings.h>
 
 namespace {
@@ -409,7 +410,17 @@ size_t rtsp_parser_execute(rtsp_parser *p, const rtsp_parser_settings *settings,
             mark = nullptr;                                                                            \
         }                                                                                              \
     } while (0)
-#define FAIL(error) return size_t(pos - data) + (fail(p, error), 0)
+    // On a syntax error the pieces read so far still reach the callbacks,
+    // so the request shows the same URL and headers however the input was cut.
+    const auto flushPieces = [&] {
+        for (auto piece : {std::make_pair(&urlMark, settings->on_url), std::make_pair(&fieldMark, settings->on_header_field),
+                           std::make_pair(&valueMark, settings->on_header_value)}) {
+            if (*piece.first && piece.second)
+                piece.second(p, *piece.first, size_t(pos - *piece.first));
+            *piece.first = nullptr;
+        }
+    };
+#define FAIL(error) return size_t(pos - data) + (flushPieces(), fail(p, error), 0)
 
     for (; pos < end; ++pos) {
         const unsigned char c = static_cast<unsigned char>(*pos);
