@@ -37,7 +37,8 @@ bool decode(const rsakey_t *rsakey, const char *text, std::vector<unsigned char>
     const int length = base64_decode(rsakey->base64, &data, text, int(strlen(text)));
     if (length < 0)
         return false;
-    out.assign(data, data + length);
+    if (length > 0)
+        out.assign(data, data + length);
     delete[] data;
     return true;
 }
@@ -101,7 +102,8 @@ int rsakey_sign(const rsakey_t *rsakey, char *dst, int dstlen, const char *b64ch
     block[dataStart - 1] = 0x00;
     std::fill(block.begin() + long(dataStart), block.end(), 0);
     unsigned char *out = block.data() + dataStart;
-    memcpy(out, challenge.data(), challenge.size());
+    if (!challenge.empty())
+        memcpy(out, challenge.data(), challenge.size());
     out += challenge.size();
     if (ipaddrlen > 0)
         memcpy(out, ipaddr, size_t(ipaddrlen));
@@ -128,7 +130,8 @@ int rsakey_decrypt(const rsakey_t *rsakey, unsigned char *dst, int dstlen, const
         return -2;
     // Right-aligned in a k-byte block.
     std::vector<unsigned char> block(size_t(rsakey->size), 0);
-    memcpy(block.data() + block.size() - input.size(), input.data(), input.size());
+    if (!input.empty())
+        memcpy(block.data() + block.size() - input.size(), input.data(), input.size());
 
     Ctx ctx(EVP_PKEY_CTX_new(rsakey->pkey, nullptr));
     std::vector<unsigned char> message(block.size());
@@ -141,7 +144,8 @@ int rsakey_decrypt(const rsakey_t *rsakey, unsigned char *dst, int dstlen, const
         return -3;
     if (!dst || messageLength > size_t(dstlen))
         return -5;
-    memcpy(dst, message.data(), messageLength);
+    if (messageLength > 0)
+        memcpy(dst, message.data(), messageLength);
     return int(messageLength);
 }
 
@@ -155,11 +159,13 @@ int rsakey_parseiv(const rsakey_t *rsakey, unsigned char *dst, int dstlen, const
     base64_destroy(base64);
     if (length < 0)
         return -1;
-    iv.assign(data, data + length);
+    if (length > 0)
+        iv.assign(data, data + length);
     delete[] data;
     if (!dst || int(iv.size()) > dstlen)
         return -2;
-    memcpy(dst, iv.data(), iv.size());
+    if (!iv.empty())
+        memcpy(dst, iv.data(), iv.size());
     return int(iv.size());
 }
 

@@ -131,7 +131,7 @@ private slots:
         QTest::newRow("blank in header name") << QByteArray("OPTIONS * RTSP/1.0\r\nC Seq: 1\r\n\r\n")
                                               << QByteArray("HPE_INVALID_HEADER_TOKEN") << QByteArray()
                                               << QByteArray() << QByteArray();
-        QTest::newRow("zero byte in value") << QByteArray("OPTIONS * RTSP/1.0\r\nCSeq: 1\0x\r\n\r\n", 37)
+        QTest::newRow("zero byte in value") << QByteArray("OPTIONS * RTSP/1.0\r\nCSeq: 1\0x\r\n\r\n", 33)
                                             << QByteArray("HPE_INVALID_HEADER_TOKEN") << QByteArray()
                                             << QByteArray() << QByteArray();
         QTest::newRow("bad content-length") << QByteArray("SETUP * RTSP/1.0\r\nContent-Length: 1x\r\n\r\n")
