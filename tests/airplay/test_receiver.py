@@ -334,18 +334,21 @@ class ReceiverTest(unittest.TestCase):
         scenario = {"identities": [{"address": BOX, "discovery": {"enabled": False}, "mirror_sender": {
             "rtsp_port": self.host.rtsp, "video_file": video, "audio_file": sound, "challenge": True}}]}
         with SimProcess(scenario=scenario, args=["--set", 'ports={"51040":0,"51030":0}']) as sim:
-            sim.command("push", service="mirror_sender", action="start")
+            # The preview asks the box to mirror over its command port.
+            command = socket.create_connection((BOX, sim.port("command")), timeout=WAIT)
+            command.sendall(b"DEDerivoStart\r\n0\r\n")
             self.host.wait(mark, event="codec")
             self.host.wait(mark, count=20, event="frame")
             self.host.wait(mark, count=20, event="sound")
             challenge = sim.wait_event(service="mirror_sender", event="challenge")
             self.assertTrue(challenge["response"])
-            sim.command("push", service="mirror_sender", action="stop")
+            command.sendall(b"DEDerivoStop\r\n0\r\n")
             stopped = sim.wait_event(service="mirror_sender", event="stopped", timeout=WAIT)
             self.assertGreaterEqual(stopped["frames"], 20)
             self.assertEqual(sim.events(service="mirror_sender", event="error"), [])
             self.assertEqual(sim.wait_event(service="mirror_sender", event="teardown")["status"], 200)
             self.assertEqual(sim.violations(), [])
+            command.close()
         self.host.wait(mark, event="stopped")
         self.host.wait(mark, event="sound_end")
 
