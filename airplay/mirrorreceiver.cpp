@@ -4,25 +4,26 @@
 #include "airplay/mirrorkeystore.h"
 #include "airplay/mirrorsoundsink.h"
 #include "airplay/mirrorvideosink.h"
+#include "core/datafolder.h"
+#include "core/logger.h"
 
-#include <QDebug>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-void programLog(const QString &text)
+// The receiver's own lines go to the program log at information level,
+// the service's at debug level.
+void receiverLog(const QString &text)
 {
-    qInfo().noquote() << text;
+    LOG_INFO() << qPrintable(text);
 }
 
-// The program's data folder and settings file (Qt's DataLocation of
-// "TaveloClient").
-QString programDataFolder()
+void programLog(const QString &text)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+    LOG_DEBUG() << qPrintable(text);
 }
 
 std::mutex sharedMutex;
@@ -75,7 +76,7 @@ struct MirrorReceiver::Trampolines {
         programLog(QStringLiteral(" video_close %1").arg(QString::fromLatin1(peer)));
     }
     static void streamLog(void *, const char *message) { programLog(QString::fromUtf8(message)); }
-    static void receiverLog(void *, int, const char *message) { programLog(QString::fromUtf8(message)); }
+    static void receiverLog(void *, int, const char *message) { ::receiverLog(QString::fromUtf8(message)); }
 
     // Runs `call` on the session's sink unless the session was ended.
     template <typename F>
@@ -162,7 +163,7 @@ MirrorReceiver::MirrorReceiver(const Options &options)
     // A refused key file means no control server: a text that cannot parse
     // makes the server's set-up fail, as a broken configured key should.
     config.pem_key = key.outcome == MirrorKeyStore::Outcome::Refused ? "" : key.pem.empty() ? nullptr : key.pem.c_str();
-    std::copy(hwAddress.begin(), hwAddress.end(), config.hw_address);
+    memcpy(config.hw_address, hwAddress.constData(), size_t(qMin(hwAddress.size(), int(sizeof config.hw_address))));
     config.callbacks.cls = this;
     config.callbacks.owner = this;
     config.callbacks.video_setup = T::videoSetup;
@@ -196,8 +197,8 @@ std::shared_ptr<MirrorReceiver> MirrorReceiver::shared()
         Options options;
         options.rtspPort = sharedRtspPort;
         options.streamPort = sharedStreamPort;
-        options.dataFolder = programDataFolder();
-        options.settingsPath = options.dataFolder + QStringLiteral("/settings.ini");
+        options.dataFolder = dataFolder();
+        options.settingsPath = settingsIniPath();
         service = std::make_shared<MirrorReceiver>(options);
         service->start();
         sharedService = service;
