@@ -16,6 +16,7 @@
 #include "platform/priority.h"
 #include "platform/windowraise.h"
 #include "platform/x11threads.h"
+#include "widgetkit/fontsubstitutes.h"
 
 #include <QDir>
 #include <QScreen>
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setQuitLockEnabled(false);
 
+    installFontSubstitutes();
     loadStyleSheet(QStringLiteral("blue"));
     loadTranslator();
 

@@ -185,12 +185,14 @@ void keyboard(QPainter &p, const QColor &color)
     p.drawRect(QRectF(36, 57, 28, 5));
 }
 
-void power(QPainter &p, const QColor &color)
+// Leaving: an arrow out of an open bracket.
+void leave(QPainter &p, const QColor &color)
 {
     p.setBrush(Qt::NoBrush);
     p.setPen(pen(color, 7));
-    p.drawArc(QRectF(28, 30, 44, 44), 125 * 16, -250 * 16);
-    p.drawLine(QPointF(50, 24), QPointF(50, 50));
+    p.drawPolyline(poly({QPointF(54, 26), QPointF(30, 26), QPointF(30, 74), QPointF(54, 74)}));
+    p.drawLine(QPointF(44, 50), QPointF(74, 50));
+    p.drawPolyline(poly({QPointF(62, 38), QPointF(74, 50), QPointF(62, 62)}));
 }
 
 void document(QPainter &p, const QColor &color)
@@ -571,7 +573,7 @@ void drawAll()
     pair(QStringLiteral("ui/connected_shortcut"), "_normal.png", "_pressed.png", 40, 40,
          [](QPainter &p, bool pressed) { roundTool(p, pressed, keyboard); });
     pair(QStringLiteral("ui/connected_cut"), "_normal.png", "_pressed.png", 40, 40,
-         [](QPainter &p, bool pressed) { roundTool(p, pressed, power); });
+         [](QPainter &p, bool pressed) { roundTool(p, pressed, leave); });
     normalPressed(QStringLiteral("ui/connected_share_button_btn"), 240, 56, [](QPainter &p, bool pressed) {
         // 100 x 23.3 units.
         p.setPen(QPen(pressed ? kRedDark : kRed, 0.9));
