@@ -6,11 +6,11 @@
 #include "platform/shell.h"
 #include "tests/mainwindow/mainwindowprobe.h"
 #include "tests/support/privatedatafolder.h"
+#include "tests/support/screenshot.h"
 #include "tests/support/testenv.h"
 #include "tests/widgetkit/fakescreens.h"
 #include "widgetkit/fontsubstitutes.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -40,15 +40,6 @@ public:
     bool revealInFolder(const QString &) override { return true; }
     QStringList opened;
 };
-
-// Saves a picture for a person to look at when TAVELO_SCREENSHOTS names a
-// folder.
-void keepScreenshot(const QImage &image, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("TAVELO_SCREENSHOTS");
-    if (!folder.isEmpty())
-        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
 
 template <typename T>
 T *child(QWidget &w, const char *name)
@@ -143,7 +134,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        keepScreenshot(shot, QStringLiteral("mainwindow-not-found"));
+        testenv::keepScreenshot(shot, QStringLiteral("mainwindow-not-found"));
         QCOMPARE(shot.size(), QSize(880, 800));
 
         for (const QPoint corner : {QPoint(0, 0), QPoint(879, 0), QPoint(0, 799), QPoint(879, 799)})
@@ -172,10 +163,10 @@ private slots:
         probe.connectTo(QStringLiteral("192.168.1.20"), QStringLiteral("Meeting Room"), true);
         probe.status(3);
         QCoreApplication::processEvents(); // lays the new texts out
-        keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-connected"));
+        testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-connected"));
         probe.status(1);
         QCoreApplication::processEvents();
-        keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-loading"));
+        testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-loading"));
     }
 
     void dragMovesTheWindow()
