@@ -284,7 +284,7 @@ void VexoraClientMain::showMessage(const QString &title, const QString &msg)
         mMessageDialog = std::make_unique<DialogPublic>();
     if (mMessageDialog->isVisible())
         mMessageDialog->reject();
-    mMessageDialog->activateWindow();
+    // Activated once shown: X11 refuses the focus to an unmapped window.
     mMessageDialog->move(centerPosFor(mMessageDialog.get()));
     mMessageDialog->showMessage(title, msg);
 }
