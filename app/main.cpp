@@ -1,16 +1,17 @@
-#include "app/crashhandler.h"
-#include "app/crashreporter.h"
-#include "app/createsingleinstancememory.h"
-#include "app/datafolder.h"
-#include "app/hasipaddress.h"
 #include "app/loadstylesheet.h"
 #include "app/loadtranslator.h"
-#include "app/logger.h"
-#include "app/logprivacy.h"
 #include "app/oninstancemessage.h"
 #include "app/singleapplication.h"
-#include "app/startupguard.h"
+#include "app/updatemanager.h"
 #include "app/windowplacement.h"
+#include "core/crashhandler.h"
+#include "core/crashreporter.h"
+#include "core/createsingleinstancememory.h"
+#include "core/datafolder.h"
+#include "core/hasipaddress.h"
+#include "core/logger.h"
+#include "core/logprivacy.h"
+#include "core/startupguard.h"
 #include "engine/audiorecorder.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "platform/priority.h"
@@ -85,6 +86,8 @@ int main(int argc, char *argv[])
     AudioRecorder::undoLeftoverMute();
     int result = 0;
     {
+        VexoraClientMain::setUpdateCheckerFactory(
+            [](QWidget *window) { return std::make_unique<UpdateManager>(window); });
         VexoraClientMain w(nullptr);
         w.handleCommandLine(argc, argv);
 

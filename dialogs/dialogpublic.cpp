@@ -1,6 +1,6 @@
 #include "dialogs/dialogpublic.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "ui_dialogpublic.h"
 
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "dialogs/frameddialog.h"
 
-#include "connect/dialogframe.h"
-#include "mainwindow/getscreenlongside.h"
+#include "dialogs/dialogframe.h"
+#include "widgetkit/getscreenlongside.h"
 
 FramedDialog::FramedDialog(QWidget *parent) : QDialog(parent) {}
 

@@ -2,23 +2,24 @@
 // messages and the way out.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "app/datafolder.h"
-#include "app/hardinfomanager.h"
-#include "app/logger.h"
-#include "app/updatemanager.h"
 #include "connect/connectserverhelper.h"
 #include "connect/desktop_mdns.h"
-#include "connect/dialogcheckport.h"
-#include "connect/dialogpassword.h"
 #include "connect/localconmunicationreceiver.h"
 #include "connect/messenger.h"
 #include "connect/mirrorstatemanager.h"
+#include "core/datafolder.h"
+#include "core/hardinfomanager.h"
+#include "core/logger.h"
+#include "dialogs/dialogcheckport.h"
+#include "dialogs/dialogframe.h"
+#include "dialogs/dialogpassword.h"
 #include "dialogs/dialogpublic.h"
 #include "engine/castingsettings.h"
-#include "mainwindow/getscreenlongside.h"
+#include "mainwindow/updatechecker.h"
 #include "platform/clock.h"
 #include "platform/shell.h"
 #include "platform/windowraise.h"
+#include "widgetkit/getscreenlongside.h"
 #include "ui_vexoraclientmain.h"
 
 #include <QCloseEvent>
@@ -36,6 +37,12 @@ constexpr int kShadow = 10;
 constexpr int kBodyWidth = 860;
 constexpr int kBodyHeight = 630;
 
+VexoraClientMain::UpdateCheckerFactory &updateCheckerFactory()
+{
+    static VexoraClientMain::UpdateCheckerFactory factory;
+    return factory;
+}
+
 int bodyWidthForLongSide(int longSide)
 {
     const double d = longSide * 0.44;
@@ -43,6 +50,11 @@ int bodyWidthForLongSide(int longSide)
 }
 
 } // namespace
+
+void VexoraClientMain::setUpdateCheckerFactory(UpdateCheckerFactory factory)
+{
+    updateCheckerFactory() = std::move(factory);
+}
 
 QSize VexoraClientMain::windowSizeForLongSide(int longSide)
 {
@@ -60,9 +72,10 @@ VexoraClientMain::VexoraClientMain(QWidget *parent)
       ui(new Ui::VexoraClientMain),
       mPasswordDialog(std::make_unique<DialogPassword>()),
       mCheckPortDialog(std::make_unique<DialogCheckPort>()),
-      mUpdateManager(std::make_unique<UpdateManager>(this)),
       mHardInfo(std::make_unique<HardInfoManager>())
 {
+    if (updateCheckerFactory())
+        mUpdateManager = updateCheckerFactory()(this);
     mSharedWindow = plat::desktopWindow();
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -189,8 +202,10 @@ void VexoraClientMain::initConnections()
         "QPushButton#btn_fullscreen:hover{border-image:url(:/res/ui/connected_control_screen_full_btn_pressed.png);}");
 
     initReconnectDialog();
-    connect(mUpdateManager.get(), &UpdateManager::signalNewVersion, this, &VexoraClientMain::newVersionEvent);
-    initUpdateChecks();
+    if (mUpdateManager) {
+        connect(mUpdateManager.get(), &UpdateChecker::signalNewVersion, this, &VexoraClientMain::newVersionEvent);
+        initUpdateChecks();
+    }
 
     resetLaunchArgs();
 
@@ -329,15 +344,12 @@ void VexoraClientMain::newVersionEvent()
 
 void VexoraClientMain::paintEvent(QPaintEvent *)
 {
+    // Only the shadow: the form's widgets paint the body, and nothing is
+    // painted around the room left below it.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QColor color(0, 0, 0, 50);
-    for (int i = 0; i < 10; ++i) {
-        color.setAlpha(int(15 - 1.5 * i));
-        painter.setPen(color);
-        painter.drawRect(kShadow - i, kShadow - i, width() - 2 * kShadow + 2 * i,
-                         height() - 2 * kShadow - mExtraHeight + 2 * i);
-    }
+    dialogframe::paintShadow(painter, QRect(kShadow, kShadow, width() - 2 * kShadow,
+                                            height() - 2 * kShadow - mExtraHeight));
 }
 
 void VexoraClientMain::mousePressEvent(QMouseEvent *event)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <memory>
 
 class DialogCheckPort;
@@ -19,7 +20,7 @@ class LocalConmunicationReceiver;
 class Messenger;
 class MirrorStateManager;
 class QTimer;
-class UpdateManager;
+class UpdateChecker;
 class desktop_connect_manager_old;
 class desktop_heartbeat;
 class desktop_mdns;
@@ -61,6 +62,11 @@ public:
 
     explicit VexoraClientMain(QWidget *parent = nullptr);
     ~VexoraClientMain() override;
+
+    // Makes the update check of each window built from then on (the window
+    // is its argument). Without one the window has no update check.
+    using UpdateCheckerFactory = std::function<std::unique_ptr<UpdateChecker>(QWidget *window)>;
+    static void setUpdateCheckerFactory(UpdateCheckerFactory factory);
 
     // ---- Construction, geometry, helpers (vexoraclientmain.cpp) ----
 
@@ -335,7 +341,7 @@ private:
     std::unique_ptr<DialogCheckPort> mCheckPortDialog;
 
     // Checks, update, network identity.
-    std::unique_ptr<UpdateManager> mUpdateManager;
+    std::unique_ptr<UpdateChecker> mUpdateManager; // null without a factory
     std::unique_ptr<HardInfoManager> mHardInfo;
     QTimer *mNetworkTimer = nullptr;
     QString mLocalAddress;        // this computer's address, kept by the network check

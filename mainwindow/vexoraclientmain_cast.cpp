@@ -2,7 +2,7 @@
 // session's reports, the share mode and the casting controls.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/desktop_rtsp.h"
 #include "ui_vexoraclientmain.h"
 

@@ -1,9 +1,9 @@
 // The command line and the messages of a second instance.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "app/hasipaddress.h"
-#include "app/logger.h"
-#include "app/logprivacy.h"
+#include "core/hasipaddress.h"
+#include "core/logger.h"
+#include "core/logprivacy.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 // Commands of the receiver, cast permission requests and invitations.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "app/datafolder.h"
-#include "app/logger.h"
+#include "core/datafolder.h"
+#include "core/logger.h"
 
 #include <QSettings>
 

@@ -2,10 +2,10 @@
 // loading dialog, the receiver in use and the teardown.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "app/logger.h"
 #include "connect/desktop_connect_manager_old.h"
 #include "connect/desktop_heartbeat.h"
 #include "connect/messenger.h"
+#include "core/logger.h"
 #include "preview/desktop_preview_control.h"
 
 void VexoraClientMain::on_clicked_connect_device(const QString &ip, bool isPro, const QString &name, bool havePassword,

@@ -2,15 +2,23 @@
 // the connect history.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "connect/deviceentry.h"
+#include "connect/deviceregistry.h"
+#include "mainwindow/vexoradevicelistview.h"
+#include "ui_vexoraclientmain.h"
 
-#include <memory>
+#include <QHBoxLayout>
 
-void VexoraClientMain::buildPages() {}
+void VexoraClientMain::buildPages()
+{
+    // The receivers found so far, one row each.
+    auto *layout = new QHBoxLayout(ui->widget_devices);
+    layout->setContentsMargins(int(mScale * 40), int(mScale * 30), 0, int(mScale * 30));
+    layout->addWidget(new VexoraDeviceListView(ui->widget_devices));
+}
 
 void VexoraClientMain::deviceAvailibleList(void *data)
 {
-    const std::unique_ptr<DeviceBatch> batch(static_cast<DeviceBatch *>(data));
+    DeviceRegistry::instance()->takeBatch(data);
     if (currentPage() == PageNotFound)
         setPage(PageDevices);
 }
@@ -29,7 +37,7 @@ void VexoraClientMain::clearAddressInputs() {}
 
 bool VexoraClientMain::isDeviceListEmpty() const
 {
-    return true;
+    return DeviceRegistry::instance()->count() == 0;
 }
 
 void VexoraClientMain::setDeviceSearch(bool) {}

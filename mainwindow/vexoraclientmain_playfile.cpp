@@ -1,7 +1,7 @@
 // Pushing a file to the receiver through the embedded file server.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 
 void VexoraClientMain::doPlayFile()
 {

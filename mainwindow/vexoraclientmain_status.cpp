@@ -3,9 +3,9 @@
 // request a status.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "app/logger.h"
-#include "connect/dialogcheckport.h"
 #include "connect/messenger.h"
+#include "core/logger.h"
+#include "dialogs/dialogcheckport.h"
 #include "dialogs/dialogpublic.h"
 #include "engine/desktop_rtsp.h"
 #include "platform/clock.h"

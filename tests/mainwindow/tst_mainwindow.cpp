@@ -1,7 +1,7 @@
 // The controller window under the test X server: its form and pages, its
 // size on screens of several sizes, the painted shadow, dragging, the
 // ten-press counter, messages and the tray icon's clicks.
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "platform/shell.h"
 #include "tests/mainwindow/mainwindowprobe.h"

@@ -78,9 +78,12 @@ private slots:
             probe.connectTo(kReceiver, QStringLiteral("Tavelo Sim"), json, json ? new Messenger(kReceiver) : nullptr);
             if (json)
                 QVERIFY(!m_sim.waitEvent({{"service", "json"}, {"event", "hello"}}, 10000, mark).isEmpty());
+            // Off the connected page the first frame would end the cast.
+            probe.setPage(VexoraClientMain::PageConnected);
             probe.startMirror();
             QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
             QVERIFY(threadNames() != before);
+            QVERIFY(probe.session());
 
             w.exitApp();
             QVERIFY(!probe.session());

@@ -3,7 +3,7 @@
 // request dialog and its timer, invitations, the cast mode withdrawn while
 // casting, the spacing of restarted casts, the connected page, and numbers
 // that mean nothing.
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "tests/mainwindow/mainwindowprobe.h"
 #include "tests/support/eventwait.h"
