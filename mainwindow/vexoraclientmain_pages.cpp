@@ -13,7 +13,13 @@ void VexoraClientMain::buildPages()
     // The receivers found so far, one row each.
     auto *layout = new QHBoxLayout(ui->widget_devices);
     layout->setContentsMargins(int(mScale * 40), int(mScale * 30), 0, int(mScale * 30));
-    layout->addWidget(new VexoraDeviceListView(ui->widget_devices));
+    auto *list = new VexoraDeviceListView(ui->widget_devices);
+    list->setStyleSheet(QStringLiteral("QListWidget{border:none;background:white;}"));
+    QFont font = list->font();
+    font.setPixelSize(int(mScale * 16));
+    list->setFont(font);
+    list->setSpacing(int(mScale * 6));
+    layout->addWidget(list);
 }
 
 void VexoraClientMain::deviceAvailibleList(void *data)

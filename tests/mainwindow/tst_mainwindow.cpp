@@ -1,6 +1,7 @@
 // The controller window under the test X server: its form and pages, its
 // size on screens of several sizes, the painted shadow, dragging, the
 // ten-press counter, messages and the tray icon's clicks.
+#include "connect/deviceregistry.h"
 #include "core/datafolder.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "platform/shell.h"
@@ -162,11 +163,35 @@ private slots:
         MainWindowProbe probe(w);
         probe.connectTo(QStringLiteral("192.168.1.20"), QStringLiteral("Meeting Room"), true);
         probe.status(3);
-        QCoreApplication::processEvents(); // lays the new texts out
+        // The receiver's name and address get the room their texts need.
+        QWidget *names = child<QWidget>(w, "widget_15");
+        QTRY_VERIFY(names->width() >= names->sizeHint().width());
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-connected"));
         probe.status(1);
-        QCoreApplication::processEvents();
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-loading"));
+    }
+
+    // Discovery's first batch turns the not-found page into the list; an
+    // emptied list turns it back.
+    void receiversFoundShowTheList()
+    {
+        VexoraClientMain w;
+        w.show();
+        QCOMPARE(w.currentPage(), int(VexoraClientMain::PageNotFound));
+        auto *batch = new DeviceBatch{{QStringLiteral("Meeting Room"), QStringLiteral("192.168.1.20"), "100000"},
+                                      {QStringLiteral("Lab"), QStringLiteral("192.168.1.21"), "100000"}};
+        QVERIFY(QMetaObject::invokeMethod(&w, "deviceAvailibleList", Q_ARG(void *, batch)));
+        QCOMPARE(w.currentPage(), int(VexoraClientMain::PageDevices));
+        QCOMPARE(DeviceRegistry::instance()->count(), 2);
+        testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-devices"));
+
+        DeviceRegistry::instance()->clearDevices();
+        QVERIFY(QMetaObject::invokeMethod(&w, "showEmptyEvent"));
+        QCOMPARE(w.currentPage(), int(VexoraClientMain::PageNotFound));
+        // Off the list page an empty list changes nothing.
+        MainWindowProbe(w).setPage(VexoraClientMain::PageConnected);
+        QVERIFY(QMetaObject::invokeMethod(&w, "showEmptyEvent"));
+        QCOMPARE(w.currentPage(), int(VexoraClientMain::PageConnected));
     }
 
     void dragMovesTheWindow()
