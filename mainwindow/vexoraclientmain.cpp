@@ -148,7 +148,9 @@ void VexoraClientMain::initConnections()
     initVolumeControl();
 
     mMdns = new desktop_mdns();
-    connect(mMdns, &desktop_mdns::notifyResults, this, &VexoraClientMain::deviceAvailibleList);
+    // Each batch is taken over at once on the discovery thread: a queued
+    // signal still pending when the window goes would lose it.
+    connect(mMdns, &desktop_mdns::notifyResults, this, &VexoraClientMain::queueDeviceBatch, Qt::DirectConnection);
     mMdns->startDiscovery();
 
     mLocalReceiver = new LocalConmunicationReceiver();

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "connect/deviceentry.h"
 #include "mainwindow/launchargs.h"
 #include "mainwindow/serverinfo.h"
 #include "platform/window.h"
 
 #include <QMainWindow>
+#include <QMutex>
 #include <QPoint>
 #include <QString>
 #include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DialogCheckPort;
 class DialogPassword;
@@ -271,6 +274,10 @@ private:
 
     // ---- Pages (vexoraclientmain_pages.cpp) ----
     void buildPages();
+    // Discovery's batches: taken over on the discovery thread, handed to
+    // deviceAvailibleList on the GUI thread.
+    void queueDeviceBatch(void *batch);
+    void takeQueuedDeviceBatches();
     void clearAddressInputs();
     bool isDeviceListEmpty() const;
     // Discovery's list purge and the not-found page's searching picture.
@@ -294,6 +301,10 @@ private:
 
     // Workers that live as long as the window.
     desktop_mdns *mMdns = nullptr;
+    // Batches on their way from the discovery thread; what is left when the
+    // window goes is freed with it.
+    QMutex mBatchMutex;
+    std::vector<std::unique_ptr<DeviceBatch>> mQueuedBatches;
     LocalConmunicationReceiver *mLocalReceiver = nullptr;
     ConnectServerHelper *mConnectHelper = nullptr; // process-wide, not owned
 

@@ -22,6 +22,26 @@ void VexoraClientMain::buildPages()
     layout->addWidget(list);
 }
 
+void VexoraClientMain::queueDeviceBatch(void *batch)
+{
+    {
+        QMutexLocker lock(&mBatchMutex);
+        mQueuedBatches.emplace_back(static_cast<DeviceBatch *>(batch));
+    }
+    QMetaObject::invokeMethod(this, &VexoraClientMain::takeQueuedDeviceBatches, Qt::QueuedConnection);
+}
+
+void VexoraClientMain::takeQueuedDeviceBatches()
+{
+    std::vector<std::unique_ptr<DeviceBatch>> batches;
+    {
+        QMutexLocker lock(&mBatchMutex);
+        batches.swap(mQueuedBatches);
+    }
+    for (std::unique_ptr<DeviceBatch> &batch : batches)
+        deviceAvailibleList(batch.release());
+}
+
 void VexoraClientMain::deviceAvailibleList(void *data)
 {
     DeviceRegistry::instance()->takeBatch(data);
