@@ -95,6 +95,7 @@ StartMirror::StartMirror(QWidget *parent) : QWidget(parent), ui(std::make_unique
 StartMirror::~StartMirror()
 {
     // A refresh emits on this object until it ends.
+    m_closing.store(true);
     for (QFuture<void> &refresh : m_refreshes)
         refresh.waitForFinished();
 }
@@ -166,6 +167,7 @@ void StartMirror::setChoiceChecked(MirrorTool tool, bool checked)
 
 void StartMirror::ShowIt(bool fullConfig)
 {
+    m_choicesShown.store(fullConfig);
     if (fullConfig) {
         ui->widget_other_mirror->show();
         ui->widget_space->show();
@@ -185,6 +187,7 @@ void StartMirror::ShowIt(bool fullConfig)
 void StartMirror::HideIt()
 {
     ui->widget_other_mirror->show();
+    m_choicesShown.store(true);
     hide();
     emit signalUpdateWindowList();
 }
@@ -231,12 +234,7 @@ void StartMirror::OnMirrorTool(bool checked)
             setChoiceChecked(it.value(), false);
         }
     }
-    QList<WindowInfo> cleared;
-    {
-        QMutexLocker lock(&m_mutex);
-        cleared = uncheckAllLocked();
-    }
-    announceUnchecked(cleared);
+    uncheckAllWindow();
 }
 
 HWND StartMirror::GetSelectedWindow()
@@ -247,12 +245,7 @@ HWND StartMirror::GetSelectedWindow()
 void StartMirror::OnWindowSelected(HWND selected)
 {
     if (selected == plat::desktopWindow()) {
-        QList<WindowInfo> cleared;
-        {
-            QMutexLocker lock(&m_mutex);
-            cleared = uncheckAllLocked();
-        }
-        announceUnchecked(cleared);
+        uncheckAllWindow();
         emit signalStartMirrorTool(kScreen);
         uncheckAllWindow();
         setChoiceChecked(kExtendedScreen, false);
@@ -276,12 +269,7 @@ void StartMirror::OnWindowSelected(HWND selected)
     }
     emit signalUpdateWindowList();
     startRefresh();
-    QList<WindowInfo> cleared;
-    {
-        QMutexLocker lock(&m_mutex);
-        cleared = uncheckAllLocked();
-    }
-    announceUnchecked(cleared);
+    uncheckAllWindow();
     setChoiceChecked(kExtendedScreen, false);
     setChoiceChecked(kScreen, true);
 }
@@ -384,6 +372,8 @@ WindowInfo StartMirror::newRecord(HWND window, const QString &title)
 void StartMirror::updateWindowList()
 {
     QMutexLocker serial(&m_refreshMutex);
+    if (m_closing.load())
+        return;
     const HWND desktop = plat::desktopWindow();
     HWND mainWindow = 0;
     QList<HWND> known;
@@ -401,7 +391,11 @@ void StartMirror::updateWindowList()
         if (!plat::isWindow(window) || plat::isIconic(window))
             stale.append(window);
     }
-    if (!anySelected) {
+    // With nothing chosen, a checked choice is announced again. Only where
+    // the choices show: in the window-only picker the screen choice is
+    // checked behind the scenes when a chosen window vanished, and casting
+    // the screen then would override the window the user picks next.
+    if (!anySelected && m_choicesShown.load()) {
         for (MirrorTool tool : {kScreen, kExtendedScreen}) {
             if (m_choiceChecked[tool].load())
                 emit signalStartMirrorTool(tool);
@@ -440,10 +434,17 @@ void StartMirror::updateWindowList()
         {
             QMutexLocker lock(&m_mutex);
             const auto it = m_windows.constFind(window);
-            if (it != m_windows.constEnd())
+            if (it != m_windows.constEnd()) {
                 info = *it;
-            else
-                info = fresh.hwnd ? fresh : newRecord(window, facts->title);
+            } else if (fresh.hwnd) {
+                info = fresh;
+            } else {
+                // Known a moment ago, dropped since by a click on its tile
+                // as the window closed: listed as new, with a generic icon.
+                info.hwnd = window;
+                info.title = facts->title;
+                info.icon = QPixmap::fromImage(genericWindowIcon());
+            }
             info.index = counter++;
             info.thumbnail = capture;
             if (info.selected) {

@@ -101,8 +101,10 @@ private:
 
     std::unique_ptr<Ui::StartMirror> ui;
     QMap<VWidgetButton *, MirrorTool> m_choices;
-    // The choices' checked states as the GUI last set them, for the refresh.
+    // The choices' checked states as the GUI last set them, and whether the
+    // choices panel shows (the full configuration), for the refresh.
     std::atomic<bool> m_choiceChecked[2] = {{false}, {false}};
+    std::atomic<bool> m_choicesShown{true};
     QPointer<QWidget> m_mainWindow;
     int m_captureWidth = 160;
 
@@ -112,5 +114,6 @@ private:
     HWND m_mainWindowId = 0;
 
     QMutex m_refreshMutex;       // one refresh at a time
+    std::atomic<bool> m_closing{false}; // refreshes not yet begun do nothing
     QList<QFuture<void>> m_refreshes; // GUI thread only; awaited on destruction
 };

@@ -86,7 +86,7 @@ bool sameColour(QRgb a, QRgb b)
 struct MainWindowEar {
     QList<MirrorTool> tools;
     QList<HWND> windows;
-    int toolsFromGuiThread = 0;
+    int toolsFromGuiThread = 0; // emitted on the GUI thread: the call reaches the window directly
     void clear()
     {
         tools.clear();
@@ -613,8 +613,9 @@ private slots:
     }
 
     // A tile whose window closed after the list was made: the list is made
-    // again without it, the screen choice is checked, and the click itself
-    // tells the main window nothing.
+    // again without it, the screen choice is checked behind the scenes, and
+    // the main window is not sent to the screen: it hears only of the window
+    // the new list chooses.
     void choosingAClosedWindow()
     {
         const Window gone = appWindow(QStringLiteral("Short-lived"), QRect(500, 40, 300, 200), 0x808080);
@@ -626,12 +627,15 @@ private slots:
         ear.clear();
         const int before = refreshes;
         clickTile(QStringLiteral("Short-lived"));
-        QCOMPARE(ear.toolsFromGuiThread, 0);
         QVERIFY(choice("widget_screen_mirror_body")->isChecked());
-        QVERIFY(testenv::processEventsUntil([&] { return refreshes > before; }, 30000));
+        QVERIFY(testenv::processEventsUntil([&] { return refreshes > before; }, 30000) && drain());
         QVERIFY(!titles().isEmpty());
         QVERIFY(!titles().contains(QStringLiteral("Short-lived")));
+        QCOMPARE(checkedTitles().size(), 1);
+        QVERIFY(ear.tools.isEmpty());
+        QVERIFY(!ear.windows.isEmpty());
         QVERIFY(!ear.windows.contains(HWND(gone)));
+        QCOMPARE(picker->currentTool(), 2);
     }
 
     // While a window shows, its tile follows what it shows.
