@@ -1,6 +1,10 @@
 #pragma once
 
 #include "connect/deviceentry.h"
+#include "dialogs/dialogabout.h"
+#include "dialogs/dialogchangename.h"
+#include "dialogs/dialogshortcut.h"
+#include "mainwindow/fileserver.h"
 #include "mainwindow/launchargs.h"
 #include "mainwindow/serverinfo.h"
 #include "platform/window.h"
@@ -10,6 +14,8 @@
 #include <QPoint>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QTcpSocket>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -22,8 +28,12 @@ class HardInfoManager;
 class LocalConmunicationReceiver;
 class Messenger;
 class MirrorStateManager;
+class QAction;
+class QDialog;
+class QMenu;
 class QTimer;
 class UpdateChecker;
+class widget_voice;
 class desktop_connect_manager_old;
 class desktop_heartbeat;
 class desktop_mdns;
@@ -105,6 +115,24 @@ public:
     void handleInstanceMessage(const QString &message);
     const LaunchArgs &launchArgs() const { return mLaunchArgs; }
 
+    // ---- Play file (vexoraclientmain_playfile.cpp) ----
+
+    // The MIME type the receiver is told for a lower-case file suffix
+    // without its dot; empty for a suffix it does not know.
+    static QString getMimeType(const QString &suffix);
+    // Replaces the open-file dialog of every window: (parent, caption, start
+    // folder, filter) -> the chosen file, empty when cancelled. An empty
+    // function restores Qt's dialog.
+    using FilePicker = std::function<QUrl(QWidget *parent, const QString &caption, const QUrl &folder,
+                                          const QString &filter)>;
+    static void setFilePicker(FilePicker picker);
+
+    // ---- Volume (vexoraclientmain_volume.cpp) ----
+
+    // Stores the volume of the sound sent to the receiver (0 to 100); the
+    // popup and its button are left as they are.
+    static void setVolume(int value);
+
 signals:
     // The window's own way to request a status: a direct call of
     // updateLayoutStatus on the GUI thread.
@@ -172,14 +200,40 @@ private slots:
     // ---- Tray icon, menus and global shortcuts (vexoraclientmain_tray.cpp) ----
     void restoreMainWindow();
     void systemTrayIconActivated(QSystemTrayIcon::ActivationReason reason);
+    // The settings menu just above the button that opens it, left edges
+    // aligned; each page has one such button.
+    void showSettingsMenu(QWidget *btn);
+    void on_btn_settings_clicked();
+    void on_btn_settings_2_clicked();
+    void on_btn_settings_3_clicked();
+    // The settings menu's dialogs (modal, shown without blocking) and the
+    // data folder, where the logs are.
+    void showAboutDialog();
+    void showChangeNameDialog();
+    void shortCutSetting();
+    void showLogDir();
+    // The start/stop and pause/resume shortcuts: only on the connected page.
+    void shortCutKeyPressedCtrlE();
+    void shortCutKeyPressedCtrlP();
+    // A desktop shortcut that connects to this receiver and shares.
+    void on_btn_shortcut_clicked();
 
     // ---- Volume (vexoraclientmain_volume.cpp) ----
+    // Opens the volume popup above its button, or closes it.
+    void on_btn_voice_clicked();
+    // The popup's slider moved: the volume and the button's look follow.
+    void dealVolume(int value);
+    // The mute shortcut: silence, or back to 50 from silence.
+    void shortCutKeyMute();
 
     // ---- Checks and settings (vexoraclientmain_checks.cpp) ----
     void checkNetwork();
 
     // ---- Play file (vexoraclientmain_playfile.cpp) ----
+    // Lets the user pick a file and tells the receiver to fetch it from the
+    // file server, which starts with the first push.
     void doPlayFile();
+    void playFile();
 
     // ---- Previews (vexoraclientmain_preview.cpp) ----
     void dealServerStopPreview();
@@ -256,10 +310,19 @@ private:
     void initShortcutDialog();
     void initSettingsDialogs();
     void hideAboutDialog();
+    void showDialogModeless(QDialog *dialog);
+    // The receiver's name, or its address when it has none.
+    QString receiverTitle() const;
+    // Rewrites the desktop shortcut after connecting with another password
+    // than the shortcut's; only logged.
+    void updateShortcutAfterConnect();
+    bool createReceiverShortcut(bool extendScreen);
 
     // ---- Volume (vexoraclientmain_volume.cpp) ----
     void initVolumeControl();
     void hideVoiceWidget();
+    // The button's look for the stored volume: muted at 0.
+    void updateVoiceButton();
 
     // ---- Checks and settings (vexoraclientmain_checks.cpp) ----
     void checkLocalReceiver();
@@ -270,6 +333,13 @@ private:
     bool isExtendScreenSupported() const;
 
     // ---- Play file (vexoraclientmain_playfile.cpp) ----
+    // Starts the file server once, on the first free port from
+    // mFileServerPort on; false when none is left.
+    bool startFileServer();
+    // Leaving the receiver: the push's connection goes and nobody may fetch
+    // until the next push.
+    void releasePlayFile();
+    // Exit: the server's thread ends and is joined.
     void stopFileServer();
 
     // ---- Pages (vexoraclientmain_pages.cpp) ----
@@ -360,4 +430,29 @@ private:
 
     // Command-line request.
     LaunchArgs mLaunchArgs;
+
+    // Tray icon and menus.
+    QMenu *mSettingsMenu = nullptr;
+    QMenu *mInviteMenu = nullptr;
+    QMenu *mTrayMenu = nullptr;
+    QAction *mVirtualSoundAction = nullptr;
+    QSystemTrayIcon *mTrayIcon = nullptr;
+    // Dialogs of the settings menu; the shortcut dialog holds the global
+    // hot keys for the window's whole life.
+    std::unique_ptr<DialogChangeName> mChangeNameDialog;
+    std::unique_ptr<DialogAbout> mAboutDialog;
+    std::unique_ptr<DialogShortcut> mShortcutDialog;
+
+    // Volume popup (a child of the connected page) and the two looks of its
+    // button.
+    widget_voice *mVoiceWidget = nullptr;
+    QString mVoiceNormalStyle;
+    QString mVoiceMuteStyle;
+
+    // Play file: the server (started by the first push), the port it was
+    // asked to search from (then the port it took), the last push's
+    // connection to the receiver.
+    std::unique_ptr<FileServer> mFileServer;
+    int mFileServerPort = 8989;
+    std::unique_ptr<QTcpSocket> mPlayFileSocket;
 };

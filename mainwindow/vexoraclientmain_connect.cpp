@@ -58,6 +58,7 @@ void VexoraClientMain::disconnectServer()
     stopReconnect();
     resetConnectionState();
     resetLaunchArgs();
+    releasePlayFile();
 }
 
 void VexoraClientMain::resetConnectionState()

@@ -2,17 +2,280 @@
 // they open.
 #include "mainwindow/vexoraclientmain.h"
 
+#include "core/datafolder.h"
+#include "core/logger.h"
+#include "dialogs/dialogabout.h"
+#include "dialogs/dialogchangename.h"
+#include "dialogs/dialogshortcut.h"
+#include "engine/castingsettings.h"
+#include "engine/desktop_rtsp.h"
+#include "platform/shell.h"
 #include "preview/desktop_preview_control.h"
+#include "ui_vexoraclientmain.h"
 
-void VexoraClientMain::initTrayMenu() {}
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QSettings> // MERGE
 
-void VexoraClientMain::updateShortcutToolTip() {}
+namespace {
 
-void VexoraClientMain::initShortcutDialog() {}
+// A menu of the window: a frameless popup on a see-through background,
+// styled by the application style sheet, with text of this pixel size.
+void styleMenu(QMenu *menu, int pixelSize, bool noShadow)
+{
+    Qt::WindowFlags flags = Qt::Popup | Qt::FramelessWindowHint;
+    if (noShadow)
+        flags |= Qt::NoDropShadowWindowHint;
+    menu->setWindowFlags(flags);
+    menu->setAttribute(Qt::WA_TranslucentBackground);
+    if (pixelSize > 0) {
+        QFont font = menu->font();
+        font.setPixelSize(pixelSize);
+        font.setWeight(QFont::Normal);
+        menu->setFont(font);
+    }
+}
 
-void VexoraClientMain::initSettingsDialogs() {}
+QAction *checkableAction(const QString &text, QActionGroup *group, QObject *parent)
+{
+    auto *action = new QAction(text, parent);
+    action->setCheckable(true);
+    if (group)
+        group->addAction(action);
+    return action;
+}
 
-void VexoraClientMain::hideAboutDialog() {}
+} // namespace
+
+void VexoraClientMain::initTrayMenu()
+{
+    // The invitation submenu: accept at once, or ask each time.
+    auto *inviteGroup = new QActionGroup(this);
+    inviteGroup->setExclusive(true);
+    QAction *autoAccept = checkableAction(tr("Auto Accept"), inviteGroup, this);
+    QAction *needAuth = checkableAction(tr("need Auth"), inviteGroup, this);
+    mVirtualSoundAction = checkableAction(tr("str_virtual_sound"), nullptr, this);
+    mInviteMenu = new QMenu(tr("str_InviteCast"), this);
+    mInviteMenu->addAction(autoAccept);
+    mInviteMenu->addSeparator();
+    mInviteMenu->addAction(needAuth);
+    (getInviteCastAutoAccept() == 1 ? autoAccept : needAuth)->setChecked(true);
+    // MERGE connect(autoAccept, &QAction::triggered, this, &VexoraClientMain::inviteCastAcceptEvent);
+    // MERGE connect(needAuth, &QAction::triggered, this, &VexoraClientMain::inviteCastNeedAuthEvent);
+
+    auto *deviceName = new QAction(tr("device_name"), this);
+    auto *shortcutKeys = new QAction(tr("shortCut"), this);
+    auto *about = new QAction(tr("about"), this);
+    auto *open = new QAction(tr("open"), this);
+    auto *exit = new QAction(tr("exit"), this);
+    auto *getLog = new QAction(tr("GetLog"), this);
+    connect(deviceName, &QAction::triggered, this, &VexoraClientMain::showChangeNameDialog);
+    connect(shortcutKeys, &QAction::triggered, this, &VexoraClientMain::shortCutSetting);
+    connect(about, &QAction::triggered, this, &VexoraClientMain::showAboutDialog);
+    connect(getLog, &QAction::triggered, this, &VexoraClientMain::showLogDir);
+    connect(open, &QAction::triggered, this, &VexoraClientMain::restoreMainWindow);
+    connect(exit, &QAction::triggered, this, &VexoraClientMain::exitApp);
+    mVirtualSoundAction->setChecked(readVirtualAudioEnable() == 1);
+    // MERGE connect(mVirtualSoundAction, &QAction::triggered, this, &VexoraClientMain::enableVirtualSound);
+
+    // The settings menu above the pages' settings buttons.
+    mSettingsMenu = new QMenu(tr("str_help"), this);
+    mSettingsMenu->addAction(deviceName);
+    mSettingsMenu->addSeparator();
+    mSettingsMenu->addMenu(mInviteMenu);
+    mSettingsMenu->addSeparator();
+    mSettingsMenu->addAction(shortcutKeys);
+    mSettingsMenu->addSeparator();
+    mSettingsMenu->addAction(mVirtualSoundAction);
+    mSettingsMenu->addSeparator();
+    mSettingsMenu->addAction(getLog);
+    mSettingsMenu->addSeparator();
+    mSettingsMenu->addAction(about);
+    const int settingsPixels = int(mScale * 14);
+    styleMenu(mSettingsMenu, settingsPixels, true);
+    styleMenu(mInviteMenu, settingsPixels, true);
+
+    // The share-mode menu of the connected page.
+    auto *shareGroup = new QActionGroup(this);
+    shareGroup->setExclusive(true);
+    QAction *mShareScreenAction = checkableAction(tr("share screen"), shareGroup, this);
+    QAction *mShareExtendAction = checkableAction(tr("share extend"), shareGroup, this);
+    QAction *mShareAppAction = checkableAction(tr("share appliction"), shareGroup, this);
+    QMenu *mShareModeMenu = new QMenu(this);
+    mShareModeMenu->setObjectName(QStringLiteral("MirrorContent"));
+    mShareModeMenu->addAction(mShareScreenAction);
+    mShareModeMenu->addAction(mShareAppAction);
+    mShareModeMenu->addAction(mShareExtendAction);
+    // MERGE connect(mShareScreenAction, &QAction::triggered, this, &VexoraClientMain::setMirrorScreen);
+    // MERGE connect(mShareAppAction, &QAction::triggered, this, &VexoraClientMain::setAppScreen);
+    // MERGE connect(mShareExtendAction, &QAction::triggered, this, &VexoraClientMain::setExtendScreen);
+    styleMenu(mShareModeMenu, int(mScale * 13), false);
+
+    // Both menus know their height before they first open (showSettingsMenu
+    // places the menu by it), without being shown: on X11 a popup shown now
+    // would take the mouse and keyboard at start-up.
+    for (QMenu *menu : {mSettingsMenu, mShareModeMenu}) {
+        menu->ensurePolished();
+        menu->adjustSize();
+    }
+
+    mTrayMenu = new QMenu(this);
+    mTrayMenu->addAction(open);
+    mTrayMenu->addSeparator();
+    mTrayMenu->addAction(exit);
+    styleMenu(mTrayMenu, 0, false);
+
+    mTrayIcon = new QSystemTrayIcon(this);
+    mTrayIcon->setContextMenu(mTrayMenu);
+    mTrayIcon->setToolTip(tr("Vexora Client"));
+    mTrayIcon->setIcon(QIcon(QStringLiteral(":/res/res/icon.png")));
+    mTrayIcon->setVisible(true);
+    connect(mTrayIcon, &QSystemTrayIcon::activated, this, &VexoraClientMain::systemTrayIconActivated);
+}
+
+void VexoraClientMain::showSettingsMenu(QWidget *btn)
+{
+    const QPoint origin = btn->mapToGlobal(QPoint(0, 0));
+    const QPoint pos = origin + QPoint(0, int(-mSettingsMenu->height() - 5 * mScale));
+    LOG_DEBUG() << "pos:" << pos.x() << pos.y() << "mapToGlobal " << origin.x() << origin.y();
+    mSettingsMenu->move(pos);
+    mSettingsMenu->show();
+}
+
+void VexoraClientMain::on_btn_settings_clicked()
+{
+    showSettingsMenu(ui->btn_settings);
+}
+
+void VexoraClientMain::on_btn_settings_2_clicked()
+{
+    showSettingsMenu(ui->btn_settings_2);
+}
+
+void VexoraClientMain::on_btn_settings_3_clicked()
+{
+    showSettingsMenu(ui->btn_settings_3);
+}
+
+// ---- Dialogs of the settings menu ----
+
+void VexoraClientMain::initSettingsDialogs()
+{
+    mChangeNameDialog = std::make_unique<DialogChangeName>([](const QString &name) { // MERGE setClientName
+        QSettings(vexoraIniPath(), QSettings::IniFormat).setValue(QStringLiteral("client_name"), name);
+    });
+    connect(mChangeNameDialog.get(), &DialogChangeName::signalNameChange, this, &VexoraClientMain::changeNameEvent);
+    mAboutDialog = std::make_unique<DialogAbout>();
+    // MERGE connect(mAboutDialog.get(), &DialogAbout::updtateClickSignal, this, &VexoraClientMain::checkUpdateEvent);
+}
+
+void VexoraClientMain::initShortcutDialog()
+{
+    mShortcutDialog = std::make_unique<DialogShortcut>();
+    connect(mShortcutDialog.get(), &DialogShortcut::signal_start_cast, this,
+            &VexoraClientMain::shortCutKeyPressedCtrlE);
+    connect(mShortcutDialog.get(), &DialogShortcut::signal_pause_cast, this,
+            &VexoraClientMain::shortCutKeyPressedCtrlP);
+    connect(mShortcutDialog.get(), &DialogShortcut::signal_mute, this, &VexoraClientMain::shortCutKeyMute);
+}
+
+void VexoraClientMain::showDialogModeless(QDialog *dialog)
+{
+    dialog->move(centerPosFor(dialog));
+    dialog->setModal(true);
+    dialog->show();
+}
+
+void VexoraClientMain::showAboutDialog()
+{
+    LOG_DEBUG() << "VexoraClientMain::showAboutDialog";
+    showDialogModeless(mAboutDialog.get());
+}
+
+void VexoraClientMain::showChangeNameDialog()
+{
+    LOG_DEBUG() << "VexoraClientMain::showChangeNameDialog";
+    mChangeNameDialog->loadName();
+    showDialogModeless(mChangeNameDialog.get());
+}
+
+void VexoraClientMain::shortCutSetting()
+{
+    LOG_DEBUG() << "VexoraClientMain::shortCutSetting";
+    mShortcutDialog->prepare();
+    showDialogModeless(mShortcutDialog.get());
+}
+
+void VexoraClientMain::showLogDir()
+{
+    plat::shell::openLocalFile(dataFolder());
+}
+
+void VexoraClientMain::hideAboutDialog()
+{
+    if (mAboutDialog && mAboutDialog->isVisible())
+        mAboutDialog->hide();
+}
+
+// ---- Global shortcuts ----
+
+void VexoraClientMain::shortCutKeyPressedCtrlE()
+{
+    LOG_DEBUG() << "VexoraClientMain::shortCutKeyPressedCtrlE";
+    if (currentPage() != PageConnected)
+        return;
+    emit signalNotifyStatus(mHandleshake ? 36 : 5);
+}
+
+void VexoraClientMain::shortCutKeyPressedCtrlP()
+{
+    LOG_DEBUG() << "VexoraClientMain::shortCutKeyPressedCtrlP";
+    // The pause button is part of the casting look; the window itself may
+    // be minimised meanwhile.
+    if (currentPage() != PageConnected || !ui->btn_share_pause->isVisibleTo(this) || !mHandleshake)
+        return;
+    emit signalNotifyStatus(mHandleshake->isPaused() ? 9 : 8);
+}
+
+// ---- The desktop shortcut of the connected receiver ----
+
+QString VexoraClientMain::receiverTitle() const
+{
+    return mServerInfo.name.isEmpty() ? mServerInfo.ip : mServerInfo.name;
+}
+
+void VexoraClientMain::updateShortcutToolTip()
+{
+    ui->btn_shortcut->setToolTip(tr("Add a shortcut to the desktop for %1").arg(receiverTitle()));
+}
+
+void VexoraClientMain::on_btn_shortcut_clicked()
+{
+    if (createReceiverShortcut(readExtendScreenEnable() != 0)) {
+        LOG_DEBUG() << "createShortcutWithInfor success!";
+        showMessage(QString(), tr("create %1 shortcut success").arg(receiverTitle()));
+    } else {
+        showMessage(QString(), tr("create shortcut fail"));
+    }
+}
+
+void VexoraClientMain::updateShortcutAfterConnect()
+{
+    if (createReceiverShortcut(false))
+        LOG_DEBUG() << "createShortcutWithInfor update success!";
+    else
+        LOG_DEBUG() << "createShortcutWithInfor update fail";
+}
+
+bool VexoraClientMain::createReceiverShortcut(bool extendScreen)
+{
+    // Written once the desktop-shortcut writer is part of the window.
+    Q_UNUSED(extendScreen)
+    return false;
+}
+
+// ---- The tray icon ----
 
 void VexoraClientMain::restoreMainWindow()
 {

@@ -1,6 +1,79 @@
-// The volume of the sound sent to the receiver and its popup.
+// The volume of the sound sent to the receiver and its popup. The value is
+// the setting "/other/volume" (0 to 100), which the sound sender reads for
+// every block it encodes; the PC's own output is not touched.
 #include "mainwindow/vexoraclientmain.h"
 
-void VexoraClientMain::initVolumeControl() {}
+#include "core/datafolder.h"
+#include "core/logger.h"
+#include "engine/castingsettings.h"
+#include "mainwindow/widget_voice.h"
+#include "ui_vexoraclientmain.h"
 
-void VexoraClientMain::hideVoiceWidget() {}
+#include <QSettings>
+
+namespace {
+
+// The mute shortcut's way back from silence.
+constexpr int kUnmuteVolume = 50;
+
+} // namespace
+
+void VexoraClientMain::initVolumeControl()
+{
+    mVoiceWidget = new widget_voice(ui->page_connected);
+    mVoiceWidget->applyScale(mScale);
+    mVoiceWidget->hide();
+    mVoiceWidget->setValue(readVolume());
+    connect(mVoiceWidget, &widget_voice::sliderMoved, this, &VexoraClientMain::dealVolume);
+
+    mVoiceNormalStyle = QStringLiteral(
+        "QPushButton{ background:none; border-image:url(:/res/ui/connected_volume_btn_normal.png);}"
+        "QPushButton:pressed{border-image:url(:/res/ui/connected_volume_btn_pressed.png);}");
+    mVoiceMuteStyle = QStringLiteral(
+        "QPushButton{background:none; border-image:url(:/res/ui/mute_volume_btn_normal.png);}"
+        "QPushButton:pressed{border-image:url(:/res/ui/mute_volume_btn_pressed.png);}");
+    updateVoiceButton();
+}
+
+void VexoraClientMain::updateVoiceButton()
+{
+    ui->btn_voice->setStyleSheet(readVolume() != 0 ? mVoiceNormalStyle : mVoiceMuteStyle);
+}
+
+void VexoraClientMain::hideVoiceWidget()
+{
+    if (mVoiceWidget && !mVoiceWidget->isHidden())
+        mVoiceWidget->hide();
+}
+
+void VexoraClientMain::on_btn_voice_clicked()
+{
+    if (!mVoiceWidget->isHidden()) {
+        mVoiceWidget->hide();
+        return;
+    }
+    // Above the button, 5 x scale pixels higher and 10 x scale to the left.
+    const QPoint origin = ui->btn_voice->mapToGlobal(QPoint(0, 0));
+    mVoiceWidget->move(origin + QPoint(int(-10 * mScale), int(-mVoiceWidget->height() - 5 * mScale)));
+    mVoiceWidget->show();
+}
+
+void VexoraClientMain::dealVolume(int value)
+{
+    setVolume(value);
+    updateVoiceButton();
+}
+
+void VexoraClientMain::setVolume(int value)
+{
+    QSettings settings(settingsIniPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("/other/volume"), QString::number(value));
+}
+
+void VexoraClientMain::shortCutKeyMute()
+{
+    setVolume(readVolume() != 0 ? 0 : kUnmuteVolume);
+    // The slider's own report then stores the same value once more.
+    mVoiceWidget->setValue(readVolume());
+    updateVoiceButton();
+}

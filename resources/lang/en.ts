@@ -16,6 +16,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Check Update</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Privacy Policy</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Service Agreement</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. All rights reserved.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Your name will be showed on receiver</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Input cannot be empty!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +98,29 @@
     <message>
         <source>check portting</source>
         <translation>Waiting for the port release...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Enter a keyboard shortcut</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>None</translation>
     </message>
 </context>
 <context>
@@ -106,6 +191,45 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Shortcut Keys</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Start/Stop Sharing</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Pause/Restore Sharing</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Restore Defaults</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>None</translation>
     </message>
 </context>
 <context>
@@ -348,6 +472,86 @@
         <source>Server has disabled this feature!</source>
         <translation>Receiver has disabled this feature!</translation>
     </message>
+    <message>
+        <source>The file cannot be pushed: no network port is free for it.</source>
+        <translation>The file cannot be pushed: no network port is free for it.</translation>
+    </message>
+    <message>
+        <source>openfile</source>
+        <translation>Push File</translation>
+    </message>
+    <message>
+        <source>Auto Accept</source>
+        <translation>Auto-accept</translation>
+    </message>
+    <message>
+        <source>need Auth</source>
+        <translation>Notify me</translation>
+    </message>
+    <message>
+        <source>str_virtual_sound</source>
+        <translation>Virtual Audio Cable</translation>
+    </message>
+    <message>
+        <source>str_InviteCast</source>
+        <translation>Invitation for Mirroring</translation>
+    </message>
+    <message>
+        <source>device_name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>shortCut</source>
+        <translation>Shortcut Keys</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>GetLog</source>
+        <translation>Get Logs</translation>
+    </message>
+    <message>
+        <source>str_help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vexora Client</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Create a shortcut to the desktop for %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>The shortcut for %1 was created successfully on your desktop.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Shortcut creation failed!</translation>
+    </message>
 </context>
 <context>
     <name>messageBox</name>
@@ -370,6 +574,13 @@
     <message>
         <source>str_company_website</source>
         <translation>Website: </translation>
+    </message>
+</context>
+<context>
+    <name>widget_voice</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
     </message>
 </context>
 </TS>

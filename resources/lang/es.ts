@@ -16,6 +16,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Buscar actualizaciones</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Política de privacidad</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Acuerdo de servicio</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Todos los derechos reservados.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Su nombre se mostrará en el receptor</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>¡La entrada no puede estar vacía!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +98,29 @@
     <message>
         <source>check portting</source>
         <translation>Esperando a que se libere el puerto...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Pulse un atajo de teclado</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Ninguno</translation>
     </message>
 </context>
 <context>
@@ -106,6 +191,45 @@
     <message>
         <source>OK</source>
         <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Atajos de teclado</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Iniciar/detener el uso compartido</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Pausar/reanudar el uso compartido</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Silenciar</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Restaurar valores predeterminados</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Ninguno</translation>
     </message>
 </context>
 <context>
@@ -348,6 +472,86 @@
         <source>Server has disabled this feature!</source>
         <translation>¡El receptor ha desactivado esta función!</translation>
     </message>
+    <message>
+        <source>The file cannot be pushed: no network port is free for it.</source>
+        <translation>No se puede enviar el archivo: no hay ningún puerto de red libre.</translation>
+    </message>
+    <message>
+        <source>openfile</source>
+        <translation>Enviar archivo</translation>
+    </message>
+    <message>
+        <source>Auto Accept</source>
+        <translation>Aceptar automáticamente</translation>
+    </message>
+    <message>
+        <source>need Auth</source>
+        <translation>Avisarme</translation>
+    </message>
+    <message>
+        <source>str_virtual_sound</source>
+        <translation>Cable de audio virtual</translation>
+    </message>
+    <message>
+        <source>str_InviteCast</source>
+        <translation>Invitaciones a compartir pantalla</translation>
+    </message>
+    <message>
+        <source>device_name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>shortCut</source>
+        <translation>Atajos de teclado</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>Abrir</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>Salir</translation>
+    </message>
+    <message>
+        <source>GetLog</source>
+        <translation>Obtener registros</translation>
+    </message>
+    <message>
+        <source>str_help</source>
+        <translation>Ayuda</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vexora Client</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Crear un acceso directo en el escritorio para %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>El acceso directo para %1 se ha creado en su escritorio.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>¡No se pudo crear el acceso directo!</translation>
+    </message>
 </context>
 <context>
     <name>messageBox</name>
@@ -370,6 +574,13 @@
     <message>
         <source>str_company_website</source>
         <translation>Sitio web: </translation>
+    </message>
+</context>
+<context>
+    <name>widget_voice</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
     </message>
 </context>
 </TS>

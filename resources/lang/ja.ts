@@ -16,6 +16,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>バージョン情報</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>アップデートを確認</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>プライバシーポリシー</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>サービス利用規約</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. 無断複写・転載を禁じます。</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>この名前が受信側に表示されます</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +98,29 @@
     <message>
         <source>check portting</source>
         <translation>ポートの解放を待っています...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>ショートカットキーを押してください</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>なし</translation>
     </message>
 </context>
 <context>
@@ -106,6 +191,45 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>ショートカットキー</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>共有の開始/停止</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>共有の一時停止/再開</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>ミュート</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>既定値に戻す</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>なし</translation>
     </message>
 </context>
 <context>
@@ -348,6 +472,86 @@
         <source>Server has disabled this feature!</source>
         <translation>受信側でこの機能が無効になっています！</translation>
     </message>
+    <message>
+        <source>The file cannot be pushed: no network port is free for it.</source>
+        <translation>ファイルを送信できません: 空いているネットワークポートがありません。</translation>
+    </message>
+    <message>
+        <source>openfile</source>
+        <translation>ファイルを送信</translation>
+    </message>
+    <message>
+        <source>Auto Accept</source>
+        <translation>自動で承認</translation>
+    </message>
+    <message>
+        <source>need Auth</source>
+        <translation>通知する</translation>
+    </message>
+    <message>
+        <source>str_virtual_sound</source>
+        <translation>仮想オーディオケーブル</translation>
+    </message>
+    <message>
+        <source>str_InviteCast</source>
+        <translation>ミラーリングの招待</translation>
+    </message>
+    <message>
+        <source>device_name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>shortCut</source>
+        <translation>ショートカットキー</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>バージョン情報</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>開く</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>終了</translation>
+    </message>
+    <message>
+        <source>GetLog</source>
+        <translation>ログを取得</translation>
+    </message>
+    <message>
+        <source>str_help</source>
+        <translation>ヘルプ</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vexora Client</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>%1 のショートカットをデスクトップに作成</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>%1 のショートカットをデスクトップに作成しました。</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>ショートカットを作成できませんでした！</translation>
+    </message>
 </context>
 <context>
     <name>messageBox</name>
@@ -370,6 +574,13 @@
     <message>
         <source>str_company_website</source>
         <translation>Web サイト: </translation>
+    </message>
+</context>
+<context>
+    <name>widget_voice</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
     </message>
 </context>
 </TS>

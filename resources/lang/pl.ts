@@ -16,6 +16,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>O programie</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Sprawdź aktualizacje</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Polityka prywatności</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Umowa serwisowa</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Wszelkie prawa zastrzeżone.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Twoja nazwa będzie widoczna na odbiorniku</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Pole nie może być puste!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +98,29 @@
     <message>
         <source>check portting</source>
         <translation>Oczekiwanie na zwolnienie portu...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Naciśnij skrót klawiszowy</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Brak</translation>
     </message>
 </context>
 <context>
@@ -106,6 +191,45 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Skróty klawiszowe</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Rozpocznij/zatrzymaj udostępnianie</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Wstrzymaj/wznów udostępnianie</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Wycisz</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Przywróć domyślne</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Brak</translation>
     </message>
 </context>
 <context>
@@ -348,6 +472,86 @@
         <source>Server has disabled this feature!</source>
         <translation>Odbiornik wyłączył tę funkcję!</translation>
     </message>
+    <message>
+        <source>The file cannot be pushed: no network port is free for it.</source>
+        <translation>Nie można wysłać pliku: brak wolnego portu sieciowego.</translation>
+    </message>
+    <message>
+        <source>openfile</source>
+        <translation>Wyślij plik</translation>
+    </message>
+    <message>
+        <source>Auto Accept</source>
+        <translation>Akceptuj automatycznie</translation>
+    </message>
+    <message>
+        <source>need Auth</source>
+        <translation>Powiadom mnie</translation>
+    </message>
+    <message>
+        <source>str_virtual_sound</source>
+        <translation>Wirtualny kabel audio</translation>
+    </message>
+    <message>
+        <source>str_InviteCast</source>
+        <translation>Zaproszenia do udostępniania</translation>
+    </message>
+    <message>
+        <source>device_name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>shortCut</source>
+        <translation>Skróty klawiszowe</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>O programie</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>Otwórz</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>Zakończ</translation>
+    </message>
+    <message>
+        <source>GetLog</source>
+        <translation>Pobierz dzienniki</translation>
+    </message>
+    <message>
+        <source>str_help</source>
+        <translation>Pomoc</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vexora Client</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Utwórz skrót na pulpicie dla %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>Skrót dla %1 został utworzony na pulpicie.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Nie udało się utworzyć skrótu!</translation>
+    </message>
 </context>
 <context>
     <name>messageBox</name>
@@ -370,6 +574,13 @@
     <message>
         <source>str_company_website</source>
         <translation>Strona internetowa: </translation>
+    </message>
+</context>
+<context>
+    <name>widget_voice</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
     </message>
 </context>
 </TS>

@@ -16,6 +16,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Sobre</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Verificar atualizações</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Política de privacidade</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Contrato de serviço</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Todos os direitos reservados.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Seu nome será exibido no receptor</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>A entrada não pode estar vazia!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +98,29 @@
     <message>
         <source>check portting</source>
         <translation>Aguardando a liberação da porta...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Pressione um atalho de teclado</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Nenhum</translation>
     </message>
 </context>
 <context>
@@ -106,6 +191,45 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Teclas de atalho</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Iniciar/parar compartilhamento</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Pausar/retomar compartilhamento</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Silenciar</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Restaurar padrões</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Nenhum</translation>
     </message>
 </context>
 <context>
@@ -348,6 +472,86 @@
         <source>Server has disabled this feature!</source>
         <translation>O receptor desativou este recurso!</translation>
     </message>
+    <message>
+        <source>The file cannot be pushed: no network port is free for it.</source>
+        <translation>Não é possível enviar o arquivo: nenhuma porta de rede está livre.</translation>
+    </message>
+    <message>
+        <source>openfile</source>
+        <translation>Enviar arquivo</translation>
+    </message>
+    <message>
+        <source>Auto Accept</source>
+        <translation>Aceitar automaticamente</translation>
+    </message>
+    <message>
+        <source>need Auth</source>
+        <translation>Notificar-me</translation>
+    </message>
+    <message>
+        <source>str_virtual_sound</source>
+        <translation>Cabo de áudio virtual</translation>
+    </message>
+    <message>
+        <source>str_InviteCast</source>
+        <translation>Convites para espelhamento</translation>
+    </message>
+    <message>
+        <source>device_name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>shortCut</source>
+        <translation>Teclas de atalho</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>Sobre</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>Abrir</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>Sair</translation>
+    </message>
+    <message>
+        <source>GetLog</source>
+        <translation>Obter registros</translation>
+    </message>
+    <message>
+        <source>str_help</source>
+        <translation>Ajuda</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vexora Client</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Criar um atalho na área de trabalho para %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>O atalho para %1 foi criado na sua área de trabalho.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Falha ao criar o atalho!</translation>
+    </message>
 </context>
 <context>
     <name>messageBox</name>
@@ -370,6 +574,13 @@
     <message>
         <source>str_company_website</source>
         <translation>Site: </translation>
+    </message>
+</context>
+<context>
+    <name>widget_voice</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
     </message>
 </context>
 </TS>

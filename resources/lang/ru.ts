@@ -16,6 +16,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Проверить обновления</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Политика конфиденциальности</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Пользовательское соглашение</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Все права защищены.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Это имя будет показано на приёмнике</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +98,29 @@
     <message>
         <source>check portting</source>
         <translation>Ожидание освобождения порта...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Нажмите сочетание клавиш</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Нет</translation>
     </message>
 </context>
 <context>
@@ -106,6 +191,45 @@
     <message>
         <source>OK</source>
         <translation>ОК</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Сочетания клавиш</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Начать/остановить трансляцию</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Приостановить/возобновить трансляцию</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Без звука</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Восстановить по умолчанию</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Нет</translation>
     </message>
 </context>
 <context>
@@ -348,6 +472,86 @@
         <source>Server has disabled this feature!</source>
         <translation>Приёмник отключил эту функцию!</translation>
     </message>
+    <message>
+        <source>The file cannot be pushed: no network port is free for it.</source>
+        <translation>Не удаётся отправить файл: нет свободного сетевого порта.</translation>
+    </message>
+    <message>
+        <source>openfile</source>
+        <translation>Отправить файл</translation>
+    </message>
+    <message>
+        <source>Auto Accept</source>
+        <translation>Принимать автоматически</translation>
+    </message>
+    <message>
+        <source>need Auth</source>
+        <translation>Спрашивать меня</translation>
+    </message>
+    <message>
+        <source>str_virtual_sound</source>
+        <translation>Виртуальный аудиокабель</translation>
+    </message>
+    <message>
+        <source>str_InviteCast</source>
+        <translation>Приглашения к трансляции</translation>
+    </message>
+    <message>
+        <source>device_name</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>shortCut</source>
+        <translation>Сочетания клавиш</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>GetLog</source>
+        <translation>Получить журналы</translation>
+    </message>
+    <message>
+        <source>str_help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vexora Client</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Создать ярлык для %1 на рабочем столе</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>Ярлык для %1 создан на рабочем столе.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Не удалось создать ярлык!</translation>
+    </message>
 </context>
 <context>
     <name>messageBox</name>
@@ -370,6 +574,13 @@
     <message>
         <source>str_company_website</source>
         <translation>Сайт: </translation>
+    </message>
+</context>
+<context>
+    <name>widget_voice</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
     </message>
 </context>
 </TS>

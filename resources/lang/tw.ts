@@ -16,6 +16,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>關於</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>檢查更新</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>隱私權政策</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>服務協議</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. 版權所有。</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>您的名稱將顯示在接收端</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>輸入不能為空！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +98,29 @@
     <message>
         <source>check portting</source>
         <translation>正在等待連接埠釋放...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>請按下快速鍵</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>無</translation>
     </message>
 </context>
 <context>
@@ -106,6 +191,45 @@
     <message>
         <source>OK</source>
         <translation>確定</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>快速鍵</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>開始/停止分享</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>暫停/恢復分享</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>靜音</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>還原預設值</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>無</translation>
     </message>
 </context>
 <context>
@@ -348,6 +472,86 @@
         <source>Server has disabled this feature!</source>
         <translation>接收端已停用此功能！</translation>
     </message>
+    <message>
+        <source>The file cannot be pushed: no network port is free for it.</source>
+        <translation>無法推送檔案：沒有可用的網路連接埠。</translation>
+    </message>
+    <message>
+        <source>openfile</source>
+        <translation>推送檔案</translation>
+    </message>
+    <message>
+        <source>Auto Accept</source>
+        <translation>自動接受</translation>
+    </message>
+    <message>
+        <source>need Auth</source>
+        <translation>通知我</translation>
+    </message>
+    <message>
+        <source>str_virtual_sound</source>
+        <translation>虛擬音訊線</translation>
+    </message>
+    <message>
+        <source>str_InviteCast</source>
+        <translation>鏡像投屏邀請</translation>
+    </message>
+    <message>
+        <source>device_name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>shortCut</source>
+        <translation>快速鍵</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>關於</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>開啟</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>結束</translation>
+    </message>
+    <message>
+        <source>GetLog</source>
+        <translation>取得記錄檔</translation>
+    </message>
+    <message>
+        <source>str_help</source>
+        <translation>說明</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vexora Client</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>在桌面建立 %1 的捷徑</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>已在桌面建立 %1 的捷徑。</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>建立捷徑失敗！</translation>
+    </message>
 </context>
 <context>
     <name>messageBox</name>
@@ -370,6 +574,13 @@
     <message>
         <source>str_company_website</source>
         <translation>網站：</translation>
+    </message>
+</context>
+<context>
+    <name>widget_voice</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
     </message>
 </context>
 </TS>

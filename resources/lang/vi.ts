@@ -16,6 +16,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Giới thiệu</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Kiểm tra cập nhật</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Chính sách quyền riêng tư</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Thỏa thuận dịch vụ</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Bảo lưu mọi quyền.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Tên</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Tên của bạn sẽ hiển thị trên đầu thu</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Không được để trống!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +98,29 @@
     <message>
         <source>check portting</source>
         <translation>Đang chờ giải phóng cổng...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Nhấn một phím tắt</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Không có</translation>
     </message>
 </context>
 <context>
@@ -106,6 +191,45 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Phím tắt</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Bắt đầu/Dừng chia sẻ</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Tạm dừng/Tiếp tục chia sẻ</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Tắt tiếng</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Khôi phục mặc định</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Không có</translation>
     </message>
 </context>
 <context>
@@ -348,6 +472,86 @@
         <source>Server has disabled this feature!</source>
         <translation>Đầu thu đã tắt tính năng này!</translation>
     </message>
+    <message>
+        <source>The file cannot be pushed: no network port is free for it.</source>
+        <translation>Không thể đẩy tệp: không còn cổng mạng trống.</translation>
+    </message>
+    <message>
+        <source>openfile</source>
+        <translation>Đẩy tệp</translation>
+    </message>
+    <message>
+        <source>Auto Accept</source>
+        <translation>Tự động chấp nhận</translation>
+    </message>
+    <message>
+        <source>need Auth</source>
+        <translation>Thông báo cho tôi</translation>
+    </message>
+    <message>
+        <source>str_virtual_sound</source>
+        <translation>Cáp âm thanh ảo</translation>
+    </message>
+    <message>
+        <source>str_InviteCast</source>
+        <translation>Lời mời chia sẻ màn hình</translation>
+    </message>
+    <message>
+        <source>device_name</source>
+        <translation>Tên</translation>
+    </message>
+    <message>
+        <source>shortCut</source>
+        <translation>Phím tắt</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>Giới thiệu</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>Mở</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>Thoát</translation>
+    </message>
+    <message>
+        <source>GetLog</source>
+        <translation>Lấy nhật ký</translation>
+    </message>
+    <message>
+        <source>str_help</source>
+        <translation>Trợ giúp</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vexora Client</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Tạo lối tắt trên màn hình cho %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>Đã tạo lối tắt cho %1 trên màn hình.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Tạo lối tắt thất bại!</translation>
+    </message>
 </context>
 <context>
     <name>messageBox</name>
@@ -370,6 +574,13 @@
     <message>
         <source>str_company_website</source>
         <translation>Trang web: </translation>
+    </message>
+</context>
+<context>
+    <name>widget_voice</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
     </message>
 </context>
 </TS>

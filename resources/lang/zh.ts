@@ -16,6 +16,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>隐私政策</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>服务协议</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. 保留所有权利。</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>您的名称将显示在接收端</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>输入不能为空！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +98,29 @@
     <message>
         <source>check portting</source>
         <translation>正在等待端口释放...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>请按下快捷键</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>无</translation>
     </message>
 </context>
 <context>
@@ -106,6 +191,45 @@
     <message>
         <source>OK</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>开始/停止共享</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>暂停/恢复共享</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>静音</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>无</translation>
     </message>
 </context>
 <context>
@@ -348,6 +472,86 @@
         <source>Server has disabled this feature!</source>
         <translation>接收端已禁用此功能！</translation>
     </message>
+    <message>
+        <source>The file cannot be pushed: no network port is free for it.</source>
+        <translation>无法推送文件：没有可用的网络端口。</translation>
+    </message>
+    <message>
+        <source>openfile</source>
+        <translation>推送文件</translation>
+    </message>
+    <message>
+        <source>Auto Accept</source>
+        <translation>自动接受</translation>
+    </message>
+    <message>
+        <source>need Auth</source>
+        <translation>通知我</translation>
+    </message>
+    <message>
+        <source>str_virtual_sound</source>
+        <translation>虚拟音频线</translation>
+    </message>
+    <message>
+        <source>str_InviteCast</source>
+        <translation>镜像投屏邀请</translation>
+    </message>
+    <message>
+        <source>device_name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>shortCut</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>about</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>exit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>GetLog</source>
+        <translation>获取日志</translation>
+    </message>
+    <message>
+        <source>str_help</source>
+        <translation>帮助</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vexora Client</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>在桌面创建 %1 的快捷方式</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>已在桌面创建 %1 的快捷方式。</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>创建快捷方式失败！</translation>
+    </message>
 </context>
 <context>
     <name>messageBox</name>
@@ -370,6 +574,13 @@
     <message>
         <source>str_company_website</source>
         <translation>网站：</translation>
+    </message>
+</context>
+<context>
+    <name>widget_voice</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
     </message>
 </context>
 </TS>

@@ -299,15 +299,21 @@ class PlayFileTest(unittest.TestCase):
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
-                requests.append(self.path)
+                requests.append((self.client_address[0], self.path, self.headers.get("Range")))
                 if self.path != "/%2Fhome%2Fuser%2FClips%2Fclip%201.mp4":
                     self.send_error(404)
                     return
-                self.send_response(200)
+                body = content
+                if self.headers.get("Range") == "bytes=10-19":
+                    body = content[10:20]
+                    self.send_response(206)
+                    self.send_header("Content-Range", "bytes 10-19/%d" % len(content))
+                else:
+                    self.send_response(200)
                 self.send_header("Content-Type", "video/mp4")
-                self.send_header("Content-Length", str(len(content)))
+                self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
-                self.wfile.write(content)
+                self.wfile.write(body)
 
             def log_message(self, *a):
                 pass
@@ -328,6 +334,20 @@ class PlayFileTest(unittest.TestCase):
                 self.assertEqual(ev["sha256"], hashlib.sha256(content).hexdigest())
                 with open(ev["saved"], "rb") as f:
                     self.assertEqual(f.read(), content)
+                # The fetch comes from the receiver's own address, like a real receiver's.
+                self.assertEqual(requests, [("127.0.0.2", "/%2Fhome%2Fuser%2FClips%2Fclip%201.mp4", None)])
+                # A fetch on command: a part of the file, and another path from another address.
+                mark = sim.mark()
+                self.assertTrue(sim.command("fetch", range="bytes=10-19")["ok"])
+                ev = sim.wait_event(since=mark, event="file_fetched")
+                self.assertEqual((ev["status"], ev["content_range"], ev["length"]),
+                                 (206, "bytes 10-19/%d" % len(content), 10))
+                self.assertEqual(ev["sha256"], hashlib.sha256(content[10:20]).hexdigest())
+                mark = sim.mark()
+                sim.command("fetch", path="/%2Fetc%2Fpasswd", source="127.0.0.3")
+                ev = sim.wait_event(since=mark, event="file_fetched")
+                self.assertEqual((ev["status"], ev["source"]), (404, "127.0.0.3"))
+                self.assertEqual(requests[-1][:2], ("127.0.0.3", "/%2Fetc%2Fpasswd"))
                 # A path that is not percent-encoded as the client must encode it is reported.
                 mark = sim.mark()
                 ex.ask(b"Openfile\r\nOpen /home/user/x.txt text/plain \r\n", wait=0.05)

@@ -188,6 +188,7 @@ class CommandPort(TcpService):
         self.requests = 0
         self.fetched = 0
         self.last_auth_port = None
+        self.last_file = None  # host, port and path of the file last announced
 
     async def serve(self, conn):
         buf = bytearray()
@@ -261,6 +262,7 @@ class CommandPort(TcpService):
             "auth": self.auth,
             "Openfile": self.openfile,
         }[command]
+        conn.state["raw"] = req["raw"]
         return await handler(conn, args, framed)
 
     # --- the connection layer's requests ---------------------------------------
@@ -394,7 +396,7 @@ class CommandPort(TcpService):
     async def auth(self, conn, args, framed):
         m = _AUTH.fullmatch(args[0])
         self.emit("auth", args=args, framed=framed, connection=conn.index,
-                  port=int(m.group(1)) if m else None)
+                  port=int(m.group(1)) if m else None, raw=conn.state["raw"].hex())
         if not m:
             self.violation("auth", "argument %r is not 'test <port> Vexora '" % args[0], connection=conn.index)
             return None
@@ -412,7 +414,7 @@ class CommandPort(TcpService):
             fields = {"path": path, "mime": mime, "url_path": token}
             if "auth_time" in conn.state:
                 fields["since_auth_ms"] = round((time.monotonic() - conn.state["auth_time"]) * 1000)
-        self.emit("openfile", args=args, framed=framed, connection=conn.index, **fields)
+        self.emit("openfile", args=args, framed=framed, connection=conn.index, raw=conn.state["raw"].hex(), **fields)
         if not m:
             self.violation("openfile", "argument %r is not 'Open /<path> <type> '" % args[0],
                            connection=conn.index)
@@ -424,38 +426,61 @@ class CommandPort(TcpService):
         if port is None:
             self.violation("openfile", "Openfile without a preceding auth", connection=conn.index)
             return None
+        self.last_file = {"host": conn.peer_host, "port": port, "path": token}
         if self.cfg["fetch"]["enabled"]:
-            self.spawn(self.fetch(conn, token, fields["path"], port))
+            self.spawn(self.fetch(dict(self.cfg["fetch"], host=self.cfg["fetch"]["host"] or conn.peer_host,
+                                       port=port, path=self.cfg["fetch"]["path"] or token)))
         return None
 
-    async def fetch(self, conn, token, path, port):
-        fc = self.cfg["fetch"]
-        host = fc["host"] or conn.peer_host
-        if fc["delay_ms"]:
+    def fetch_now(self, args):
+        """The control command "fetch": one request to the client's file server
+        now, by default for the file last announced, with the "fetch" settings;
+        `path`, `method`, `range`, `source`, `host` and `port` override them."""
+        if self.last_file is None and ("port" not in args or "host" not in args):
+            raise ValueError("no file announced yet: give host and port")
+        request = dict(self.cfg["fetch"], host=None, path=None, port=None)
+        request.update(self.last_file or {})
+        request.update({k: v for k, v in args.items() if k in
+                        ("path", "method", "range", "source", "host", "port", "timeout_ms")})
+        self.spawn(self.fetch(request))
+        return {"url": "http://%s:%d%s" % (request["host"], request["port"], request["path"])}
+
+    async def fetch(self, fc):
+        """Fetches fc["path"] (as it goes on the request line) from fc["host"]:fc["port"],
+        from this identity's own address unless fc["source"] names another, with
+        a "Range" header when fc["range"] is set."""
+        host, port, path = fc["host"], fc["port"], fc["path"]
+        source = fc.get("source") or self.identity.address
+        if fc.get("delay_ms"):
             await asyncio.sleep(fc["delay_ms"] / 1000.0)
-        url = "http://%s:%d%s" % (host, port, token)
+        url = "http://%s:%d%s" % (host, port, path)
+        headers = {"Range": fc["range"]} if fc.get("range") else {}
 
         def get():
-            c = http.client.HTTPConnection(host, port, timeout=fc["timeout_ms"] / 1000.0)
+            c = http.client.HTTPConnection(host, port, timeout=fc["timeout_ms"] / 1000.0,
+                                           source_address=(source, 0))
             try:
-                c.request(fc["method"], token)
+                c.request(fc["method"], path, headers=headers)
                 r = c.getresponse()
-                return r.status, r.getheader("Content-Type"), r.getheader("Content-Length"), r.read()
+                return (r.status, r.getheader("Content-Type"), r.getheader("Content-Length"),
+                        r.getheader("Content-Range"), r.read())
             finally:
                 c.close()
 
         try:
-            status, ctype, clen, body = await asyncio.to_thread(get)
+            status, ctype, clen, crange, body = await asyncio.to_thread(get)
         except (OSError, http.client.HTTPException) as e:
-            self.emit("file_fetch_failed", url=url, error=str(e))
+            self.emit("file_fetch_failed", url=url, method=fc["method"], source=source, error=str(e))
             return
         self.fetched += 1
-        ext = os.path.splitext(path)[1][:16]
+        name = urllib.parse.unquote(path[1:], errors="replace")
+        ext = os.path.splitext(name)[1][:16]
         saved = os.path.join(self.identity.out_dir, "%s-file-%d%s" % (self.identity.name, self.fetched, ext))
         with open(saved, "wb") as f:
             f.write(body)
-        self.emit("file_fetched", url=url, method=fc["method"], status=status, content_type=ctype,
-                  content_length=clen, length=len(body), sha256=hashlib.sha256(body).hexdigest(), saved=saved)
+        self.emit("file_fetched", url=url, method=fc["method"], source=source, range=fc.get("range"),
+                  status=status, content_type=ctype, content_length=clen, content_range=crange,
+                  length=len(body), sha256=hashlib.sha256(body).hexdigest(), saved=saved)
 
     # --- the local stop request -------------------------------------------------
 

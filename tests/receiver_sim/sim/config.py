@@ -71,7 +71,10 @@ IDENTITY_DEFAULTS = {
             "fail_text": "fail",
         },
         "keepalive": {"mode": "answer", "answer_count": None, "reply": "ok"},  # mode: answer, silent, close
-        "fetch": {"enabled": True, "method": "GET", "host": None, "delay_ms": 0, "timeout_ms": 5000},
+        "fetch": {"enabled": True, "method": "GET", "host": None, "delay_ms": 0, "timeout_ms": 5000,
+                  "range": None,    # e.g. "bytes=10-19": sent as the "Range" header
+                  "source": None,   # the fetch's own address (None: the identity's address)
+                  "path": None},    # the path on the request line (None: the one announced)
         "exit_on_stop": False,    # {"stopRunning":...} ends the whole simulator (local receiver program)
     },
     "heartbeat": {

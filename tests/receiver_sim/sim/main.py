@@ -24,6 +24,7 @@ or "<cmd> <JSON object of arguments>"):
   {"cmd": "set", "identity": "r1", "path": "json.answer_heartbeat", "value": false}
   {"cmd": "get", "identity": "r1", "path": "heartbeat.mode"}
   {"cmd": "stats", "identity": "r1"}                     counters of every service
+  {"cmd": "fetch", "identity": "r1", "path": "/...", ...} fetch from the client's file server now
   {"cmd": "ready"}                                       the ready record again
   {"cmd": "mark", "text": "..."}                         a marker in the event log
   {"cmd": "quit"}"""
@@ -123,6 +124,9 @@ class Simulator:
         if c == "get":
             ident = self._identity(cmd)
             return {"ok": True, "value": get_path(ident.cfg, cmd["path"])}
+        if c == "fetch":
+            ident = self._identity(cmd)
+            return dict(ok=True, **ident.services["command"].fetch_now(args))
         if c == "stats":
             idents = [self._identity(cmd)] if cmd.get("identity") or len(self.identities) == 1 \
                 else list(self.identities.values())

@@ -1,0 +1,57 @@
+#include "mainwindow/widget_voice.h"
+
+#include "core/logger.h"
+#include "ui_widget_voice.h"
+
+#include <QtDebug>
+
+widget_voice::widget_voice(QWidget *parent) : QWidget(parent), ui(new Ui::widget_voice)
+{
+    ui->setupUi(this);
+    ui->slider_voice->setRange(0, 100);
+    connect(ui->slider_voice, &QSlider::valueChanged, this, &widget_voice::dealSliderMove);
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+widget_voice::~widget_voice()
+{
+    delete ui;
+}
+
+void widget_voice::applyScale(float scale)
+{
+    QFont font = ui->labelVol->font();
+    font.setPixelSize(int(scale * 14));
+    font.setWeight(QFont::Normal);
+    ui->labelVol->setFont(font);
+    if (scale <= 1)
+        return;
+    resize(int(56 * scale), int(180 * scale));
+    const int b = int(18 * scale);
+    const QString sheet =
+        QStringLiteral("QSlider::add-page:vertical {background: #DC4B29; border-radius:2px;}")
+        + QStringLiteral("QSlider::sub-page:vertical { background: #cccccc;border-radius:2px; }")
+        + QStringLiteral(" QSlider::groove:vertical {border: 1px solid #999999; width:3px;border-radius:2px;}")
+        + QStringLiteral(" QSlider::handle:vertical {height:%1px;width:%1px;border-radius:%2px;"
+                         "border:none;background:#DC4B29;margin:%3px;}")
+              .arg(b)
+              .arg(int(b * 0.5))
+              .arg(-int((b - 3) * 0.5 + 0.5));
+    LOG_DEBUG() << "sss::" << sheet;
+    ui->slider_voice->setStyleSheet(sheet);
+}
+
+void widget_voice::setValue(int value)
+{
+    ui->slider_voice->setSliderPosition(value);
+    // The label follows even when the slider already stood there.
+    ui->labelVol->setText(QString::number(ui->slider_voice->value()));
+}
+
+void widget_voice::dealSliderMove(int value)
+{
+    qDebug() << "slide value " << value;
+    emit sliderMoved(value);
+    ui->labelVol->setText(QString::number(value));
+}
