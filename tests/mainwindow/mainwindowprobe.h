@@ -3,6 +3,7 @@
 #include "connect/messenger.h"
 #include "dialogs/dialogpublic.h"
 #include "mainwindow/vexoraclientmain.h"
+#include "mainwindow/widget_voice.h"
 #include "preview/desktop_preview_control.h"
 
 #include <QStackedWidget>
@@ -42,6 +43,16 @@ public:
     DialogPublic *inviteDialog() const { return w.mInviteDialog.get(); }
     DialogPublic *messageDialog() const { return w.mMessageDialog.get(); }
     QTimer *requestTimer() const { return w.mRequestTimer; }
+
+    // Tray, menus, settings dialogs and the volume popup.
+    QMenu *settingsMenu() const { return w.mSettingsMenu; }
+    QMenu *inviteMenu() const { return w.mInviteMenu; }
+    QMenu *trayMenu() const { return w.mTrayMenu; }
+    QSystemTrayIcon *trayIcon() const { return w.mTrayIcon; }
+    QDialog *changeNameDialog() const { return w.mChangeNameDialog.get(); }
+    QDialog *aboutDialog() const { return w.mAboutDialog.get(); }
+    DialogShortcut *shortcutDialog() const { return w.mShortcutDialog.get(); }
+    QWidget *voiceWidget() const { return w.mVoiceWidget; }
     QTimer *inviteTimer() const { return w.mInviteTimer; }
 
 private:

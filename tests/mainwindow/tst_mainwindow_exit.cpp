@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <memory>
@@ -103,6 +104,29 @@ private slots:
         }
         QCOMPARE(threadNames(), before);
         QVERIFY(m_sim.violationsExceptCutPayload(mark).isEmpty());
+    }
+
+    // The file server that a push started ends with the program.
+    void exitEndsTheFileServer()
+    {
+        const QStringList before = threadNames();
+        QTemporaryFile file;
+        QVERIFY(file.open() && file.write("x") == 1 && file.flush());
+        const QUrl url = QUrl::fromLocalFile(file.fileName());
+        VexoraClientMain::setFilePicker([url](QWidget *, const QString &, const QUrl &, const QString &) { return url; });
+        const int mark = m_sim.mark();
+        {
+            VexoraClientMain w;
+            MainWindowProbe probe(w);
+            probe.connectTo(kReceiver, QStringLiteral("Tavelo Sim"), false);
+            probe.setPage(VexoraClientMain::PageConnected);
+            probe.status(39);
+            QVERIFY(!m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}}, 10000, mark).isEmpty());
+            QVERIFY(threadNames() != before);
+            w.exitApp();
+            QCOMPARE(threadNames(), before);
+        }
+        VexoraClientMain::setFilePicker({});
     }
 
     // The local stop message ends the program through the same path.

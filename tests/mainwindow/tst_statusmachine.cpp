@@ -53,6 +53,8 @@ private slots:
         installFontSubstitutes();
         QVERIFY(m_english.load(QStringLiteral(":/lang/en.qm")));
         QCoreApplication::installTranslator(&m_english);
+        // A file push picks no file: what it sends is tested on its own.
+        VexoraClientMain::setFilePicker([](QWidget *, const QString &, const QUrl &, const QString &) { return QUrl(); });
         // Requests stay unanswered unless a test answers them itself.
         const QJsonObject identity{{"json", QJsonObject{{"cast_request", QJsonObject{{"reply", QJsonValue()}}}}}};
         QVERIFY2(m_sim.start(QJsonObject{{"identities", QJsonArray{identity}}}), qPrintable(m_sim.errorString()));

@@ -1,0 +1,513 @@
+// The window's menus, global shortcuts and volume on an X server of the
+// test's own (the shortcuts grab its keyboard and the test presses them
+// through XTest), with the receiver simulator for the casts they start.
+#include "core/datafolder.h"
+#include "engine/castingsettings.h"
+#include "engine/desktop_rtsp.h"
+#include "mainwindow/myslider.h"
+#include "mainwindow/vexoraclientmain.h"
+#include "platform/screen.h"
+#include "platform/shell.h"
+#include "tests/mainwindow/mainwindowprobe.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/privatedatafolder.h"
+#include "tests/support/receiversim.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/testenv.h"
+#include "tests/support/xserverprocess.h"
+#include "tests/widgetkit/fakescreens.h"
+#include "widgetkit/fontsubstitutes.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QTranslator>
+#include <QtTest>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using testenv::ReceiverSim;
+
+namespace {
+
+const QString kReceiver = QStringLiteral("127.0.0.2");
+
+class RecordingLauncher : public plat::shell::Launcher {
+public:
+    bool openLocalFile(const QString &path) override
+    {
+        opened << path;
+        return true;
+    }
+    bool revealInFolder(const QString &) override { return true; }
+    QStringList opened;
+};
+
+// A menu's entries as the user reads them; "-" for a separator, "> " before
+// a submenu's title.
+QStringList entries(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? QStringLiteral("> ") + a->text() : a->text());
+    return texts;
+}
+
+QAction *entry(const QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+void storeSetting(const QString &file, const QString &key, const QVariant &value)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    if (value.isNull())
+        settings.remove(key);
+    else
+        settings.setValue(key, value);
+}
+
+template <typename T>
+T *child(QWidget &w, const char *name)
+{
+    return w.findChild<T *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestTray : public QObject {
+    Q_OBJECT
+
+private:
+    Display *dpy = nullptr; // the test's own connection, for XTest
+
+    void press(const std::vector<KeySym> &keys)
+    {
+        for (KeySym k : keys)
+            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, CurrentTime);
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, *it), False, CurrentTime);
+        XSync(dpy, False);
+    }
+
+    bool numLockOn()
+    {
+        XkbStateRec state{};
+        XkbGetState(dpy, XkbUseCoreKbd, &state);
+        return state.locked_mods & Mod2Mask;
+    }
+
+    // Presses a combination and waits until the window has seen it.
+    void pressAndWait(const std::vector<KeySym> &keys, testenv::LogCapture &log, const QString &slot)
+    {
+        const int before = log.linesWith({slot}).size();
+        press(keys);
+        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({slot}).size() > before, 10000);
+    }
+
+    std::unique_ptr<VexoraClientMain> newWindow()
+    {
+        auto w = std::make_unique<VexoraClientMain>();
+        w->move(500, 100);
+        w->show();
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_PRIVATE_NETWORK();
+        dpy = XOpenDisplay(nullptr);
+        QVERIFY(dpy);
+        QVERIFY(m_data.install());
+        installFontSubstitutes();
+        QVERIFY(m_english.load(QStringLiteral(":/lang/en.qm")));
+        QCoreApplication::installTranslator(&m_english);
+        // The program's own style sheet, which gives the menus their look.
+        QFile css(QStringLiteral(":/res/blue.css"));
+        QVERIFY(css.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+        plat::shell::setLauncher(&m_launcher);
+        QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
+    }
+    void cleanupTestCase()
+    {
+        plat::shell::setLauncher(nullptr);
+        XCloseDisplay(dpy);
+        // The window's X connection of this thread goes before the server.
+        plat::closeThreadConnection();
+    }
+
+    // The menus, their texts and looks; the invitation and cable entries
+    // follow their settings.
+    void menus_data()
+    {
+        QTest::addColumn<QVariant>("autoAccept");
+        QTest::addColumn<QVariant>("virtualAudio");
+        QTest::addColumn<QString>("inviteChecked");
+        QTest::addColumn<bool>("cableChecked");
+        QTest::newRow("fresh settings") << QVariant() << QVariant() << "Auto-accept" << true;
+        QTest::newRow("notify, no cable") << QVariant(0) << QVariant(0) << "Notify me" << false;
+        QTest::newRow("accept, cable") << QVariant(1) << QVariant(1) << "Auto-accept" << true;
+    }
+    void menus()
+    {
+        QFETCH(QVariant, autoAccept);
+        QFETCH(QVariant, virtualAudio);
+        QFETCH(QString, inviteChecked);
+        QFETCH(bool, cableChecked);
+        storeSetting(settingsIniPath(), QStringLiteral("invate_cast_auto_accept"), autoAccept);
+        storeSetting(settingsIniPath(), QStringLiteral("virtual_audio_enable"), virtualAudio);
+        VexoraClientMain w;
+        MainWindowProbe probe(w);
+
+        QMenu *settings = probe.settingsMenu();
+        QCOMPARE(entries(settings), (QStringList{"Name", "-", "> Invitation for Mirroring", "-", "Shortcut Keys", "-",
+                                                 "Virtual Audio Cable", "-", "Get Logs", "-", "About"}));
+        QMenu *invite = probe.inviteMenu();
+        QCOMPARE(entries(invite), (QStringList{"Auto-accept", "-", "Notify me"}));
+        QCOMPARE(entry(settings, QStringLiteral("Invitation for Mirroring"))->menu(), invite);
+        for (const QString &text : {QStringLiteral("Auto-accept"), QStringLiteral("Notify me")}) {
+            QAction *a = entry(invite, text);
+            QVERIFY(a->isCheckable() && a->actionGroup() && a->actionGroup()->isExclusive());
+            QCOMPARE(a->isChecked(), text == inviteChecked);
+        }
+        QAction *cable = entry(settings, QStringLiteral("Virtual Audio Cable"));
+        QVERIFY(cable->isCheckable());
+        QCOMPARE(cable->isChecked(), cableChecked);
+        QCOMPARE(entries(probe.trayMenu()), (QStringList{"Open", "-", "Exit"}));
+
+        for (QMenu *menu : {settings, invite}) {
+            QCOMPARE(menu->windowFlags() & (Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+                     Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+            QVERIFY(menu->testAttribute(Qt::WA_TranslucentBackground));
+            QCOMPARE(menu->font().pixelSize(), 14);
+            QCOMPARE(menu->font().weight(), int(QFont::Normal));
+        }
+        QVERIFY(probe.trayMenu()->windowFlags() & Qt::FramelessWindowHint);
+
+        QSystemTrayIcon *tray = probe.trayIcon();
+        QCOMPARE(tray->toolTip(), QStringLiteral("Tavelo"));
+        QCOMPARE(tray->contextMenu(), probe.trayMenu());
+        QVERIFY(!tray->icon().isNull());
+        QVERIFY(tray->isVisible());
+        // Nothing of the menus is on screen at start.
+        QVERIFY(!settings->isVisible());
+    }
+
+    // The settings menu opens just above the button that opens it, left
+    // edges aligned, already at its final height the first time.
+    void settingsMenuAboveItsButton_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("not-found page") << int(VexoraClientMain::PageNotFound) << "btn_settings";
+        QTest::newRow("device list") << int(VexoraClientMain::PageDevices) << "btn_settings_2";
+        QTest::newRow("connected page") << int(VexoraClientMain::PageConnected) << "btn_settings_3";
+    }
+    void settingsMenuAboveItsButton()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, button);
+        testenv::LogCapture log;
+        auto w = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        MainWindowProbe probe(*w);
+        probe.setPage(page);
+        QMenu *menu = probe.settingsMenu();
+        const int height = menu->height();
+        QCOMPARE(height, menu->sizeHint().height());
+        auto *btn = w->findChild<QPushButton *>(button);
+        QTest::mouseClick(btn, Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        const QPoint origin = btn->mapToGlobal(QPoint(0, 0));
+        QCOMPARE(menu->height(), height);
+        QCOMPARE(menu->pos(), QPoint(origin.x(), origin.y() - height - 5));
+        QVERIFY(log.contains(QStringLiteral("mapToGlobal")));
+        if (page == VexoraClientMain::PageConnected) {
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            testenv::keepScreenshot(menu->grab().toImage(), QStringLiteral("menu-settings"));
+            menu->setActiveAction(entry(menu, QStringLiteral("Invitation for Mirroring")));
+            probe.inviteMenu()->popup(menu->geometry().topRight());
+            QVERIFY(QTest::qWaitForWindowExposed(probe.inviteMenu()));
+            testenv::keepScreenshot(probe.inviteMenu()->grab().toImage(), QStringLiteral("menu-invitation"));
+            probe.inviteMenu()->hide();
+        }
+        menu->hide();
+    }
+
+    // Each dialog of the menu opens modal, without blocking, over the
+    // window's body; "Get Logs" opens the data folder.
+    void settingsMenuEntries()
+    {
+        auto w = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        MainWindowProbe probe(*w);
+        QSettings(vexoraIniPath(), QSettings::IniFormat).setValue(QStringLiteral("client_name"), QStringLiteral("Desk 7"));
+        const struct {
+            const char *entry;
+            QDialog *dialog;
+        } openers[] = {{"Name", probe.changeNameDialog()},
+                       {"About", probe.aboutDialog()},
+                       {"Shortcut Keys", probe.shortcutDialog()}};
+        for (const auto &opener : openers) {
+            entry(probe.settingsMenu(), QString::fromLatin1(opener.entry))->trigger();
+            QVERIFY2(opener.dialog->isVisible(), opener.entry);
+            QVERIFY(opener.dialog->isModal());
+            QCOMPARE(opener.dialog->pos(), w->centerPosFor(opener.dialog));
+            opener.dialog->reject();
+        }
+        QCOMPARE(child<QLineEdit>(*probe.changeNameDialog(), "lineEdit")->text(), QStringLiteral("Desk 7"));
+
+        m_launcher.opened.clear();
+        entry(probe.settingsMenu(), QStringLiteral("Get Logs"))->trigger();
+        QCOMPARE(m_launcher.opened, QStringList{dataFolder()});
+
+        // The tray's "Open" brings the window back.
+        w->showMinimized();
+        entry(probe.trayMenu(), QStringLiteral("Open"))->trigger();
+        QTRY_VERIFY(!w->isMinimized());
+    }
+
+    // Ctrl+E and Ctrl+P, pressed on the keyboard, act only on the connected
+    // page: start, pause, resume and stop a cast; Num Lock does not matter.
+    void castShortcuts()
+    {
+        testenv::LogCapture log;
+        auto w = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        MainWindowProbe probe(*w);
+        QVERIFY(probe.shortcutDialog()->isRegistered(DialogShortcut::StartStop));
+        probe.connectTo(kReceiver, QStringLiteral("Tavelo Sim"), false);
+        const int mark = m_sim.mark();
+
+        probe.setPage(VexoraClientMain::PageDevices);
+        pressAndWait({XK_Control_L, XK_e}, log, QStringLiteral("shortCutKeyPressedCtrlE"));
+        QCOMPARE(w->currentStatus(), -1);
+        QVERIFY(!probe.session());
+
+        probe.setPage(VexoraClientMain::PageConnected);
+        // Not casting: the pause button is hidden, Ctrl+P does nothing.
+        pressAndWait({XK_Control_L, XK_p}, log, QStringLiteral("shortCutKeyPressedCtrlP"));
+        QCOMPARE(w->currentStatus(), -1);
+
+        press({XK_Num_Lock});
+        QTRY_VERIFY(numLockOn());
+        pressAndWait({XK_Control_L, XK_e}, log, QStringLiteral("shortCutKeyPressedCtrlE"));
+        QVERIFY(probe.session());
+        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(w->currentStatus(), 6, 10000);
+        press({XK_Num_Lock});
+        QTRY_VERIFY(!numLockOn());
+
+        pressAndWait({XK_Control_L, XK_p}, log, QStringLiteral("shortCutKeyPressedCtrlP"));
+        QCOMPARE(w->currentStatus(), 8);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.session()->isPaused(), 10000);
+        pressAndWait({XK_Control_L, XK_p}, log, QStringLiteral("shortCutKeyPressedCtrlP"));
+        QCOMPARE(w->currentStatus(), 9);
+        QVERIFY(!probe.session()->isPaused());
+
+        pressAndWait({XK_Control_L, XK_e}, log, QStringLiteral("shortCutKeyPressedCtrlE"));
+        QCOMPARE(w->currentStatus(), 36);
+        QVERIFY(!probe.session());
+        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
+    }
+
+    // The mute shortcut: silence, then 50 (not what it was); the sound
+    // sender reads what is stored; the popup and the button follow.
+    void muteShortcut()
+    {
+        testenv::LogCapture log;
+        VexoraClientMain::setVolume(37);
+        auto w = newWindow();
+        MainWindowProbe probe(*w);
+        auto *slider = child<QSlider>(*probe.voiceWidget(), "slider_voice");
+        auto *label = child<QLabel>(*probe.voiceWidget(), "labelVol");
+        auto *button = child<QPushButton>(*w, "btn_voice");
+        QCOMPARE(slider->value(), 37);
+        QCOMPARE(label->text(), QStringLiteral("37"));
+        QVERIFY(button->styleSheet().contains(QLatin1String("connected_volume_btn_normal.png")));
+
+        pressAndWait({XK_Control_L, XK_Alt_L, XK_m}, log, QStringLiteral("shortCutKeyMute"));
+        QCOMPARE(readVolume(), 0);
+        QCOMPARE(slider->value(), 0);
+        QCOMPARE(label->text(), QStringLiteral("0"));
+        QVERIFY(button->styleSheet().contains(QLatin1String("mute_volume_btn_normal.png")));
+
+        pressAndWait({XK_Control_L, XK_Alt_L, XK_m}, log, QStringLiteral("shortCutKeyMute"));
+        QCOMPARE(readVolume(), 50);
+        QCOMPARE(slider->value(), 50);
+        QVERIFY(button->styleSheet().contains(QLatin1String("connected_volume_btn_normal.png")));
+    }
+
+    // The popup opens above its button and closes again; a press on the
+    // slider jumps there and is stored; the API's setter changes only the
+    // setting.
+    void volumePopup()
+    {
+        VexoraClientMain::setVolume(80);
+        auto w = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        MainWindowProbe probe(*w);
+        probe.setPage(VexoraClientMain::PageConnected);
+        QWidget *popup = probe.voiceWidget();
+        auto *button = child<QPushButton>(*w, "btn_voice");
+        QCOMPARE(popup->size(), QSize(56, 180));
+        QVERIFY(popup->windowFlags() & Qt::Popup);
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(popup->isVisible());
+        const QPoint origin = button->mapToGlobal(QPoint(0, 0));
+        QCOMPARE(popup->pos(), QPoint(origin.x() - 10, origin.y() - popup->height() - 5));
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        testenv::keepScreenshot(popup->grab().toImage(), QStringLiteral("volume-popup"));
+
+        auto *slider = child<QSlider>(*popup, "slider_voice");
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() - 1));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() - 1));
+        QCOMPARE(readVolume(), 0);
+        QVERIFY(button->styleSheet().contains(QLatin1String("mute_volume_btn_normal.png")));
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, 0));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, 0));
+        QCOMPARE(readVolume(), 100);
+        QVERIFY(button->styleSheet().contains(QLatin1String("connected_volume_btn_normal.png")));
+
+        // The button closes an open popup.
+        QVERIFY(QMetaObject::invokeMethod(w.get(), "on_btn_voice_clicked"));
+        QVERIFY(!popup->isVisible());
+
+        VexoraClientMain::setVolume(0);
+        QCOMPARE(readVolume(), 0);
+        QCOMPARE(slider->value(), 100);
+        QVERIFY(button->styleSheet().contains(QLatin1String("connected_volume_btn_normal.png")));
+    }
+
+    // Where a left press puts the slider (the window's test presses the top
+    // and bottom rows of the real popup).
+    void sliderJumpsToThePress_data()
+    {
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPointF>("pos");
+        QTest::addColumn<int>("value");
+        QTest::newRow("top row") << true << QSize(20, 150) << QPointF(10, 0) << 100;
+        QTest::newRow("bottom row of a tall slider") << true << QSize(20, 150) << QPointF(10, 149) << 0;
+        QTest::newRow("bottom row of a short one") << true << QSize(20, 80) << QPointF(10, 79) << 1;
+        QTest::newRow("middle") << true << QSize(20, 150) << QPointF(10, 75) << 50;
+        QTest::newRow("half a pixel rounds away from zero") << true << QSize(20, 80) << QPointF(10, 78.5) << 1;
+        QTest::newRow("horizontal left") << false << QSize(200, 20) << QPointF(0, 10) << 0;
+        QTest::newRow("horizontal right") << false << QSize(200, 20) << QPointF(199, 10) << 99;
+        QTest::newRow("horizontal middle") << false << QSize(200, 20) << QPointF(100, 10) << 50;
+    }
+    void sliderJumpsToThePress()
+    {
+        QFETCH(bool, vertical);
+        QFETCH(QSize, size);
+        QFETCH(QPointF, pos);
+        QFETCH(int, value);
+        MySlider slider;
+        slider.setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+        slider.setRange(0, 100);
+        slider.setValue(23);
+        slider.resize(size);
+        slider.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&slider));
+        QCOMPARE(slider.valueAt(pos), value);
+        // Another button does not jump. (After a left press the slider's own
+        // handling goes on from the new value, as the style has it.)
+        QTest::mousePress(&slider, Qt::RightButton, {}, pos.toPoint());
+        QTest::mouseRelease(&slider, Qt::RightButton, {}, pos.toPoint());
+        QCOMPARE(slider.value(), 23);
+    }
+
+    // Above scale 1 the popup grows and its slider gets a look for that
+    // scale; at scale 1 the form's look stays.
+    void popupFollowsTheScale()
+    {
+        QString formStyle;
+        {
+            VexoraClientMain w;
+            formStyle = child<QSlider>(*MainWindowProbe(w).voiceWidget(), "slider_voice")->styleSheet();
+            QVERIFY(formStyle.contains(QLatin1String("height: 18px")));
+        }
+        FakeScreens screens(QSize(2560, 1440)); // scale 1126 / 860
+        VexoraClientMain w;
+        QWidget *popup = MainWindowProbe(w).voiceWidget();
+        QCOMPARE(popup->size(), QSize(73, 235));
+        QCOMPARE(child<QSlider>(*popup, "slider_voice")->styleSheet(),
+                 QStringLiteral("QSlider::add-page:vertical {background: #DC4B29; border-radius:2px;}"
+                                "QSlider::sub-page:vertical { background: #cccccc;border-radius:2px; }"
+                                " QSlider::groove:vertical {border: 1px solid #999999; width:3px;border-radius:2px;}"
+                                " QSlider::handle:vertical {height:23px;width:23px;border-radius:11px;"
+                                "border:none;background:#DC4B29;margin:-10px;}"));
+        QCOMPARE(child<QLabel>(*popup, "labelVol")->font().pixelSize(), 18);
+    }
+
+    // The desktop-shortcut button names the receiver, or its address when
+    // it has no name.
+    void shortcutToolTip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("named") << "Tavelo Sim" << "Tavelo Sim";
+        QTest::newRow("no name") << "" << "127.0.0.2";
+    }
+    void shortcutToolTip()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        VexoraClientMain w;
+        MainWindowProbe probe(w);
+        probe.connectTo(kReceiver, name, false);
+        probe.status(29);
+        QCOMPARE(child<QPushButton>(w, "btn_shortcut")->toolTip(),
+                 QStringLiteral("Create a shortcut to the desktop for %1").arg(shown));
+    }
+
+private:
+    testenv::PrivateDataFolder m_data;
+    QTranslator m_english;
+    RecordingLauncher m_launcher;
+    ReceiverSim m_sim;
+};
+
+int main(int argc, char **argv)
+{
+    // The window's hot keys and the test's key presses stay on a server of
+    // the test's own.
+    testenv::PrivateXvfb xvfb;
+    QString why;
+    if (!xvfb.start(&why)) {
+        std::fprintf(stderr, "tst_tray: %s\n", qPrintable(why));
+        return qEnvironmentVariableIsSet("CI") ? 1 : 77;
+    }
+    qputenv("DISPLAY", xvfb.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        TestTray test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_tray.moc"
