@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int kLastPort = 65535;
@@ -20,6 +22,8 @@ constexpr int kMaxHead = 16 * 1024;
 constexpr qint64 kChunk = 64 * 1024;
 // A connection that neither sends nor takes anything for this long goes.
 constexpr int kIdleMs = 30000;
+// After the answer, how long the peer has to close its side.
+constexpr int kLingerMs = 2000;
 constexpr int kMaxConnections = 16;
 
 const char *reasonPhrase(int status)
@@ -98,7 +102,10 @@ public:
         m_socket->setParent(this);
         m_idle.setSingleShot(true);
         m_idle.setInterval(kIdleMs);
-        connect(&m_idle, &QTimer::timeout, this, [this] { close(); });
+        connect(&m_idle, &QTimer::timeout, this, [this] {
+            m_socket->abort();
+            deleteLater();
+        });
         connect(m_socket, &QTcpSocket::readyRead, this, &Connection::readHead);
         connect(m_socket, &QTcpSocket::bytesWritten, this, &Connection::sendMore);
         connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
@@ -114,8 +121,11 @@ public:
 private:
     void readHead()
     {
-        if (m_answered)
+        if (m_answered) {
+            // Whatever else comes (a body, a second request) is not read.
+            m_socket->readAll();
             return;
+        }
         m_idle.start();
         m_head += m_socket->read(kMaxHead + 4 - m_head.size());
         const int end = m_head.indexOf("\r\n\r\n");
@@ -221,17 +231,20 @@ private:
             m_remaining -= piece.size();
             m_socket->write(piece);
         }
-        if (m_remaining == 0 && m_socket->bytesToWrite() == 0)
-            close();
+        if (m_remaining == 0 && m_socket->bytesToWrite() == 0 && !m_lingering)
+            linger();
     }
 
-    void close()
+    // The answer is out: this side ends its stream and waits a little for
+    // the peer to close. Closing at once while the peer's request bytes are
+    // unread (or still on their way) would reset the connection, and the
+    // peer could lose the answer.
+    void linger()
     {
-        m_idle.stop();
-        m_remaining = 0;
-        m_socket->disconnectFromHost();
-        if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            deleteLater();
+        m_lingering = true;
+        ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        m_socket->readAll();
+        m_idle.start(kLingerMs);
     }
 
     QTcpSocket *m_socket;
@@ -239,6 +252,7 @@ private:
     QTimer m_idle;
     QByteArray m_head;
     bool m_answered = false;
+    bool m_lingering = false;
     QFile m_file;
     qint64 m_remaining = 0;
 };
