@@ -98,6 +98,12 @@ void desktop_eventhelper::enqueue(const QByteArray &message)
     LOG_DEBUG() << "desktop_eventhelper" << qPrintable(logText(message));
 }
 
+int desktop_eventhelper::pendingMessages()
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_queue.size());
+}
+
 void desktop_eventhelper::keySendEvent(int code)
 {
     enqueue("KEYEVENT\r\n" + number(code) + "\r\n\r\n");

@@ -56,6 +56,9 @@ public:
     void sendStartDeDerivo();
     void sendStopDeDerivo();
 
+    // Messages queued and not yet written.
+    int pendingMessages();
+
     // A mouse position in `reference` in the receiver's picture space.
     static QPoint pictureSpace(const QWidget *reference, const QPointF &position);
     // The millisecond clock of the move limit (tests); null: the system's.

@@ -79,6 +79,9 @@ void ScribbleArea::drawLineTo(const QPoint &endPoint)
         m_path->lineTo(endPoint);
     }
     painter.drawPath(*m_path);
+    // A stroke that never moved is a dot (a path of no length draws nothing).
+    if (m_path->length() == 0)
+        painter.drawPoint(endPoint);
     m_modified = true;
     const int grow = m_penWidth / 2 + 2;
     update((QRect(current, m_lastPoint).normalized() | QRect(current, middle).normalized())
