@@ -252,6 +252,10 @@ void desktop_preview_v2::SLOT_VideoLoadingStatus(int status)
         ui->mLoadingLabel->hide();
         break;
     case 4:
+        // A box may answer our own stop request the same way; only a stop
+        // while the preview runs is the receiver's own.
+        if (!isVisible())
+            break;
         emit previewStopByServerSignal();
         stopPreview();
         break;
