@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
-// The tone in interleaved 16-bit stereo PCM: the left channel's frequency
-// from its zero crossings over the stretch louder than a tenth of the peak
-// (less 20 ms at each end), and that stretch's length in samples.
+// The tone in interleaved 16-bit stereo PCM: the strongest frequency of
+// the left channel (Goertzel power, 100-5000 Hz in 1 Hz steps) over at most
+// a second of the stretch louder than a tenth of the peak (less 20 ms at
+// each end), and that stretch's length in samples. A short gap or a
+// glitch in the sound (a busy machine's player) hardly moves the peak.
 struct MeasuredTone {
     double frequency = 0;
     int samples = 0;
@@ -31,19 +34,23 @@ inline MeasuredTone measureTone(const std::vector<qint16> &left, int rate = 4410
         return t;
     first += margin;
     last -= margin;
-    int crossings = 0;
-    size_t firstCrossing = 0, lastCrossing = 0;
-    for (size_t i = first + 1; i < last; ++i) {
-        if ((left[i - 1] < 0) != (left[i] < 0)) {
-            if (crossings == 0)
-                firstCrossing = i;
-            lastCrossing = i;
-            ++crossings;
+    t.samples = int(last - first);
+    last = std::min(last, first + size_t(rate));
+    double best = 0;
+    for (int f = 100; f <= 5000; ++f) {
+        const double coeff = 2 * std::cos(2 * M_PI * f / rate);
+        double s1 = 0, s2 = 0;
+        for (size_t i = first; i < last; ++i) {
+            const double s0 = left[i] + coeff * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+        if (power > best) {
+            best = power;
+            t.frequency = f;
         }
     }
-    t.samples = int(last - first);
-    if (crossings >= 3)
-        t.frequency = (crossings - 1) / 2.0 * rate / double(lastCrossing - firstCrossing);
     return t;
 }
 
