@@ -468,9 +468,11 @@ void desktop_preview_v2::hideRightMenu()
 
 bool desktop_preview_v2::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_handle) {
+    const QEvent::Type type = event->type();
+    if (watched == m_handle
+        && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        switch (event->type()) {
+        switch (type) {
         case QEvent::MouseButtonPress:
             if (mouse->button() == Qt::LeftButton) {
                 m_pressGlobalY = mouse->globalPos().y();

@@ -114,8 +114,8 @@ private slots:
 
     void castToOurselves()
     {
+        QList<int> statuses; // outlives the window, which reports its stop as it goes
         desktop_preview_v2 preview;
-        QList<int> statuses;
         connect(preview.videoPreview(), &VideoPreview::VideoLoadingStatus, this, [&](int s) { statuses << s; });
         auto receiver = MirrorReceiver::shared();
         QCOMPARE(receiver->rtspPort(), quint16(51040));
