@@ -109,7 +109,7 @@ void VideoPreviewImpl::RenderFrame(const AVFrame *frame)
     if (target.width() <= 0 || target.height() <= 0)
         target = QSize(frame->width, frame->height);
     m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-                                    target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                    target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr,
                                     nullptr, nullptr);
     if (!m_scaler)
         return;
