@@ -8,9 +8,10 @@
 
 // The tone in interleaved 16-bit stereo PCM: the strongest frequency of
 // the left channel (Goertzel power, 100-5000 Hz in 1 Hz steps) over at most
-// a second of the stretch louder than a tenth of the peak (less 20 ms at
-// each end), and that stretch's length in samples. A short gap or a
-// glitch in the sound (a busy machine's player) hardly moves the peak.
+// a second of its longest loud stretch (10 ms windows whose peak reaches a
+// quarter of the whole recording's, less one window at each end), and that
+// stretch's length in samples. A gap in the sound (a busy machine's sender
+// or player) ends a stretch instead of blurring the measurement.
 struct MeasuredTone {
     double frequency = 0;
     int samples = 0;
@@ -24,18 +25,29 @@ inline MeasuredTone measureTone(const std::vector<qint16> &left, int rate = 4410
         t.peak = std::max(t.peak, std::abs(int(v)));
     if (t.peak == 0)
         return t;
-    size_t first = 0, last = left.size();
-    while (first < last && std::abs(int(left[first])) < t.peak / 10)
-        ++first;
-    while (last > first && std::abs(int(left[last - 1])) < t.peak / 10)
-        --last;
-    const size_t margin = size_t(rate / 50);
-    if (last < first + 4 * margin)
+    const size_t window = size_t(rate / 100);
+    size_t bestFirst = 0, bestLength = 0, runFirst = 0, runLength = 0;
+    for (size_t w = 0; w + window <= left.size(); w += window) {
+        int peak = 0;
+        for (size_t i = w; i < w + window; ++i)
+            peak = std::max(peak, std::abs(int(left[i])));
+        if (peak * 4 >= t.peak) {
+            if (runLength == 0)
+                runFirst = w;
+            runLength += window;
+            if (runLength > bestLength) {
+                bestFirst = runFirst;
+                bestLength = runLength;
+            }
+        } else {
+            runLength = 0;
+        }
+    }
+    if (bestLength < 4 * window)
         return t;
-    first += margin;
-    last -= margin;
-    t.samples = int(last - first);
-    last = std::min(last, first + size_t(rate));
+    const size_t first = bestFirst + window;
+    const size_t last = std::min(bestFirst + bestLength - window, first + size_t(rate));
+    t.samples = int(bestLength - 2 * window);
     double best = 0;
     for (int f = 100; f <= 5000; ++f) {
         const double coeff = 2 * std::cos(2 * M_PI * f / rate);

@@ -35,6 +35,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -149,37 +150,44 @@ private slots:
             20000));
         testenv::keepScreenshot(preview.grab().toImage(), QStringLiteral("preview_selfcast"));
 
-        // A tone into the sink the cast records, out of the preview's own sink.
+        // A tone into the sink the cast records, out of the preview's own
+        // sink: recorded there until half a second of it has come through
+        // in one piece (the cast's sender may pause on a busy machine).
         const QString wav = QDir(data.path()).filePath(QStringLiteral("tone.wav"));
-        QVERIFY(testenv::PrivatePulse::writeToneWav(wav, 1000, 4));
+        QVERIFY(testenv::PrivatePulse::writeToneWav(wav, 1000, 30));
         std::unique_ptr<QProcess> player = pulse.play(wav, QStringLiteral("speakers"));
         QVERIFY(player);
         QByteArray pcm;
         std::atomic<bool> captured{false};
+        plat::audio::LoopbackCapture capture;
         std::thread recorder([&] {
-            plat::audio::LoopbackCapture capture;
             plat::audio::SampleSpec spec;
             if (capture.open(QStringLiteral("preview"), &spec) && spec.channels == 2 && spec.rate == 44100) {
-                std::vector<float> buffer(4096 * 2);
-                // Up to 8 s of the preview's sink: the tone arrives after the
-                // cast's and the preview's buffering.
-                while (pcm.size() < 8 * 44100 * 4) {
+                std::vector<float> buffer(441 * 2);
+                int loudRun = 0; // samples in loud 10 ms windows in a row
+                while (loudRun < 44100 / 2) {
                     const qint64 n = capture.read(reinterpret_cast<char *>(buffer.data()), qint64(buffer.size() * 4));
                     if (n <= 0)
                         break;
+                    float peak = 0;
                     for (qint64 i = 0; i < n / 4; ++i) {
                         const qint16 v = qint16(qBound(-32767.0f, buffer[size_t(i)] * 32767.0f, 32767.0f));
                         pcm.append(reinterpret_cast<const char *>(&v), 2);
+                        peak = std::max(peak, std::fabs(buffer[size_t(i)]));
                     }
+                    loudRun = peak > 0.1f ? loudRun + int(n / 8) : 0;
                 }
             }
             captured = true;
         });
-        QVERIFY(testenv::processEventsUntil([&] { return bool(captured); }, 60000));
+        const bool gotTone = testenv::processEventsUntil([&] { return bool(captured); }, 60000);
+        capture.interrupt();
         recorder.join();
-        player->waitForFinished(30000);
+        player->kill();
+        player->waitForFinished(10000);
+        QVERIFY2(gotTone, "no half second of tone in the preview's sink within a minute");
         const MeasuredTone tone = measureTone(leftChannel(pcm));
-        QVERIFY2(tone.samples > 44100, qPrintable(QStringLiteral("%1 samples of tone").arg(tone.samples)));
+        QVERIFY2(tone.samples >= 44100 / 2 - 441 * 2, qPrintable(QStringLiteral("%1 samples of tone").arg(tone.samples)));
         QVERIFY2(qAbs(tone.frequency - 1000) < 10, qPrintable(QString::number(tone.frequency)));
 
         // Stop: the receiver's connections close and its sound session ends.

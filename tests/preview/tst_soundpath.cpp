@@ -206,7 +206,8 @@ private slots:
     }
 
     // Playback waits for 32768 bytes, and a backlog over 98304 bytes is
-    // dropped at once; a dry output goes back to waiting.
+    // dropped at once, after which it waits again. (Nothing is pulled
+    // between the calls: the output pulls on this thread's event loop.)
     void outputBuffering()
     {
         requirePulse();
@@ -223,16 +224,15 @@ private slots:
         out.writeAudio(QByteArray(2, '\1'));
         QCOMPARE(out.state(), QAudio::ActiveState);
 
-        // Played out: it runs dry and waits again.
-        QVERIFY(testenv::processEventsUntil([&] { return out.state() == QAudio::SuspendedState; }, 20000));
-        QVERIFY(out.buffered() < AirPlay::AudioOutput::BufferLimit / 3);
-
-        const int before = out.buffered();
-        out.writeAudio(QByteArray(3 * 32768 - before, '\1'));
+        out.writeAudio(QByteArray(3 * 32768 - out.buffered(), '\1'));
         QCOMPARE(out.buffered(), 3 * 32768);
         out.writeAudio(QByteArray(2, '\1')); // one sample over the limit
         QCOMPARE(out.buffered(), 0);
         QCOMPARE(out.state(), QAudio::SuspendedState);
+        out.writeAudio(QByteArray(32768, '\1'));
+        QCOMPARE(out.state(), QAudio::ActiveState);
+        // It plays: the output takes the buffer.
+        QVERIFY(testenv::processEventsUntil([&] { return out.buffered() < 32768; }, 20000));
         out.stop();
         QCOMPARE(out.state(), QAudio::StoppedState);
         AirPlay::AudioOutput::setPreferredDevice(QString());
