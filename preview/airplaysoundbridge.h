@@ -27,7 +27,7 @@ extern std::atomic<bool> gPreviewAudioEnabled;
 //
 // One bridge per process, registered as the receiver's sound sink while
 // any preview holds it.
-class AirPlaySoundBridge : public MirrorSoundSink {
+class AirPlaySoundBridge final : public MirrorSoundSink {
 public:
     ~AirPlaySoundBridge();
     AirPlaySoundBridge(const AirPlaySoundBridge &) = delete;
