@@ -2,6 +2,8 @@
 
 #include "connect/cmdport.h"
 #include "core/datafolder.h"
+#include "core/networkjson.h"
+#include "core/replylimit.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -79,6 +81,8 @@ void PinCode::checkPinCode(const QString &pin)
         m_reply->abort();
     }
     m_reply = m_network->post(request, body);
+    // The answer is a small JSON object; a longer one is cut off and fails.
+    limitReplySize(m_reply, kMaxReplyBytes);
     m_pending = true;
     m_timer->stop();
     m_timer->start(m_timing.lookupTimeoutMs);
@@ -112,7 +116,8 @@ void PinCode::checkFinish(QNetworkReply *reply)
         m_reply = nullptr;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "PinCode::checkFinish" << reply->errorString();
+        qDebug() << "PinCode::checkFinish" << (replyTooLarge(reply) ? QStringLiteral("answer too long")
+                                                                      : reply->errorString());
         emit pincode_status(-1);
         return;
     }
@@ -120,7 +125,7 @@ void PinCode::checkFinish(QNetworkReply *reply)
     qDebug() << text;
 
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = networkjson::parse(text.toUtf8(), &error);
     const QVariantMap map = doc.object().toVariantMap();
     QString address = map.value(QStringLiteral("ipAddress")).toString();
     if (error.error != QJsonParseError::NoError || !doc.isObject()

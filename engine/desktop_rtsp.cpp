@@ -3,6 +3,7 @@
 #include "core/hardinfomanager.h"
 #include "core/httprequest.h"
 #include "core/logger.h"
+#include "core/networkjson.h"
 #include "core/socketporttool.h"
 #include "engine/castingsettings.h"
 #include "engine/slideshow.h"
@@ -33,6 +34,18 @@ QString requestAddress(const char *ip)
     QString cleaned = text;
     cleaned.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     return cleaned;
+}
+
+// A member of the OPTIONS reply as an integer, as a variant converts it; a
+// number too large for an int gives 0 instead of whatever the conversion
+// makes of it.
+int replyInteger(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        return d > -2147483648.0 && d < 2147483647.0 ? qRound(d) : 0;
+    }
+    return value.toVariant().toInt();
 }
 
 } // namespace
@@ -110,6 +123,51 @@ bool desktop_rtsp::isPaused()
     return m_namager && m_namager->isPaused();
 }
 
+desktop_rtsp::CastingRequest desktop_rtsp::boundedForEncoder(const CastingRequest &request)
+{
+    // A receiver may ask for anything; 100000 frames a second would leave
+    // the mirroring loop unpaced.
+    auto side = [](int value) { return value > 0 ? qBound(16, value, 4096) : value; };
+    return CastingRequest{side(request.width), side(request.height),
+                          request.frameRate > 0 ? qMin(request.frameRate, 60) : request.frameRate};
+}
+
+void desktop_rtsp::applyCastingParam(int width, int height, int frameRate)
+{
+    const CastingRequest bounded = boundedForEncoder({width, height, frameRate});
+    m_namager->setCastingParam(bounded.width, bounded.height, bounded.frameRate);
+}
+
+bool desktop_rtsp::parseOptionsReply(const QByteArray &reply, CastingRequest *request)
+{
+    const int headEnd = reply.indexOf("\r\n\r\n");
+    const int lengthAt = reply.indexOf("Content-Length: ");
+    if (headEnd < 0 || lengthAt < 0)
+        return false;
+    int i = lengthAt + 16;
+    int contentLength = 0;
+    while (i < reply.size() && reply.at(i) >= '0' && reply.at(i) <= '9' && contentLength < 100000000)
+        contentLength = contentLength * 10 + (reply.at(i++) - '0');
+    if (contentLength == 0)
+        return false;
+    QByteArray body = reply.mid(headEnd + 4);
+    const int zero = body.indexOf('\0');
+    if (zero >= 0)
+        body.truncate(zero);
+    QJsonParseError error;
+    const QJsonDocument json = networkjson::parse(body, &error);
+    const QJsonObject o = json.object();
+    if (error.error != QJsonParseError::NoError || !json.isObject() || !o.contains("casting_win_width")
+        || !o.contains("casting_win_height") || !o.contains("Framerate") || !o.contains("feature"))
+        return false;
+    if (!(replyInteger(o.value("feature")) & 1))
+        return false;
+    const int rate = replyInteger(o.value("Framerate"));
+    *request = CastingRequest{replyInteger(o.value("casting_win_width")), replyInteger(o.value("casting_win_height")),
+                              rate < 1 ? 20 : rate};
+    return true;
+}
+
 bool desktop_rtsp::isSlideShowFullScreen()
 {
     if (!slideshow::foregroundSlideShow())
@@ -132,6 +190,7 @@ void desktop_rtsp::doWork()
         const plat::power::AwakeGuard awake; // display and system stay awake while the session runs
         QTcpSocket socket;
         m_socket = &socket;
+        socket.setReadBufferSize(kReadBufferSize);
         socket.connectToHost(QHostAddress(m_ip), m_port, QIODevice::ReadWrite);
         if (!socket.waitForConnected(m_timing.connectTimeoutMs)) {
             LOG_INFO() << "desktop_rtsp::doWork" << "no control connection" << m_ip << m_port;
@@ -217,7 +276,7 @@ void desktop_rtsp::startMirror()
     m_namager->setShareWindow(m_window);
     const bool extendScreen = readExtendScreenEnable() != 0;
     if ((m_receiver.feature & 1) || extendScreen)
-        m_namager->setCastingParam(m_receiver.width, m_receiver.height, m_receiver.frameRate);
+        applyCastingParam(m_receiver.width, m_receiver.height, m_receiver.frameRate);
     m_namager->startMirror();
     connect(m_namager.get(), &desktop_namager::notifyStatus, this, &desktop_rtsp::finished);
 
@@ -268,6 +327,7 @@ QByteArray desktop_rtsp::readResponse()
     // Read until the reply is complete, within one total wait: a reply may
     // arrive in several TCP segments.
     HttpRequest reply;
+    reply.setMultipartAllowed(false); // a reply never opens a temporary file
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -280,11 +340,27 @@ QByteArray desktop_rtsp::readResponse()
         if (left <= 0 || !m_socket->waitForReadyRead(int(left)))
             break;
     }
+    if (reply.limitExceeded()) {
+        // Whatever follows would be more of the same: drop the connection.
+        LOG_INFO() << "desktop_rtsp::readResponse" << "reply too large, connection closed";
+        m_socket->abort();
+        return QByteArray();
+    }
     if (reply.state() != HttpRequest::Complete) {
         LOG_INFO() << "desktop_rtsp::readResponse" << "no complete reply" << int(reply.state());
         return QByteArray();
     }
     return reply.body();
+}
+
+QByteArray desktop_rtsp::readShortReply()
+{
+    const QByteArray reply = m_socket->read(kMaxReplyBytes + 1);
+    if (reply.size() <= kMaxReplyBytes)
+        return reply;
+    LOG_INFO() << "desktop_rtsp::readShortReply" << "reply too large, connection closed";
+    m_socket->abort();
+    return QByteArray();
 }
 
 rtspplist::VideoStream desktop_rtsp::videoStream()
@@ -344,34 +420,11 @@ int desktop_rtsp::sendRequestOptions(int failures)
         return -1;
     }
     m_socket->waitForReadyRead(m_timing.heartbeatReplyWaitMs);
-    QByteArray reply = m_socket->readAll();
+    const QByteArray reply = readShortReply();
 
-    const int headEnd = reply.indexOf("\r\n\r\n");
-    const int lengthAt = reply.indexOf("Content-Length: ");
-    if (headEnd >= 0 && lengthAt >= 0) {
-        int i = lengthAt + 16;
-        int contentLength = 0;
-        while (i < reply.size() && reply.at(i) >= '0' && reply.at(i) <= '9' && contentLength < 100000000)
-            contentLength = contentLength * 10 + (reply.at(i++) - '0');
-        if (contentLength != 0) {
-            QByteArray body = reply.mid(headEnd + 4);
-            const int zero = body.indexOf('\0');
-            if (zero >= 0)
-                body.truncate(zero);
-            QJsonParseError error;
-            const QJsonDocument json = QJsonDocument::fromJson(body, &error);
-            const QJsonObject o = json.object();
-            if (error.error == QJsonParseError::NoError && json.isObject() && o.contains("casting_win_width")
-                && o.contains("casting_win_height") && o.contains("Framerate") && o.contains("feature")) {
-                const int feature = o.value("feature").toVariant().toInt();
-                if ((feature & 1) && m_namager) {
-                    const int rate = o.value("Framerate").toVariant().toInt();
-                    m_namager->setCastingParam(o.value("casting_win_width").toVariant().toInt(),
-                                               o.value("casting_win_height").toVariant().toInt(), rate < 1 ? 20 : rate);
-                }
-            }
-        }
-    }
+    CastingRequest wanted{};
+    if (m_namager && parseOptionsReply(reply, &wanted))
+        applyCastingParam(wanted.width, wanted.height, wanted.frameRate);
     LOG_INFO() << "(" << m_cseq << ")" << "HeartBeat: " << failures;
     return reply.isEmpty() ? -1 : 0;
 }
@@ -387,7 +440,7 @@ void desktop_rtsp::sendRequestSetParameter(int aspectRatio)
         return;
     }
     m_socket->waitForReadyRead(m_timing.setParameterReplyWaitMs);
-    m_socket->readAll();
+    readShortReply();
 }
 
 void desktop_rtsp::sendRequestTeardown()

@@ -72,6 +72,28 @@ public:
     void resumeMirror();
     bool isPaused();
 
+    // Bytes Qt may hold from the control socket ahead of the session; a
+    // reply can never be longer than the message parser's 16000 bytes.
+    static constexpr qint64 kReadBufferSize = 64 * 1024;
+    static constexpr int kMaxReplyBytes = 16000;
+
+    // What the encoder can take of a receiver's wish: a frame rate above 60
+    // becomes 60, each side is kept within 16 to 4096. Values of 0 or less
+    // stay as they are (setCastingParam ignores them).
+    struct CastingRequest {
+        int width;
+        int height;
+        int frameRate;
+    };
+    static CastingRequest boundedForEncoder(const CastingRequest &request);
+
+    // An OPTIONS reply that carries a new size and frame rate for the
+    // mirroring loop: its body after the first "\r\n\r\n" is a JSON object
+    // with "casting_win_width", "casting_win_height", "Framerate" and
+    // "feature" (bit 0 set), and a "Content-Length: " is followed by a
+    // non-zero number. A frame rate below 1 gives 20. Not yet bounded.
+    static bool parseOptionsReply(const QByteArray &reply, CastingRequest *request);
+
     // The foreground window is a presentation program's slide show.
     static bool isSlideShowFullScreen();
     // Every supported system counts as Windows 8 or later for the receiver
@@ -96,6 +118,12 @@ private:
     void setStreamsPaused(bool paused);
     void runLoop();
     QByteArray readResponse();
+    // Reads what arrived for a reply without a parser (OPTIONS, SET_PARAMETER):
+    // one read of what is there. Past kMaxReplyBytes the reply is refused and
+    // the connection closed, which ends the session as a lost connection.
+    QByteArray readShortReply();
+    // Hands a receiver's size and frame rate to the mirroring loop, bounded.
+    void applyCastingParam(int width, int height, int frameRate);
     rtspplist::VideoStream videoStream();
     // Sends "<method> rtsp://<address> RTSP/1.0" with the next sequence
     // number, the user agent, headers (each line ending in CR LF), the
