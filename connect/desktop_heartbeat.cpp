@@ -155,26 +155,31 @@ void desktop_heartbeat::handleReplyBody(const QByteArray &body)
         LOG_INFO() << "HeartBeat get body null!";
         return;
     }
+    const int command = replyCommand(body);
+    if (command != 0)
+        emit signalCmdFromAirplay(command);
+}
+
+int desktop_heartbeat::replyCommand(const QByteArray &body)
+{
     QJsonParseError error;
     const QJsonDocument doc = networkjson::parse(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return;
+        return 0;
     const QVariantMap map = doc.object().toVariantMap();
     if (!map.contains(QStringLiteral("command")))
-        return;
+        return 0;
     switch (map.value(QStringLiteral("command")).toInt()) {
     case 768:
         LOG_DEBUG() << "recv start command from receiver";
-        emit signalCmdFromAirplay(34);
-        break;
+        return 34;
     case 769:
         LOG_DEBUG() << "recv stop command from receiver";
-        emit signalCmdFromAirplay(35);
-        break;
+        return 35;
     case 770:
         LOG_DEBUG() << "recv pause command from receiver";
-        break;
+        return 0;
     default:
-        break;
+        return 0;
     }
 }

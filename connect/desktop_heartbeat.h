@@ -45,6 +45,11 @@ public:
     // '%' in the name stays as it is.
     static QString requestText(const QString &address, quint16 sequence, const QString &clientName, int status);
 
+    // What a reply body asks for: 34 (start casting, "command" 768), 35
+    // (stop, 769), or 0 (nothing: 770 pauses nothing, other values, other
+    // bodies).
+    static int replyCommand(const QByteArray &body);
+
 signals:
     void signalCmdFromAirplay(int command);
 

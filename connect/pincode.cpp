@@ -121,19 +121,11 @@ void PinCode::checkFinish(QNetworkReply *reply)
         emit pincode_status(-1);
         return;
     }
-    const QString text = cmdport::replyText(reply->readAll());
-    qDebug() << text;
-
-    QJsonParseError error;
-    const QJsonDocument doc = networkjson::parse(text.toUtf8(), &error);
-    const QVariantMap map = doc.object().toVariantMap();
-    QString address = map.value(QStringLiteral("ipAddress")).toString();
-    if (error.error != QJsonParseError::NoError || !doc.isObject()
-        || map.value(QStringLiteral("status")).toString() != QLatin1String("OK") || address.isEmpty()) {
+    const QString address = addressFromAnswer(reply->readAll());
+    if (address.isEmpty()) {
         emit pincode_status(-3);
         return;
     }
-    address.remove(QLatin1Char('"'));
     qDebug() << "ip is :::::" << address;
     m_address = address;
 
@@ -153,6 +145,20 @@ void PinCode::checkFinish(QNetworkReply *reply)
             },
             Qt::QueuedConnection);
     });
+}
+
+QString PinCode::addressFromAnswer(const QByteArray &body)
+{
+    const QString text = cmdport::replyText(body);
+    qDebug() << text;
+    QJsonParseError error;
+    const QJsonDocument doc = networkjson::parse(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QString();
+    const QVariantMap map = doc.object().toVariantMap();
+    if (map.value(QStringLiteral("status")).toString() != QLatin1String("OK"))
+        return QString();
+    return map.value(QStringLiteral("ipAddress")).toString().remove(QLatin1Char('"'));
 }
 
 void PinCode::doWork()

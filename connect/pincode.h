@@ -43,6 +43,11 @@ public:
 
     void setTiming(const Timing &timing) { m_timing = timing; }
 
+    // The receiver address of a lookup answer: "ipAddress" (double quotes
+    // removed) of a JSON object whose "status" is "OK"; empty when the answer
+    // is not usable.
+    static QString addressFromAnswer(const QByteArray &body);
+
 signals:
     void pincode_status(int status);
 

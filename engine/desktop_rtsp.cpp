@@ -3,7 +3,6 @@
 #include "core/hardinfomanager.h"
 #include "core/httprequest.h"
 #include "core/logger.h"
-#include "core/networkjson.h"
 #include "core/socketporttool.h"
 #include "engine/castingsettings.h"
 #include "engine/slideshow.h"
@@ -13,8 +12,6 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -34,18 +31,6 @@ QString requestAddress(const char *ip)
     QString cleaned = text;
     cleaned.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     return cleaned;
-}
-
-// A member of the OPTIONS reply as an integer, as a variant converts it; a
-// number too large for an int gives 0 instead of whatever the conversion
-// makes of it.
-int replyInteger(const QJsonValue &value)
-{
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        return d > -2147483648.0 && d < 2147483647.0 ? qRound(d) : 0;
-    }
-    return value.toVariant().toInt();
 }
 
 } // namespace
@@ -123,49 +108,10 @@ bool desktop_rtsp::isPaused()
     return m_namager && m_namager->isPaused();
 }
 
-desktop_rtsp::CastingRequest desktop_rtsp::boundedForEncoder(const CastingRequest &request)
-{
-    // A receiver may ask for anything; 100000 frames a second would leave
-    // the mirroring loop unpaced.
-    auto side = [](int value) { return value > 0 ? qBound(16, value, 4096) : value; };
-    return CastingRequest{side(request.width), side(request.height),
-                          request.frameRate > 0 ? qMin(request.frameRate, 60) : request.frameRate};
-}
-
 void desktop_rtsp::applyCastingParam(int width, int height, int frameRate)
 {
-    const CastingRequest bounded = boundedForEncoder({width, height, frameRate});
+    const CastingRequest bounded = CastingRequest{width, height, frameRate}.boundedForEncoder();
     m_namager->setCastingParam(bounded.width, bounded.height, bounded.frameRate);
-}
-
-bool desktop_rtsp::parseOptionsReply(const QByteArray &reply, CastingRequest *request)
-{
-    const int headEnd = reply.indexOf("\r\n\r\n");
-    const int lengthAt = reply.indexOf("Content-Length: ");
-    if (headEnd < 0 || lengthAt < 0)
-        return false;
-    int i = lengthAt + 16;
-    int contentLength = 0;
-    while (i < reply.size() && reply.at(i) >= '0' && reply.at(i) <= '9' && contentLength < 100000000)
-        contentLength = contentLength * 10 + (reply.at(i++) - '0');
-    if (contentLength == 0)
-        return false;
-    QByteArray body = reply.mid(headEnd + 4);
-    const int zero = body.indexOf('\0');
-    if (zero >= 0)
-        body.truncate(zero);
-    QJsonParseError error;
-    const QJsonDocument json = networkjson::parse(body, &error);
-    const QJsonObject o = json.object();
-    if (error.error != QJsonParseError::NoError || !json.isObject() || !o.contains("casting_win_width")
-        || !o.contains("casting_win_height") || !o.contains("Framerate") || !o.contains("feature"))
-        return false;
-    if (!(replyInteger(o.value("feature")) & 1))
-        return false;
-    const int rate = replyInteger(o.value("Framerate"));
-    *request = CastingRequest{replyInteger(o.value("casting_win_width")), replyInteger(o.value("casting_win_height")),
-                              rate < 1 ? 20 : rate};
-    return true;
 }
 
 bool desktop_rtsp::isSlideShowFullScreen()
@@ -423,7 +369,7 @@ int desktop_rtsp::sendRequestOptions(int failures)
     const QByteArray reply = readShortReply();
 
     CastingRequest wanted{};
-    if (m_namager && parseOptionsReply(reply, &wanted))
+    if (m_namager && CastingRequest::fromOptionsReply(reply, &wanted))
         applyCastingParam(wanted.width, wanted.height, wanted.frameRate);
     LOG_INFO() << "(" << m_cseq << ")" << "HeartBeat: " << failures;
     return reply.isEmpty() ? -1 : 0;

@@ -2,6 +2,7 @@
 
 #include "engine/desktop_audio.h"
 #include "engine/desktop_mouse.h"
+#include "engine/castingrequest.h"
 #include "engine/desktop_namager.h"
 #include "engine/iremoteinput.h"
 #include "engine/ownthread.h"
@@ -76,23 +77,6 @@ public:
     // reply can never be longer than the message parser's 16000 bytes.
     static constexpr qint64 kReadBufferSize = 64 * 1024;
     static constexpr int kMaxReplyBytes = 16000;
-
-    // What the encoder can take of a receiver's wish: a frame rate above 60
-    // becomes 60, each side is kept within 16 to 4096. Values of 0 or less
-    // stay as they are (setCastingParam ignores them).
-    struct CastingRequest {
-        int width;
-        int height;
-        int frameRate;
-    };
-    static CastingRequest boundedForEncoder(const CastingRequest &request);
-
-    // An OPTIONS reply that carries a new size and frame rate for the
-    // mirroring loop: its body after the first "\r\n\r\n" is a JSON object
-    // with "casting_win_width", "casting_win_height", "Framerate" and
-    // "feature" (bit 0 set), and a "Content-Length: " is followed by a
-    // non-zero number. A frame rate below 1 gives 20. Not yet bounded.
-    static bool parseOptionsReply(const QByteArray &reply, CastingRequest *request);
 
     // The foreground window is a presentation program's slide show.
     static bool isSlideShowFullScreen();

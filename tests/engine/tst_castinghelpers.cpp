@@ -4,9 +4,9 @@
 
 #include "engine/desktop_audio.h"
 #include "engine/aaceldencoder.h"
+#include "engine/castingrequest.h"
 #include "engine/debugprint.h"
 #include "engine/desktop_namager.h"
-#include "engine/desktop_rtsp.h"
 #include "engine/enginehelpers.h"
 #include "engine/procencoder.h"
 #include "engine/rtspplist.h"
@@ -73,12 +73,18 @@ QByteArray explodingVideoReply()
     objects << QByteArray("\x10\x01", 2); // 0: the integer 1
     for (int i = 1; i <= 24; ++i)
         objects << QByteArray("\xA2", 1) + char(i - 1) + char(i - 1);
+    auto ascii = [](const QByteArray &text) {
+        // A length of 15 or more follows the marker as an integer object.
+        const QByteArray head = text.size() < 15 ? QByteArray(1, char(0x50 | text.size()))
+                                                 : QByteArray("\x5F\x10", 2) + char(text.size());
+        return head + text;
+    };
     const int keys = objects.size();
     for (const char *key : {"casting_win_width", "casting_win_height", "Framerate", "feature"})
-        objects << char(0x50 | int(qstrlen(key))) + QByteArray(key);
+        objects << ascii(key);
     const int values = objects.size();
     for (int i = 0; i < 3; ++i)
-        objects << QByteArray("\x54" "1920", 5);
+        objects << ascii("1920");
     QByteArray dict("\xD4", 1);
     for (int i = 0; i < 4; ++i)
         dict += char(keys + i);
@@ -308,7 +314,7 @@ private slots:
     {
         QFETCH(QList<int>, asked);
         QFETCH(QList<int>, given);
-        const desktop_rtsp::CastingRequest r = desktop_rtsp::boundedForEncoder({asked[0], asked[1], asked[2]});
+        const CastingRequest r = CastingRequest{asked[0], asked[1], asked[2]}.boundedForEncoder();
         QCOMPARE((QList<int>{r.width, r.height, r.frameRate}), given);
     }
 
@@ -342,8 +348,8 @@ private slots:
     {
         QFETCH(QByteArray, reply);
         QFETCH(bool, taken);
-        desktop_rtsp::CastingRequest got{};
-        QCOMPARE(desktop_rtsp::parseOptionsReply(reply, &got), taken);
+        CastingRequest got{};
+        QCOMPARE(CastingRequest::fromOptionsReply(reply, &got), taken);
         if (taken)
             QTEST((QList<int>{got.width, got.height, got.frameRate}), "wanted");
     }
