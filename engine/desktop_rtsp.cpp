@@ -70,7 +70,7 @@ void desktop_rtsp::stopRTSP()
     QMutexLocker lock(&m_threadMutex);
     if (!m_running)
         return;
-    stopLoopAndWait(m_stop);
+    stopLoopAndWait(m_stop, m_running);
 }
 
 void desktop_rtsp::pauseMirror()
