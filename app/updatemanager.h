@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/downloadmanagerhttp.h"
+#include "mainwindow/updatechecker.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -30,7 +31,7 @@ struct UpdateOptions {
 // a new version in the release-notes dialog (the main window hides meanwhile),
 // downloads the installer with a progress dialog, and once its checksum
 // matched hands it to the desktop and ends the program.
-class UpdateManager : public QObject {
+class UpdateManager : public UpdateChecker {
     Q_OBJECT
 public:
     explicit UpdateManager(QObject *mainWindow, const UpdateOptions &options = {});
@@ -42,7 +43,7 @@ public:
     // it in transit could hand over any program. Any other address reports
     // a network error at once.
     void checkUpdate(const QString &appKey, const QString &appName, const QString &updateAddress,
-                     const QString &versionNumber, const QString &versionName);
+                     const QString &versionNumber, const QString &versionName) override;
 
     // Where the request takes the computer's MAC address from (text such as
     // "aa:bb:cc:dd:ee:ff" or "UNKNOWN MAC").
@@ -51,11 +52,6 @@ public:
     VersionUpdate *versionUpdate() const { return m_versionUpdate.get(); }
     UpdateMessageDialog *messageDialog() const { return m_messageDialog.get(); }
     UpdateProgressDialog *progressDialog() const { return m_progressDialog.get(); }
-
-signals:
-    void EventAlreadyNewestVersion();
-    void sinnalNetworkError();
-    void signalNewVersion();
 
 public slots:
     void checkUpdateResult();

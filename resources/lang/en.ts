@@ -86,6 +86,29 @@
     </message>
 </context>
 <context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Deny</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>Accept</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>IPCtrl</name>
     <message>
         <source>Frame</source>
@@ -136,6 +159,29 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Please select an app window</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Whole screen</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Extended screen</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Share app window</translation>
     </message>
 </context>
 <context>
@@ -199,16 +245,108 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>Screen casting</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Quit</translation>
+        <source>Connect_to</source>
+        <translation>Connected to:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>Shortcut</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>Ready to share</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>Share Screen</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>Source: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>Sharing</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Connecting...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>Connection timeout!</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>Please stop DE Derivo first!</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>Request for sharing screen</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>Request result</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>Request is denied!</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>Request timeout!</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>Invitation for sharing screen</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 is inviting you to share screen</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>Request for DE Derivo</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>Wait for permission…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>Permission</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Receiver has disabled this feature!</translation>
     </message>
 </context>
 <context>

@@ -86,6 +86,29 @@
     </message>
 </context>
 <context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Rechazar</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
     <name>IPCtrl</name>
     <message>
         <source>Frame</source>
@@ -136,6 +159,29 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Seleccione una ventana de aplicación</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Pantalla completa</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Pantalla extendida</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Volver</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Compartir ventana de aplicación</translation>
     </message>
 </context>
 <context>
@@ -199,16 +245,108 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>Transmisión de pantalla</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Salir</translation>
+        <source>Connect_to</source>
+        <translation>Conectado a:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>Pantalla completa</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>Acceso directo</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>Desconectar</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>Listo para compartir</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>Compartir pantalla</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>Fuente: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>Conectando…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>Compartiendo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Conectando...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>¡Se agotó el tiempo de conexión!</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>¡Detén primero DE Derivo!</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>Solicitud para compartir pantalla</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>En pausa</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>Resultado de la solicitud</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>¡La solicitud ha sido rechazada!</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>¡Se agotó el tiempo de la solicitud!</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>Invitación para compartir pantalla</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 te invita a compartir la pantalla</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>Solicitud de DE Derivo</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>Esperando permiso…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>Permiso</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>¡El receptor ha desactivado esta función!</translation>
     </message>
 </context>
 <context>

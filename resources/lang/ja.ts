@@ -86,6 +86,29 @@
     </message>
 </context>
 <context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>拒否</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>承諾</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>IPCtrl</name>
     <message>
         <source>Frame</source>
@@ -136,6 +159,29 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>アプリのウィンドウを選択してください</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>画面全体</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>拡張画面</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>アプリのウィンドウを共有</translation>
     </message>
 </context>
 <context>
@@ -199,16 +245,108 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>画面キャスト</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>終了</translation>
+        <source>Connect_to</source>
+        <translation>接続先:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>全画面</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>ショートカット</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>切断</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>共有の準備ができました</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>画面を共有</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>ソース: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>接続中…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>共有中</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>接続中...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>接続がタイムアウトしました！</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>先に DE Derivo を停止してください！</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>画面共有のリクエスト</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>一時停止中</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>リクエストの結果</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>リクエストが拒否されました！</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>リクエストがタイムアウトしました！</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>画面共有への招待</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 から画面共有に招待されています</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>DE Derivo のリクエスト</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>許可を待っています…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>権限</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>受信側でこの機能が無効になっています！</translation>
     </message>
 </context>
 <context>

@@ -86,6 +86,29 @@
     </message>
 </context>
 <context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Odrzuć</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>Akceptuj</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>IPCtrl</name>
     <message>
         <source>Frame</source>
@@ -136,6 +159,29 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Wybierz okno aplikacji</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Cały ekran</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Ekran rozszerzony</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Wstecz</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Udostępnij okno aplikacji</translation>
     </message>
 </context>
 <context>
@@ -199,16 +245,108 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>Przesyłanie ekranu</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Zakończ</translation>
+        <source>Connect_to</source>
+        <translation>Połączono z:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>Pełny ekran</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>Skrót</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>Rozłącz</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>Gotowe do udostępniania</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>Udostępnij ekran</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>Źródło: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>Łączenie…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>Udostępnianie</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Łączenie...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>Upłynął limit czasu połączenia!</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>Najpierw zatrzymaj DE Derivo!</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>Prośba o udostępnienie ekranu</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>Wstrzymano</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>Wynik prośby</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>Prośba została odrzucona!</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>Upłynął limit czasu prośby!</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>Zaproszenie do udostępnienia ekranu</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 zaprasza cię do udostępnienia ekranu</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>Prośba o DE Derivo</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>Oczekiwanie na zgodę…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>Uprawnienie</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Odbiornik wyłączył tę funkcję!</translation>
     </message>
 </context>
 <context>

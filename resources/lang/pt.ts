@@ -86,6 +86,29 @@
     </message>
 </context>
 <context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Recusar</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>Aceitar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>IPCtrl</name>
     <message>
         <source>Frame</source>
@@ -136,6 +159,29 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Selecione uma janela de aplicativo</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Tela inteira</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Tela estendida</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Voltar</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Compartilhar janela do aplicativo</translation>
     </message>
 </context>
 <context>
@@ -199,16 +245,108 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>Transmissão de tela</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Sair</translation>
+        <source>Connect_to</source>
+        <translation>Conectado a:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>Tela cheia</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>Atalho</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>Desconectar</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>Pronto para compartilhar</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>Compartilhar tela</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>Fonte: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>Conectando…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>Compartilhando</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Conectando...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>Tempo de conexão esgotado!</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>Pare o DE Derivo primeiro!</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>Solicitação para compartilhar a tela</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>Pausado</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>Resultado da solicitação</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>A solicitação foi recusada!</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>A solicitação expirou!</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>Convite para compartilhar a tela</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 está convidando você para compartilhar a tela</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>Solicitação de DE Derivo</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>Aguardando permissão…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>Permissão</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>O receptor desativou este recurso!</translation>
     </message>
 </context>
 <context>

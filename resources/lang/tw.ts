@@ -86,6 +86,29 @@
     </message>
 </context>
 <context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>拒絕</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>接受</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+</context>
+<context>
     <name>IPCtrl</name>
     <message>
         <source>Frame</source>
@@ -136,6 +159,29 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>請選擇應用程式視窗</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>整個螢幕</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>延伸螢幕</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>分享應用程式視窗</translation>
     </message>
 </context>
 <context>
@@ -199,16 +245,108 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>螢幕投射</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>結束</translation>
+        <source>Connect_to</source>
+        <translation>已連線到：</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>全螢幕</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>捷徑</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>中斷連線</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>準備分享</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>分享螢幕</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>來源：</translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>連線中…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>分享中</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>連線中...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>連線逾時！</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>請先停止 DE Derivo！</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>分享螢幕請求</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>已暫停</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>請求結果</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>請求已被拒絕！</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>請求逾時！</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>分享螢幕邀請</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 邀請您分享螢幕</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>DE Derivo 請求</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>正在等待許可…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>權限</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>接收端已停用此功能！</translation>
     </message>
 </context>
 <context>

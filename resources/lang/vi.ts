@@ -86,6 +86,29 @@
     </message>
 </context>
 <context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Từ chối</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>Chấp nhận</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>IPCtrl</name>
     <message>
         <source>Frame</source>
@@ -136,6 +159,29 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Vui lòng chọn một cửa sổ ứng dụng</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Toàn màn hình</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Màn hình mở rộng</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Quay lại</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Chia sẻ cửa sổ ứng dụng</translation>
     </message>
 </context>
 <context>
@@ -199,16 +245,108 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>Truyền màn hình</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Thoát</translation>
+        <source>Connect_to</source>
+        <translation>Đã kết nối với:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>Toàn màn hình</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>Lối tắt</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>Ngắt kết nối</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>Sẵn sàng chia sẻ</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>Chia sẻ màn hình</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>Nguồn: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>Đang kết nối…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>Đang chia sẻ</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Đang kết nối...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>Kết nối quá thời gian chờ!</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>Vui lòng dừng DE Derivo trước!</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>Yêu cầu chia sẻ màn hình</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>Đã tạm dừng</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>Kết quả yêu cầu</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>Yêu cầu đã bị từ chối!</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>Yêu cầu đã hết thời gian chờ!</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>Lời mời chia sẻ màn hình</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 mời bạn chia sẻ màn hình</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>Yêu cầu DE Derivo</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>Đang chờ cho phép…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>Quyền</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Đầu thu đã tắt tính năng này!</translation>
     </message>
 </context>
 <context>
