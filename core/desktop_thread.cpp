@@ -36,7 +36,7 @@ void desktop_thread::start()
     moveToThread(m_thread);
     connect(m_thread, &QThread::started, this, &desktop_thread::doWork);
     m_thread->start(QThread::InheritPriority);
-    while (!m_running)
+    while (!m_begun)
         QThread::msleep(20);
 }
 
@@ -48,10 +48,11 @@ void desktop_thread::doWork()
     // returned is never wiped out here.
     m_stop = 0;
     m_running = 1;
+    m_begun = true;
     QElapsedTimer timer;
     timer.start();
     run();
-    // Keep the running flag up long enough for start()'s 20 ms polling.
+    // The running flag stays up at least 100 ms, however short the work.
     if (timer.elapsed() < 100)
         QThread::msleep(100);
     // The running flag goes down first: a stop() that saw the work running a

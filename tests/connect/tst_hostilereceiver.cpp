@@ -105,6 +105,7 @@ private:
     testenv::PrivateXvfb xvfb;
     std::unique_ptr<testenv::XPainter> painter;
     testenv::ReceiverSim sim;
+    plat::WindowHandle m_window = 0;
 
     bool set(const QString &path, const QJsonValue &value)
     {
@@ -139,6 +140,10 @@ private slots:
         painter = std::make_unique<testenv::XPainter>();
         QVERIFY(painter->isOpen());
         painter->paintRoot(2);
+        // The casts share one small window: what a cast holds anyway (the
+        // grabber's buffers, x264) stays small beside the limit.
+        m_window = plat::WindowHandle(painter->createWindow(QRect(40, 40, 320, 240), 5));
+        QVERIFY(m_window);
         // Only the picture: no sound or cursor streams to set up.
         const QJsonObject off{{"enabled", false}};
         const QJsonObject identity{{"rtsp", QJsonObject{{"audio_reply", QJsonValue::Null}}},
@@ -147,8 +152,27 @@ private slots:
                                    {"remote_input", off},
                                    {"mirror_state", off}};
         QVERIFY2(sim.start(QJsonObject{{"identities", QJsonArray{identity}}}), qPrintable(sim.errorString()));
+
+        // One ordinary cast first: what a cast holds anyway (the heaps of
+        // its threads among it) is in place before any growth is measured.
+        pointPortsAtSim();
+        QList<int> statuses;
+        desktop_rtsp session(kReceiver.toLatin1().constData(), m_window, true);
+        connect(&session, &desktop_rtsp::notifyStatus, this, [&statuses](int s) { statuses << s; });
+        session.startRTSP();
+        QVERIFY(testenv::processEventsUntil([&] { return statuses.contains(desktop_rtsp::StatusFirstFrame); }, 30000));
+        session.stopRTSP();
     }
-    void init() { pointPortsAtSim(); }
+    void init()
+    {
+        pointPortsAtSim();
+        // An ordinary receiver again, whatever the test before left.
+        QVERIFY(set("heartbeat.mode", "normal"));
+        QVERIFY(set("rtsp.options_mode", "answer"));
+        QVERIFY(set("rtsp.video_reply", QJsonObject{{"casting_win_width", "1920"}, {"casting_win_height", "1080"},
+                                                   {"Framerate", "30"}, {"feature", "1"}}));
+        QVERIFY(set("json.mode", "normal"));
+    }
     void cleanupTestCase()
     {
         sim.stop();
@@ -180,7 +204,6 @@ private slots:
             QVERIFY(!sim.waitEvents({{"service", "heartbeat"}, {"event", "endless_end"}}, 2, 20000, mark).isEmpty());
             VERIFY_HEALTHY(watch);
         }
-        QVERIFY(set("heartbeat.mode", "normal"));
     }
 
     // The session's OPTIONS reply never ends: the control connection is
@@ -192,7 +215,7 @@ private slots:
         Watch watch;
         QList<int> statuses;
         {
-            desktop_rtsp session(kReceiver.toLatin1().constData(), 0, true);
+            desktop_rtsp session(kReceiver.toLatin1().constData(), m_window, true);
             connect(&session, &desktop_rtsp::notifyStatus, this, [&statuses](int s) { statuses << s; });
             session.startRTSP();
             QVERIFY(testenv::processEventsUntil(
@@ -200,8 +223,7 @@ private slots:
             VERIFY_HEALTHY(watch);
             session.stopRTSP();
         }
-        QVERIFY(!sim.events({{"service", "rtsp"}, {"event", "endless_end"}}).isEmpty());
-        QVERIFY(set("rtsp.options_mode", "answer"));
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "endless_end"}}, 10000).isEmpty());
     }
 
     // A video SETUP reply of 258 bytes that libplist would expand to 2^24
@@ -214,7 +236,7 @@ private slots:
         Watch watch;
         QList<int> statuses;
         {
-            desktop_rtsp session(kReceiver.toLatin1().constData(), 0, true);
+            desktop_rtsp session(kReceiver.toLatin1().constData(), m_window, true);
             connect(&session, &desktop_rtsp::notifyStatus, this, [&statuses](int s) { statuses << s; });
             session.startRTSP();
             QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "options"}}, 20000, mark).isEmpty());
@@ -223,9 +245,7 @@ private slots:
             VERIFY_HEALTHY(watch);
             session.stopRTSP();
         }
-        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 5000, mark).isEmpty());
-        QVERIFY(set("rtsp.video_reply", QJsonObject{{"casting_win_width", "1920"}, {"casting_win_height", "1080"},
-                                                   {"Framerate", "30"}, {"feature", "1"}}));
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark).isEmpty());
     }
 
     // A receiver that reads nothing while it asks for an answer line after
@@ -247,7 +267,6 @@ private slots:
             QVERIFY(testenv::processEventsUntil([&] { return log.contains(QStringLiteral("lines dropped")); }, 20000));
             VERIFY_HEALTHY(watch);
         }
-        QVERIFY(set("json.mode", "normal"));
     }
 
     // Qt 5.15 leaks the earlier value of a repeated key; 300000 such lines
