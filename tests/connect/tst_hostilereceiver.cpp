@@ -269,7 +269,7 @@ private slots:
         }
     }
 
-    // Qt 5.15 leaks the earlier value of a repeated key; 300000 such lines
+    // Qt 5.15 leaks the earlier value of a repeated key; 150000 such lines
     // would keep some 100 MB. They are refused before Qt sees them.
     void repeatedKeysByTheHundredThousand()
     {
@@ -283,8 +283,8 @@ private slots:
                         rotations << value;
                 });
         QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "hello"}}, 10000, mark).isEmpty());
-        const QByteArray line = "{\"a\":{\"pad\":\"" + QByteArray(256, 'p') + "\"},\"a\":1}\n";
-        QVERIFY(push("json", {{"flood", QJsonObject{{"raw", QString::fromLatin1(line)}, {"count", 300000}}}})
+        const QByteArray line = "{\"a\":{\"pad\":\"" + QByteArray(600, 'p') + "\"},\"a\":1}\n";
+        QVERIFY(push("json", {{"flood", QJsonObject{{"raw", QString::fromLatin1(line)}, {"count", 150000}}}})
                     .value("ok")
                     .toBool());
         QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "flood_done"}}, 60000, mark).isEmpty());
