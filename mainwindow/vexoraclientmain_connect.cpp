@@ -283,6 +283,10 @@ void VexoraClientMain::releaseConnectionWorkers()
 
 void VexoraClientMain::stopConnectionWorkers()
 {
+    // The connect helper outlives the window: from here on nothing of it
+    // reaches the window, not even the history requests of the address
+    // inputs losing the focus while the window is taken down.
+    disconnect(ConnectServerHelper::instance(), nullptr, this, nullptr);
     if (mMessenger) {
         // Deleting the channel writes what it still has queued, then joins
         // its socket thread.

@@ -10,6 +10,7 @@
 #include "core/datafolder.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "mainwindow/vexoradevicelistview.h"
+#include "tests/mainwindow/mainwindowprobe.h"
 #include "tests/support/dialogsteps.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/receiversim.h"
@@ -474,6 +475,39 @@ private slots:
         waitConnected("Tavelo Sim");
         QVERIFY(!popup->isVisible());
         QVERIFY(!waitEvent({{"service", "json"}, {"event", "hello"}}).isEmpty());
+    }
+
+    // The network check's loss ends the connection, pauses the purge and
+    // takes the input away on the not-found page (the network text turns
+    // red); its return starts the list afresh and gives the input back.
+    void networkLostAndBack()
+    {
+        QVERIFY(startSim({identity("r1", "127.0.0.2", "Tavelo Sim")}));
+        openWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(connectButtonOf("Tavelo Sim"), kWait);
+        QTest::mouseClick(connectButtonOf("Tavelo Sim"), Qt::LeftButton);
+        waitConnected("Tavelo Sim");
+        QVERIFY(!waitEvent({{"service", "json"}, {"event", "hello"}}).isEmpty());
+
+        MainWindowProbe probe(*m_window);
+        probe.status(13);
+        QCOMPARE(page(), int(VexoraClientMain::PageNotFound));
+        QVERIFY(!waitEvent({{"service", "json"}, {"event", "closed"}}).isEmpty());
+        QVERIFY(!waitEvent({{"service", "heartbeat"}, {"event", "closed"}}).isEmpty());
+        QVERIFY(!child<QTimer>("purgeTimer")->isActive());
+        QVERIFY(onPage<QWidget>("widget_pincode")->isHidden());
+        QVERIFY(onPage<QLabel>("label_connect_same_net")->isHidden());
+        QCOMPARE(onPage<QLabel>("label_current_net")->styleSheet(), QStringLiteral("color:red;"));
+        // A batch still shows the list meanwhile; the purge does not run.
+        QTRY_COMPARE_WITH_TIMEOUT(page(), int(VexoraClientMain::PageDevices), kWait);
+
+        probe.status(14);
+        QVERIFY(child<QTimer>("purgeTimer")->isActive());
+        QCOMPARE(rows(), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), QStringList{"Tavelo Sim"}, kWait);
+        auto *notFound = m_window->findChild<QWidget *>("DevieceNotFoundWidget");
+        QVERIFY(!notFound->findChild<QWidget *>("widget_pincode")->isHidden());
+        QCOMPARE(notFound->findChild<QLabel *>("label_current_net")->styleSheet(), QStringLiteral("color:#9A9A9A;"));
     }
 
     // Cancel while the receiver is slow to answer: the attempt ends with no
