@@ -3,22 +3,13 @@
 #include "connect/connectserverhelper.h"
 #include "connect/deviceregistry.h"
 #include "core/logger.h"
+#include "mainwindow/pagescale.h"
 #include "ui_deviceswidget.h"
 
 #include <QKeyEvent>
 #include <QTimer>
 
-namespace {
-
-void setPixelSize(QWidget *w, int pixels, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = w->font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    w->setFont(font);
-}
-
-} // namespace
+using pagescale::setPixelSize;
 
 DevicesWidget::DevicesWidget(QWidget *parent)
     : QWidget(parent),
@@ -58,11 +49,6 @@ void DevicesWidget::setScale(float scale)
     const int refreshSide = int(scale * 28);
     ui->btn_refresh_devices->setFixedSize(refreshSide, refreshSide);
     ui->btn_expansion->hide();
-}
-
-VexoraDeviceListView *DevicesWidget::listView() const
-{
-    return ui->listWidget;
 }
 
 void DevicesWidget::updateAvailableDevices(QList<DeviceEntry> *batch)

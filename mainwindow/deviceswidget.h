@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QTimer;
-class VexoraDeviceListView;
 
 namespace Ui {
 class DevicesWidget;
@@ -39,8 +38,6 @@ public:
     void setNetworkText(const QString &text);
     // Puts a connect-history address into the input and presses enter.
     void connectByHistory(const QString &ip);
-
-    VexoraDeviceListView *listView() const;
 
 signals:
     void signalShowEmpty();

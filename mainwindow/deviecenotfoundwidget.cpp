@@ -1,19 +1,14 @@
 #include "mainwindow/deviecenotfoundwidget.h"
 
+#include "mainwindow/pagescale.h"
 #include "ui_deviecenotfoundwidget.h"
 
 #include <QKeyEvent>
 #include <QMovie>
 
-namespace {
+using pagescale::setPixelSize;
 
-void setPixelSize(QWidget *w, int pixels)
-{
-    QFont font = w->font();
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::Normal);
-    w->setFont(font);
-}
+namespace {
 
 // Side of the searching animation at scale 1; it stays square.
 constexpr int kAnimationSide = 90;

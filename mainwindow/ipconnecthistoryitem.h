@@ -16,7 +16,6 @@ public:
     IPConnectHistoryItem(QWidget *parent, const IPConnectData &data);
     ~IPConnectHistoryItem() override;
 
-    QString text() const;
     // The width the text is cut to on a screen whose long side is longSide.
     static int textWidthForLongSide(int longSide);
 

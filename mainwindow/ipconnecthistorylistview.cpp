@@ -3,18 +3,12 @@
 #include "core/logger.h"
 #include "mainwindow/addressinput.h"
 #include "mainwindow/ipconnecthistoryitem.h"
+#include "mainwindow/pagescale.h"
 #include "widgetkit/getscreenlongside.h"
-
-namespace {
-
-constexpr int kReferenceSide = 1920;
-constexpr int kRowHeight = 30;
-
-} // namespace
 
 int IPConnectHistoryListView::rowHeightForLongSide(int longSide)
 {
-    return longSide > kReferenceSide ? longSide * kRowHeight / kReferenceSide : kRowHeight;
+    return pagescale::lengthFor(longSide, 30);
 }
 
 IPConnectHistoryListView::IPConnectHistoryListView(QWidget *parent)

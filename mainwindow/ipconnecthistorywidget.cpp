@@ -3,14 +3,9 @@
 #include "connect/ipconnectdatahelper.h"
 #include "core/logger.h"
 #include "dialogs/dialogframe.h"
+#include "mainwindow/pagescale.h"
 #include "widgetkit/getscreenlongside.h"
 #include "ui_ipconnecthistorywidget.h"
-
-namespace {
-
-constexpr int kReferenceSide = 1920;
-
-} // namespace
 
 QSize IPConnectHistoryWidget::sizeFor(int rows, float r)
 {
@@ -23,8 +18,7 @@ IPConnectHistoryWidget::IPConnectHistoryWidget(QWidget *parent)
     ui->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
     connect(ui->listWidget, &QListWidget::itemClicked, this, &IPConnectHistoryWidget::onItemClickedEvent);
-    const int longSide = getScreenLongSide();
-    m_scale = longSide > kReferenceSide ? float(longSide) / kReferenceSide : 1.0f;
+    m_scale = pagescale::factorFor(getScreenLongSide());
 }
 
 IPConnectHistoryWidget::~IPConnectHistoryWidget()

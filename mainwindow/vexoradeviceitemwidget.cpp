@@ -1,28 +1,16 @@
 #include "mainwindow/vexoradeviceitemwidget.h"
 
+#include "mainwindow/pagescale.h"
 #include "widgetkit/getscreenlongside.h"
 #include "ui_vexoradeviceitemwidget.h"
 
 #include <QFontMetrics>
 
-namespace {
-
-constexpr int kReferenceSide = 1920;
-constexpr int kNameWidth = 200;
-
-void setPixelSize(QWidget *w, int pixels)
-{
-    QFont font = w->font();
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::Normal);
-    w->setFont(font);
-}
-
-} // namespace
+using pagescale::setPixelSize;
 
 int VexoraDeviceItemWidget::nameWidthForLongSide(int longSide)
 {
-    return longSide > kReferenceSide ? longSide * kNameWidth / kReferenceSide : kNameWidth;
+    return pagescale::lengthFor(longSide, 200);
 }
 
 VexoraDeviceItemWidget::VexoraDeviceItemWidget(QWidget *parent, const DeviceEntry &entry)
@@ -30,7 +18,7 @@ VexoraDeviceItemWidget::VexoraDeviceItemWidget(QWidget *parent, const DeviceEntr
 {
     ui->setupUi(this);
     const int longSide = getScreenLongSide();
-    const float r = longSide > kReferenceSide ? float(longSide) / kReferenceSide : 1.0f;
+    const float r = pagescale::factorFor(longSide);
     setPixelSize(ui->btnConnect, int(r * 16));
     setPixelSize(ui->ip, int(r * 12));
     setPixelSize(ui->name, int(r * 16));

@@ -1,6 +1,7 @@
 #include "mainwindow/vexoradevicelistview.h"
 
 #include "connect/deviceregistry.h"
+#include "mainwindow/pagescale.h"
 #include "mainwindow/vexoradeviceitemwidget.h"
 #include "widgetkit/getscreenlongside.h"
 
@@ -8,16 +9,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
-namespace {
-
-constexpr int kReferenceSide = 1920;
-constexpr int kRowHeight = 60;
-
-} // namespace
-
 int VexoraDeviceListView::rowHeightForLongSide(int longSide)
 {
-    return longSide > kReferenceSide ? longSide * kRowHeight / kReferenceSide : kRowHeight;
+    return pagescale::lengthFor(longSide, 60);
 }
 
 VexoraDeviceListView::VexoraDeviceListView(QWidget *parent, DeviceRegistry *registry)

@@ -127,7 +127,8 @@ private slots:
         DeviceRegistry registry;
         QList<DeviceEntry> many;
         for (int i = 0; i < 30; ++i)
-            many.append({QStringLiteral("Receiver %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("10.0.0.%1").arg(i), "1"});
+            many.append({QStringLiteral("Receiver %1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("10.0.0.%1").arg(i), "1"});
         registry.updateAvailableDevices(many);
         VexoraDeviceListView dragged(nullptr, &registry), wheeled(nullptr, &registry);
         for (VexoraDeviceListView *view : {&dragged, &wheeled}) {
@@ -139,7 +140,8 @@ private slots:
 
         const QPoint from(200, 100);
         QTest::mousePress(dragged.viewport(), Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 40)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 40)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(dragged.viewport(), &move);
         QTest::mouseRelease(dragged.viewport(), Qt::LeftButton, {}, from + QPoint(0, 40));
 

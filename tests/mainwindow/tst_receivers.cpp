@@ -282,8 +282,8 @@ private slots:
             QVERIFY(bye.value("framed").toBool());
             // The keep-alive's connection ends too (the goodbye has its own).
             QVERIFY(bye.value("connection") != keepAlive.value("connection"));
-            QVERIFY(!waitEvent({{"service", "command"}, {"event", "closed"}, {"connection", keepAlive.value("connection")}})
-                         .isEmpty());
+            const QJsonValue connection = keepAlive.value("connection");
+            QVERIFY(!waitEvent({{"service", "command"}, {"event", "closed"}, {"connection", connection}}).isEmpty());
         } else {
             QVERIFY(!waitEvent({{"service", "json"}, {"event", "message"}, {"value", QJsonObject{{"disconnect", "N"}}}})
                          .isEmpty());
