@@ -120,8 +120,31 @@ void ConnectServerHelper::connectByCmd(const QString &address, const QString &co
 
 void ConnectServerHelper::cancelConnectEvent()
 {
+    // The latest attempt may not have begun yet, and an attempt that found
+    // the helper busy never runs: the exchange that holds busy is marked too.
     QMutexLocker lock(&m_mutex);
     *m_cancel = true;
+    if (m_runningCancel)
+        *m_runningCancel = true;
+}
+
+bool ConnectServerHelper::acquireBusy(const Attempt &attempt)
+{
+    bool idle = false;
+    if (!m_busy.compare_exchange_strong(idle, true))
+        return false;
+    QMutexLocker lock(&m_mutex);
+    m_runningCancel = attempt.cancel;
+    return true;
+}
+
+void ConnectServerHelper::releaseBusy()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_runningCancel.reset();
+    }
+    m_busy = false;
 }
 
 void ConnectServerHelper::emitListDevice(const QString &ip, const QString &name, const QString &feature)
@@ -262,8 +285,7 @@ void ConnectServerHelper::runAddressExchange(const Attempt &a, bool byCmd)
         }
     }
 
-    bool idle = false;
-    if (!m_busy.compare_exchange_strong(idle, true))
+    if (!acquireBusy(a))
         return;
     const Timing t = timing();
     std::unique_ptr<QTcpSocket> socket = cmdport::open(a.ip, t.addressConnectMs);
@@ -308,7 +330,7 @@ void ConnectServerHelper::runAddressExchange(const Attempt &a, bool byCmd)
     socket.reset();
     // Busy is clear before the window hears that the exchange has ended, so
     // the next attempt can start at once.
-    m_busy = false;
+    releaseBusy();
     emit connectFinishSignal();
 }
 
@@ -341,8 +363,7 @@ bool ConnectServerHelper::proveCode(QTcpSocket *socket, const QString &ip, const
 
 void ConnectServerHelper::runEightLetterExchange(const Attempt &a)
 {
-    bool idle = false;
-    if (!m_busy.compare_exchange_strong(idle, true))
+    if (!acquireBusy(a))
         return;
     const Timing t = timing();
     bool succeeded = false;
@@ -352,14 +373,13 @@ void ConnectServerHelper::runEightLetterExchange(const Attempt &a)
     if (!succeeded && !*a.cancel)
         emit signalGetServerInforError();
     socket.reset();
-    m_busy = false;
+    releaseBusy();
     emit connectFinishSignal();
 }
 
 void ConnectServerHelper::runSixDigitExchange(const Attempt &a)
 {
-    bool idle = false;
-    if (!m_busy.compare_exchange_strong(idle, true))
+    if (!acquireBusy(a))
         return;
     const Timing t = timing();
     bool succeeded = false;
@@ -385,6 +405,6 @@ void ConnectServerHelper::runSixDigitExchange(const Attempt &a)
     if (!succeeded && !*a.cancel)
         emit signalGetServerInforError();
     socket.reset();
-    m_busy = false;
+    releaseBusy();
     emit connectFinishSignal();
 }

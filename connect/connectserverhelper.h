@@ -99,6 +99,10 @@ private:
     enum class Exchange { Address, ByCmd, EightLetter, SixDigit };
 
     Attempt currentAttempt();
+    // Takes busy for the attempt's exchange and makes its cancel mark the one
+    // cancelConnectEvent reaches; false when another exchange holds busy.
+    bool acquireBusy(const Attempt &attempt);
+    void releaseBusy();
     void startExchange(Exchange kind);
     void runExchange(Exchange kind, const Attempt &attempt);
     void runAddressExchange(const Attempt &attempt, bool byCmd);
@@ -121,7 +125,8 @@ private:
     QString m_ip;
     QString m_pincode;
     bool m_byIp = false;
-    cmdport::CancelToken m_cancel;
+    cmdport::CancelToken m_cancel;        // of the latest attempt
+    cmdport::CancelToken m_runningCancel; // of the exchange holding busy, if any
     Timing m_timing;
     std::function<QStringList()> m_localAddresses;
 };
