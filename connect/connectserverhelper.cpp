@@ -6,6 +6,7 @@
 #include "core/hardinfomanager.h"
 #include "core/hasipaddress.h"
 #include "core/logger.h"
+#include "core/networkjson.h"
 #include "core/socketporttool.h"
 
 #include <QDebug>
@@ -225,7 +226,7 @@ void ConnectServerHelper::runExchange(Exchange kind, const Attempt &attempt)
 bool ConnectServerHelper::parseServerInfo(const QString &reply, QString *name, QString *feature)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
+    const QJsonDocument doc = networkjson::parse(reply.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QVariantMap map = doc.object().toVariantMap();

@@ -86,6 +86,11 @@ public slots:
     // The running exchange ends after its current wait, without a result.
     void cancelConnectEvent();
 
+    // Reads the receiver-information reply: false when it is not a JSON
+    // object with "name" and "feature"; else both as text, double quotes
+    // removed.
+    static bool parseServerInfo(const QString &reply, QString *name, QString *feature);
+
 private:
     ConnectServerHelper();
 
@@ -113,9 +118,6 @@ private:
     // the result for ip. False when the code was refused, the information
     // was unusable or the attempt was cancelled before the information came.
     bool proveCode(QTcpSocket *socket, const QString &ip, const Attempt &attempt, int checkMs, int infoMs);
-    // Reads the information reply; false when it is not a JSON object with
-    // "name" and "feature".
-    static bool parseServerInfo(const QString &reply, QString *name, QString *feature);
     void getDynamicPort(QTcpSocket *socket, int replyWaitMs);
     void emitListDevice(const QString &ip, const QString &name, const QString &feature, bool byIp);
     Timing timing() const;
