@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>履歴デバイス一覧</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>デバイス一覧</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>IPまたはPINコードを入力して接続</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>履歴デバイス一覧</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>レシーバーと同じネットワークに接続してください</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>キャストガイド</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>IPまたはPINコードを入力して接続</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>ポートの解放を待っています...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>接続中...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>アップデートを確認中...</translation>
     </message>
 </context>
 <context>
@@ -106,6 +167,24 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>デバイスが見つかりません</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -380,6 +459,13 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>受信側でこの機能が無効になっています！</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>接続</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>История устройств</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Список устройств</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле ввода не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Введите IP или PIN-код для подключения</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>История устройств</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Подключитесь к той же сети, что и приёмник</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Руководство по трансляции</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле ввода не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Введите IP или PIN-код для подключения</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>Ожидание освобождения порта...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Подключение...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Проверка обновлений...</translation>
     </message>
 </context>
 <context>
@@ -106,6 +167,24 @@
     <message>
         <source>OK</source>
         <translation>ОК</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Устройства не найдены</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -380,6 +459,13 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Приёмник отключил эту функцию!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Подключить</translation>
     </message>
 </context>
 <context>
