@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>History Device List</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Device List</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Input cannot be empty!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Enter IP or PIN code to connect</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>History Device List</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Make sure to connect to the same network as the receiver</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Cast Guide</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Input cannot be empty!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Enter IP or PIN code to connect</translation>
+    </message>
+</context>
+<context>
     <name>DialogAbout</name>
     <message>
         <source>Dialog</source>
@@ -121,6 +163,25 @@
     <message>
         <source>NONE</source>
         <translation>None</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Connecting...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Checking for update...</translation>
     </message>
 </context>
 <context>
@@ -230,6 +291,24 @@
     <message>
         <source>NONE</source>
         <translation>None</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>No device found</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -562,6 +641,13 @@
     <message>
         <source>create shortcut fail</source>
         <translation>Shortcut creation failed!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Connect</translation>
     </message>
 </context>
 <context>

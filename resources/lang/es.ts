@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historial de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Lista de dispositivos</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>¡La entrada no puede estar vacía!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Introduce la IP o el código PIN para conectar</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historial de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Asegúrate de conectarte a la misma red que el receptor</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Guía de transmisión</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>¡La entrada no puede estar vacía!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Introduce la IP o el código PIN para conectar</translation>
+    </message>
+</context>
+<context>
     <name>DialogAbout</name>
     <message>
         <source>Dialog</source>
@@ -121,6 +163,25 @@
     <message>
         <source>NONE</source>
         <translation>Ninguno</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Conectando...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Buscando actualizaciones...</translation>
     </message>
 </context>
 <context>
@@ -230,6 +291,24 @@
     <message>
         <source>NONE</source>
         <translation>Ninguno</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>No se encontró ningún dispositivo</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -562,6 +641,13 @@
     <message>
         <source>create shortcut fail</source>
         <translation>¡No se pudo crear el acceso directo!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Conectar</translation>
     </message>
 </context>
 <context>

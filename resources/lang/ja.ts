@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>履歴デバイス一覧</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>デバイス一覧</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>IPまたはPINコードを入力して接続</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>履歴デバイス一覧</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>レシーバーと同じネットワークに接続してください</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>キャストガイド</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>IPまたはPINコードを入力して接続</translation>
+    </message>
+</context>
+<context>
     <name>DialogAbout</name>
     <message>
         <source>Dialog</source>
@@ -121,6 +163,25 @@
     <message>
         <source>NONE</source>
         <translation>なし</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>接続中...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>アップデートを確認中...</translation>
     </message>
 </context>
 <context>
@@ -230,6 +291,24 @@
     <message>
         <source>NONE</source>
         <translation>なし</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>デバイスが見つかりません</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -562,6 +641,13 @@
     <message>
         <source>create shortcut fail</source>
         <translation>ショートカットを作成できませんでした！</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>接続</translation>
     </message>
 </context>
 <context>

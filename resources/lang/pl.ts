@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historia urządzeń</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Lista urządzeń</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Pole nie może być puste!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Wpisz IP lub kod PIN, aby połączyć</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historia urządzeń</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Połącz się z tą samą siecią co odbiornik</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Przewodnik po przesyłaniu</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Pole nie może być puste!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Wpisz IP lub kod PIN, aby połączyć</translation>
+    </message>
+</context>
+<context>
     <name>DialogAbout</name>
     <message>
         <source>Dialog</source>
@@ -121,6 +163,25 @@
     <message>
         <source>NONE</source>
         <translation>Brak</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Łączenie...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Sprawdzanie aktualizacji...</translation>
     </message>
 </context>
 <context>
@@ -230,6 +291,24 @@
     <message>
         <source>NONE</source>
         <translation>Brak</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Nie znaleziono urządzeń</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -562,6 +641,13 @@
     <message>
         <source>create shortcut fail</source>
         <translation>Nie udało się utworzyć skrótu!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Połącz</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>История устройств</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Список устройств</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле ввода не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Введите IP или PIN-код для подключения</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>История устройств</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Подключитесь к той же сети, что и приёмник</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Руководство по трансляции</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле ввода не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Введите IP или PIN-код для подключения</translation>
+    </message>
+</context>
+<context>
     <name>DialogAbout</name>
     <message>
         <source>Dialog</source>
@@ -121,6 +163,25 @@
     <message>
         <source>NONE</source>
         <translation>Нет</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Подключение...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Проверка обновлений...</translation>
     </message>
 </context>
 <context>
@@ -230,6 +291,24 @@
     <message>
         <source>NONE</source>
         <translation>Нет</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Устройства не найдены</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -562,6 +641,13 @@
     <message>
         <source>create shortcut fail</source>
         <translation>Не удалось создать ярлык!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Подключить</translation>
     </message>
 </context>
 <context>

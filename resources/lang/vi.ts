@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Danh sách thiết bị đã dùng</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Danh sách thiết bị</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Không được để trống!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Nhập IP hoặc mã PIN để kết nối</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Danh sách thiết bị đã dùng</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Hãy kết nối cùng mạng với thiết bị nhận</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Hướng dẫn trình chiếu</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Không được để trống!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Nhập IP hoặc mã PIN để kết nối</translation>
+    </message>
+</context>
+<context>
     <name>DialogAbout</name>
     <message>
         <source>Dialog</source>
@@ -121,6 +163,25 @@
     <message>
         <source>NONE</source>
         <translation>Không có</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Đang kết nối...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Đang kiểm tra cập nhật...</translation>
     </message>
 </context>
 <context>
@@ -230,6 +291,24 @@
     <message>
         <source>NONE</source>
         <translation>Không có</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Không tìm thấy thiết bị</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -562,6 +641,13 @@
     <message>
         <source>create shortcut fail</source>
         <translation>Tạo lối tắt thất bại!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Kết nối</translation>
     </message>
 </context>
 <context>
