@@ -41,13 +41,22 @@ void VexoraClientMain::on_clicked_connect_device(const QString &ip, bool isPro, 
         if (!havePassword) {
             startConnectDevices(ip, isPro, name, false, isPreviewV2Version, pincode);
             saveConnectData(ip, isPro, name, false, byIp);
+            // A desktop shortcut that still carries a password the receiver
+            // no longer asks for is written again without it.
+            if (!mLaunchArgs.pin.isEmpty() && mLaunchArgs.fromShortcut)
+                updateShortcutAfterConnect(QString());
             return;
         }
         // The code from the command line is tried at once.
         mPasswordDialog->move(centerPosFor(mPasswordDialog.get()));
         if (mPasswordDialog->showPasswordDialog(ip, name, mLaunchArgs.pin, true) == 1) {
-            startConnectDevices(ip, isPro, name, havePassword, isPreviewV2Version, mPasswordDialog->getPassword());
+            const QString password = mPasswordDialog->getPassword();
+            startConnectDevices(ip, isPro, name, havePassword, isPreviewV2Version, password);
             saveConnectData(ip, isPro, name, havePassword, byIp);
+            // The shortcut's password was refused and another one typed: the
+            // shortcut keeps the one that works.
+            if (password != mLaunchArgs.pin && mLaunchArgs.fromShortcut)
+                updateShortcutAfterConnect(password);
         } else {
             emit signalNotifyStatus(4);
         }

@@ -252,7 +252,7 @@ void VexoraClientMain::updateShortcutToolTip()
 
 void VexoraClientMain::on_btn_shortcut_clicked()
 {
-    if (createReceiverShortcut(readExtendScreenEnable() != 0)) {
+    if (createReceiverShortcut(readExtendScreenEnable() != 0, mServerInfo.password)) {
         LOG_DEBUG() << "createShortcutWithInfor success!";
         showMessage(QString(), tr("create %1 shortcut success").arg(receiverTitle()));
     } else {
@@ -260,18 +260,19 @@ void VexoraClientMain::on_btn_shortcut_clicked()
     }
 }
 
-void VexoraClientMain::updateShortcutAfterConnect()
+void VexoraClientMain::updateShortcutAfterConnect(const QString &password)
 {
-    if (createReceiverShortcut(false))
+    if (createReceiverShortcut(false, password))
         LOG_DEBUG() << "createShortcutWithInfor update success!";
     else
         LOG_DEBUG() << "createShortcutWithInfor update fail";
 }
 
-bool VexoraClientMain::createReceiverShortcut(bool extendScreen)
+bool VexoraClientMain::createReceiverShortcut(bool extendScreen, const QString &password)
 {
     // Written once the desktop-shortcut writer is part of the window.
     Q_UNUSED(extendScreen)
+    Q_UNUSED(password)
     return false;
 }
 

@@ -9,7 +9,7 @@
 #include "dialogs/dialogshortcut.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/screenshot.h"
-#include "tests/support/xserverprocess.h"
+#include "tests/support/xvfbmain.h"
 #include "widgetkit/fontsubstitutes.h"
 
 #include <QApplication>
@@ -23,7 +23,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -290,23 +289,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    // The hot keys and the key presses stay on a server of the test's own.
-    testenv::PrivateXvfb xvfb;
-    QString why;
-    if (!xvfb.start(&why)) {
-        std::fprintf(stderr, "tst_shortcutdialogs: %s\n", qPrintable(why));
-        return qEnvironmentVariableIsSet("CI") ? 1 : 77;
-    }
-    qputenv("DISPLAY", xvfb.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        TestShortcutDialogs test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return testenv::execOnPrivateXvfb<TestShortcutDialogs>(argc, argv, "tst_shortcutdialogs");
 }
 
 #include "tst_shortcutdialogs.moc"

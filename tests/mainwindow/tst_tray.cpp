@@ -14,7 +14,7 @@
 #include "tests/support/receiversim.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testenv.h"
-#include "tests/support/xserverprocess.h"
+#include "tests/support/xvfbmain.h"
 #include "tests/widgetkit/fakescreens.h"
 #include "widgetkit/fontsubstitutes.h"
 
@@ -35,7 +35,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -490,24 +489,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    // The window's hot keys and the test's key presses stay on a server of
-    // the test's own.
-    testenv::PrivateXvfb xvfb;
-    QString why;
-    if (!xvfb.start(&why)) {
-        std::fprintf(stderr, "tst_tray: %s\n", qPrintable(why));
-        return qEnvironmentVariableIsSet("CI") ? 1 : 77;
-    }
-    qputenv("DISPLAY", xvfb.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        TestTray test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return testenv::execOnPrivateXvfb<TestTray>(argc, argv, "tst_tray");
 }
 
 #include "tst_tray.moc"
