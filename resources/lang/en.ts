@@ -616,15 +616,15 @@
     </message>
     <message>
         <source>share screen</source>
-        <translation type="unfinished"></translation>
+        <translation>Share full screen</translation>
     </message>
     <message>
         <source>share extend</source>
-        <translation type="unfinished"></translation>
+        <translation>Share extend screen</translation>
     </message>
     <message>
         <source>share appliction</source>
-        <translation type="unfinished"></translation>
+        <translation>Share app window</translation>
     </message>
     <message>
         <source>Vexora Client</source>

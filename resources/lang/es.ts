@@ -616,15 +616,15 @@
     </message>
     <message>
         <source>share screen</source>
-        <translation type="unfinished"></translation>
+        <translation>Compartir pantalla completa</translation>
     </message>
     <message>
         <source>share extend</source>
-        <translation type="unfinished"></translation>
+        <translation>Compartir pantalla extendida</translation>
     </message>
     <message>
         <source>share appliction</source>
-        <translation type="unfinished"></translation>
+        <translation>Compartir ventana de aplicación</translation>
     </message>
     <message>
         <source>Vexora Client</source>

@@ -616,15 +616,15 @@
     </message>
     <message>
         <source>share screen</source>
-        <translation type="unfinished"></translation>
+        <translation>全画面を共有</translation>
     </message>
     <message>
         <source>share extend</source>
-        <translation type="unfinished"></translation>
+        <translation>拡張画面を共有</translation>
     </message>
     <message>
         <source>share appliction</source>
-        <translation type="unfinished"></translation>
+        <translation>アプリのウィンドウを共有</translation>
     </message>
     <message>
         <source>Vexora Client</source>

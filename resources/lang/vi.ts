@@ -616,15 +616,15 @@
     </message>
     <message>
         <source>share screen</source>
-        <translation type="unfinished"></translation>
+        <translation>Chia sẻ toàn màn hình</translation>
     </message>
     <message>
         <source>share extend</source>
-        <translation type="unfinished"></translation>
+        <translation>Chia sẻ màn hình mở rộng</translation>
     </message>
     <message>
         <source>share appliction</source>
-        <translation type="unfinished"></translation>
+        <translation>Chia sẻ cửa sổ ứng dụng</translation>
     </message>
     <message>
         <source>Vexora Client</source>

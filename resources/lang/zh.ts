@@ -616,15 +616,15 @@
     </message>
     <message>
         <source>share screen</source>
-        <translation type="unfinished"></translation>
+        <translation>共享全屏</translation>
     </message>
     <message>
         <source>share extend</source>
-        <translation type="unfinished"></translation>
+        <translation>共享扩展屏幕</translation>
     </message>
     <message>
         <source>share appliction</source>
-        <translation type="unfinished"></translation>
+        <translation>共享应用窗口</translation>
     </message>
     <message>
         <source>Vexora Client</source>

@@ -192,6 +192,10 @@ private slots:
         QVERIFY(cable->isCheckable());
         QCOMPARE(cable->isChecked(), cableChecked);
         QCOMPARE(entries(probe.trayMenu()), (QStringList{"Open", "-", "Exit"}));
+        auto *shareMode = w.findChild<QMenu *>(QStringLiteral("MirrorContent"));
+        QVERIFY(shareMode);
+        QCOMPARE(entries(shareMode), (QStringList{"Share full screen", "Share app window", "Share extend screen"}));
+        QCOMPARE(shareMode->font().pixelSize(), 13);
 
         for (QMenu *menu : {settings, invite}) {
             QCOMPARE(menu->windowFlags() & (Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
