@@ -39,6 +39,25 @@
     </message>
 </context>
 <context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Connecting...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Checking for update...</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -106,6 +125,21 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Network error! Reconnecting: %1 (Total : %2)</translation>
     </message>
 </context>
 <context>
@@ -324,6 +358,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Receiver has disabled this feature!</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>Share full screen</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Share extend screen</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Share app window</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Restore</translation>
     </message>
 </context>
 <context>

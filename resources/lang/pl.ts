@@ -39,6 +39,25 @@
     </message>
 </context>
 <context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Łączenie...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Sprawdzanie aktualizacji...</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -106,6 +125,21 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Błąd sieci! Ponowne łączenie: %1 (łącznie: %2)</translation>
     </message>
 </context>
 <context>
@@ -324,6 +358,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Odbiornik wyłączył tę funkcję!</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>Udostępnij cały ekran</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Udostępnij ekran rozszerzony</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Udostępnij okno aplikacji</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Przywróć</translation>
     </message>
 </context>
 <context>

@@ -39,6 +39,25 @@
     </message>
 </context>
 <context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Conectando...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Verificando atualizações...</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -106,6 +125,21 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Erro de rede! Reconectando: %1 (Total: %2)</translation>
     </message>
 </context>
 <context>
@@ -324,6 +358,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>O receptor desativou este recurso!</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>Compartilhar tela inteira</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Compartilhar tela estendida</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Compartilhar janela do aplicativo</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Restaurar</translation>
     </message>
 </context>
 <context>

@@ -39,6 +39,25 @@
     </message>
 </context>
 <context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Подключение...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Проверка обновлений...</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -106,6 +125,21 @@
     <message>
         <source>OK</source>
         <translation>ОК</translation>
+    </message>
+</context>
+<context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Ошибка сети! Повторное подключение: %1 (всего: %2)</translation>
     </message>
 </context>
 <context>
@@ -324,6 +358,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Приёмник отключил эту функцию!</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>Показ всего экрана</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Показ расширенного экрана</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Показ окна приложения</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Восстановить</translation>
     </message>
 </context>
 <context>

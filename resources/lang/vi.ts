@@ -39,6 +39,25 @@
     </message>
 </context>
 <context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Đang kết nối...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Đang kiểm tra cập nhật...</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -106,6 +125,21 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Lỗi mạng! Đang kết nối lại: %1 (Tổng: %2)</translation>
     </message>
 </context>
 <context>
@@ -324,6 +358,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Đầu thu đã tắt tính năng này!</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>Chia sẻ toàn màn hình</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Chia sẻ màn hình mở rộng</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Chia sẻ cửa sổ ứng dụng</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Khôi phục</translation>
     </message>
 </context>
 <context>

@@ -39,6 +39,25 @@
     </message>
 </context>
 <context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>正在连接...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>正在检查更新...</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -106,6 +125,21 @@
     <message>
         <source>OK</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>网络错误！正在重新连接：%1（共 %2 次）</translation>
     </message>
 </context>
 <context>
@@ -324,6 +358,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>接收端已禁用此功能！</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>共享全屏</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>共享扩展屏幕</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>共享应用窗口</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>还原</translation>
     </message>
 </context>
 <context>
