@@ -26,6 +26,7 @@ class MirrorStateManager;
 class QAction;
 class QMenu;
 class QTimer;
+class StartMirror;
 class UpdateChecker;
 class desktop_connect_manager_old;
 class desktop_heartbeat;
@@ -276,6 +277,8 @@ private:
     void setCastingUi(bool casting);
     // 0 the whole screen, 1 the extended screen, 2 one application window.
     void setShareMode(int mode);
+    // The cast-content picker, built when first needed.
+    void ensurePicker();
     void hidePicker();
     bool isPickerVisible() const;
     void initReconnectDialog();
@@ -389,6 +392,7 @@ private:
     QAction *mShareScreenAction = nullptr;
     QAction *mShareExtendAction = nullptr;
     QAction *mShareAppAction = nullptr;
+    std::shared_ptr<StartMirror> mPicker;
 
     // Status machine.
     int mCurrentStatus = -1;

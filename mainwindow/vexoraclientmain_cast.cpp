@@ -9,6 +9,7 @@
 #include "core/datafolder.h"
 #include "core/logger.h"
 #include "dialogs/dialogreconnect.h"
+#include "dialogs/startmirror.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"
 #include "engine/monitordriver.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 
@@ -274,6 +276,10 @@ void VexoraClientMain::setShareMode(int mode)
     }
     if (checked)
         checked->setChecked(true);
+    if (mode == kShareApp) {
+        ensurePicker();
+        mPicker->ShowIt(false);
+    }
 }
 
 void VexoraClientMain::setMirrorScreen()
@@ -335,10 +341,15 @@ void VexoraClientMain::on_btn_mirror_select_text_clicked()
 void VexoraClientMain::castWindowSelect(int tool)
 {
     LOG_DEBUG() << "VexoraClientMain::castWindowSelect" << tool;
-    // The picker itself is not part of this build yet; its choices of the
-    // screen are taken here all the same.
-    if (tool == kShareScreen)
+    constexpr int kFullPicker = 6;
+    if (tool == kShareScreen) {
         setShareMode(kShareScreen);
+    } else if (tool == kShareApp || tool == kFullPicker) {
+        ensurePicker();
+        mPicker->ShowIt(tool == kFullPicker);
+    }
+    if (mPicker)
+        mPicker->MirrorToolChanged(tool);
 }
 
 void VexoraClientMain::OnWindowMirrorSelected(plat::WindowHandle winId)
@@ -347,9 +358,29 @@ void VexoraClientMain::OnWindowMirrorSelected(plat::WindowHandle winId)
     mSharedWindow = winId;
 }
 
-void VexoraClientMain::hidePicker() {}
+void VexoraClientMain::ensurePicker()
+{
+    if (mPicker)
+        return;
+    mPicker = std::make_shared<StartMirror>();
+    connect(mPicker.get(), &StartMirror::signalStartMirrorTool, this, &VexoraClientMain::castWindowSelect);
+    // Queued: the picker names windows from its refresh thread too, and
+    // its choice must never run inside the picker's own handling.
+    connect(mPicker.get(), &StartMirror::signalSelectedWindowChange, this, &VexoraClientMain::OnWindowMirrorSelected,
+            Qt::QueuedConnection);
+    // The picker's start button starts the cast as the share button does.
+    if (auto *start = mPicker->findChild<QPushButton *>(QStringLiteral("pushButton_start_mirror")))
+        connect(start, &QPushButton::clicked, this, &VexoraClientMain::on_btn_screen_share_clicked);
+    mPicker->setMainWindow(this);
+}
+
+void VexoraClientMain::hidePicker()
+{
+    if (mPicker)
+        mPicker->HideIt();
+}
 
 bool VexoraClientMain::isPickerVisible() const
 {
-    return false;
+    return mPicker && mPicker->isVisible();
 }

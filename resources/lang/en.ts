@@ -196,6 +196,29 @@
     </message>
 </context>
 <context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Please select an app window</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Whole screen</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Extended screen</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Share app window</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

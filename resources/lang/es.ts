@@ -196,6 +196,29 @@
     </message>
 </context>
 <context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Seleccione una ventana de aplicación</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Pantalla completa</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Pantalla extendida</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Volver</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Compartir ventana de aplicación</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

@@ -196,6 +196,29 @@
     </message>
 </context>
 <context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>アプリのウィンドウを選択してください</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>画面全体</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>拡張画面</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>アプリのウィンドウを共有</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

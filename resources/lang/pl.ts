@@ -196,6 +196,29 @@
     </message>
 </context>
 <context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Wybierz okno aplikacji</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Cały ekran</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Ekran rozszerzony</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Wstecz</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Udostępnij okno aplikacji</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

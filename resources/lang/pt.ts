@@ -196,6 +196,29 @@
     </message>
 </context>
 <context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Selecione uma janela de aplicativo</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Tela inteira</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Tela estendida</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Voltar</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Compartilhar janela do aplicativo</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

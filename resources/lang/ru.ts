@@ -196,6 +196,29 @@
     </message>
 </context>
 <context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Выберите окно приложения</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Весь экран</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Расширенный экран</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Транслировать окно приложения</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

@@ -196,6 +196,29 @@
     </message>
 </context>
 <context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>請選擇應用程式視窗</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>整個螢幕</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>延伸螢幕</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>分享應用程式視窗</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

@@ -196,6 +196,29 @@
     </message>
 </context>
 <context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Vui lòng chọn một cửa sổ ứng dụng</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Toàn màn hình</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Màn hình mở rộng</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Quay lại</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Chia sẻ cửa sổ ứng dụng</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

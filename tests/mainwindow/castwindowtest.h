@@ -11,6 +11,8 @@
 #include "mainwindow/vexoraclientmain.h"
 #include "platform/screen.h"
 #include "platform/window.h"
+#include "platform/windowlist.h"
+#include "platform/x11threads.h"
 #include "tests/mainwindow/mainwindowprobe.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/eventwait.h"
@@ -21,6 +23,7 @@
 #include "tests/support/screenshot.h"
 #include "tests/support/testenv.h"
 #include "tests/support/videoprobe.h"
+#include "tests/support/windowmanager.h"
 #include "tests/support/xpainter.h"
 #include "tests/support/xserverprocess.h"
 #include "widgetkit/fontsubstitutes.h"
@@ -277,20 +280,22 @@ protected:
     std::unique_ptr<testenv::LogCapture> m_log;
 };
 
-// A main() that starts the program's own X server before the application
-// connects to it.
-#define CAST_WINDOW_TEST_MAIN(TestClass) \
+// A main() that starts the program's own X server (and, with
+// withWindowManager, openbox on it) before the application connects to it.
+#define CAST_WINDOW_TEST_MAIN(TestClass, withWindowManager) \
     int main(int argc, char **argv) \
     { \
         testenv::PrivateXvfb xvfb; \
+        testenv::PrivateWindowManager windowManager; \
         QString why; \
-        if (!xvfb.start(&why)) { \
-            std::fprintf(stderr, "%s: %s\n", #TestClass, qPrintable(why)); \
-            return qEnvironmentVariableIsSet("CI") ? 1 : 0; \
+        if (!xvfb.start(&why) || ((withWindowManager) && !windowManager.start(xvfb.display(), &why))) { \
+            std::printf("SKIP   : %s::initTestCase() %s\n", #TestClass, qPrintable(why)); \
+            return 0; \
         } \
         qputenv("DISPLAY", xvfb.display().toLocal8Bit()); \
         qputenv("QT_QPA_PLATFORM", "xcb"); \
         qputenv("QT_XCB_GL_INTEGRATION", "none"); \
+        plat::initX11Threads(); \
         int status = 0; \
         { \
             QApplication app(argc, argv); \

@@ -5,6 +5,7 @@
 #include "connect/mirrorstatemanager.h"
 #include "dialogs/dialogpublic.h"
 #include "dialogs/dialogreconnect.h"
+#include "dialogs/startmirror.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "preview/desktop_preview_control.h"
 
@@ -62,6 +63,7 @@ public:
     MirrorStateManager *mirrorState() const { return w.mMirrorStateManager; }
     desktop_mdns *discovery() const { return w.mMdns; }
     DialogReconnect *reconnectDialog() const { return w.mReconnectDialog.get(); }
+    StartMirror *picker() const { return w.mPicker.get(); }
     Messenger *messenger() const { return w.mMessenger; }
     int requestKind() const { return w.mRequestKind; }
 

@@ -5,6 +5,9 @@
 // of ended sessions start nothing; the share modes.
 #include "tests/mainwindow/castwindowtest.h"
 
+#include "dialogs/mirroritem.h"
+#include "dialogs/startmirror.h"
+
 class TestCastControl : public CastWindowTest {
     Q_OBJECT
 private slots:
@@ -230,27 +233,46 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("of an ended session, ignored")));
     }
 
-    // One window of a known colour is what the receiver gets; when the
-    // window closes, the share mode goes back to the screen and nothing
+    // The user picks one of two windows in the picker and starts from its
+    // start button: that window's colour is what the receiver gets. When
+    // the window closes, the share mode goes back to the screen and nothing
     // restarts.
     void shareOneWindow()
     {
-        // The painting on the screen would cover the window too.
+        // The painting on the screen would cover the windows too.
         m_paintTimer.stop();
-        const quint32 colour = 0x2e86c1;
-        const quint64 window = m_painter->createSolidWindow(QRect(300, 200, 640, 360), colour);
-        m_painter->sync();
+        const quint32 green = 0x27ae60;
+        const quint32 blue = 0x2e86c1;
+        const quint64 greenWindow = appWindow(QStringLiteral("Green window"), QRect(80, 80, 480, 300), green);
+        const quint64 blueWindow = appWindow(QStringLiteral("Blue window"), QRect(700, 300, 640, 360), blue);
+        QVERIFY(greenWindow && blueWindow);
         QVERIFY(connectJson());
-        m_probe->setShareMode(2);
+        m_probe->setShareMode(2); // the share-mode menu's "one window"
         QCOMPARE(button("btn_mirror_select_text")->text(), QStringLiteral("Share app window"));
-        m_probe->selectWindow(window);
-        QCOMPARE(m_probe->sharedWindow(), window);
+        StartMirror *picker = m_probe->picker();
+        QVERIFY(picker && picker->isVisible());
 
-        QVERIFY(startCastByClick());
+        // The topmost window is chosen at first; the user takes the other.
+        QVERIFY(testenv::processEventsUntil([&]() { return tile(picker, "Green window") && tile(picker, "Blue window"); },
+                                            20000));
+        QVERIFY(testenv::processEventsUntil([this]() { return m_probe->sharedWindow() != plat::desktopWindow(); },
+                                            10000));
+        const quint64 chosen = m_probe->sharedWindow() == blueWindow ? greenWindow : blueWindow;
+        const quint32 colour = chosen == blueWindow ? blue : green;
+        QTest::mouseClick(tile(picker, chosen == blueWindow ? "Blue window" : "Green window"), Qt::LeftButton);
+        QVERIFY(testenv::processEventsUntil([&]() { return m_probe->sharedWindow() == chosen; }, 5000));
+        testenv::keepScreenshot(picker->grab().toImage(), QStringLiteral("castcontrol-picker"));
+
+        const int mark = m_sim.mark();
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("pushButton_start_mirror")), Qt::LeftButton);
+        QVERIFY(!picker->isVisible());
+        QVERIFY(m_probe->session());
+        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty());
         const int frames = videoPackets();
         QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > frames + 10; }, 10000));
+
         testenv::LogCapture log;
-        m_painter->destroyWindow(window);
+        m_painter->destroyWindow(chosen);
         m_painter->sync();
         QVERIFY(testenv::processEventsUntil([this]() { return !m_probe->session(); }, 10000));
         QVERIFY(log.contains(QStringLiteral(" status: -261")));
@@ -258,7 +280,7 @@ private slots:
         QCOMPARE(m_probe->sharedWindow(), plat::desktopWindow());
         QVERIFY(isIdle());
 
-        const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, m_mark);
+        const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
         const QImage last = testenv::lastH264Frame(end.value("file").toString());
         QVERIFY(!last.isNull());
         const QColor seen = last.pixelColor(last.width() / 2, last.height() / 2);
@@ -269,6 +291,7 @@ private slots:
         testenv::processEventsFor(1500);
         QVERIFY(!m_probe->reconnectDialog()->isVisible());
         QCOMPARE(loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size(), 0);
+        m_painter->destroyWindow(chosen == blueWindow ? greenWindow : blueWindow);
     }
 
     // The share-mode choices: what each leaves as the button's text and
@@ -303,8 +326,28 @@ private slots:
         QCOMPARE(button("btn_mirror_select_text")->text(), text);
         QCOMPARE(QSettings(settingsIniPath(), QSettings::IniFormat).value("extend_screen_enable").toInt(), extend);
     }
+private:
+    // A named application window of one colour, once the window manager
+    // lists it; 0 when it never does.
+    quint64 appWindow(const QString &title, const QRect &geom, quint32 rgb)
+    {
+        const quint64 window = m_painter->createAppWindow(geom, rgb, title);
+        const bool listed =
+            testenv::processEventsUntil([&]() { return plat::topLevelWindows().contains(window); }, 20000);
+        return listed ? window : 0;
+    }
+
+    // The frame of the picker's tile that shows this title, or null.
+    static QWidget *tile(StartMirror *picker, const char *title)
+    {
+        for (MirrorItem *item : picker->findChildren<MirrorItem *>()) {
+            if (item->findChild<QLabel *>(QStringLiteral("label_win_title"))->text() == QLatin1String(title))
+                return item->findChild<QWidget *>(QStringLiteral("widget_window_preview"));
+        }
+        return nullptr;
+    }
 };
 
-CAST_WINDOW_TEST_MAIN(TestCastControl)
+CAST_WINDOW_TEST_MAIN(TestCastControl, true)
 
 #include "tst_castcontrol.moc"

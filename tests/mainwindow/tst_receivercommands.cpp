@@ -218,6 +218,6 @@ private slots:
     }
 };
 
-CAST_WINDOW_TEST_MAIN(TestReceiverCommands)
+CAST_WINDOW_TEST_MAIN(TestReceiverCommands, false)
 
 #include "tst_receivercommands.moc"
