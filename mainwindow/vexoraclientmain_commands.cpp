@@ -19,23 +19,33 @@ const QString kAutoAcceptKey = QStringLiteral("invate_cast_auto_accept");
 void VexoraClientMain::connectMessengerCommands(Messenger *messenger)
 {
     // The channel's parser runs on its socket thread, so its commands come
-    // queued; one may still be waiting when the channel is gone.
+    // queued; one may still be waiting when the channel is gone. Those the
+    // channel emits on this thread (missed heartbeats, no answer in time)
+    // are queued too: a command may end the connection and delete the
+    // channel, which must not happen inside the channel's own call.
     const quint64 channel = ++mMessengerSerial;
     const auto current = [this, channel]() { return mMessenger && channel == mMessengerSerial; };
-    connect(messenger, qOverload<short>(&Messenger::signalCmd), this, [this, current](short code) {
-        if (current())
-            dealCMD(code);
-    });
-    connect(messenger, qOverload<short, short>(&Messenger::signalCmd), this,
-            [this, current](short code, short value) {
-                if (current())
-                    dealCMD(code, value);
-            });
-    connect(messenger, qOverload<short, QString>(&Messenger::signalCmd), this,
-            [this, current](short code, const QString &value) {
-                if (current())
-                    dealCMD(code, value);
-            });
+    connect(
+        messenger, qOverload<short>(&Messenger::signalCmd), this,
+        [this, current](short code) {
+            if (current())
+                dealCMD(code);
+        },
+        Qt::QueuedConnection);
+    connect(
+        messenger, qOverload<short, short>(&Messenger::signalCmd), this,
+        [this, current](short code, short value) {
+            if (current())
+                dealCMD(code, value);
+        },
+        Qt::QueuedConnection);
+    connect(
+        messenger, qOverload<short, QString>(&Messenger::signalCmd), this,
+        [this, current](short code, const QString &value) {
+            if (current())
+                dealCMD(code, value);
+        },
+        Qt::QueuedConnection);
 }
 
 void VexoraClientMain::receiverDropped()

@@ -40,9 +40,11 @@ private slots:
         if (json) {
             QVERIFY(testenv::processEventsUntil([&]() { return m_sim.datagrams("cursor") > cursor; }, 5000));
         } else {
-            // A second of sound went out; no cursor datagram among it.
-            const int soundNow = m_sim.datagrams("audio");
-            QVERIFY(testenv::processEventsUntil([&]() { return m_sim.datagrams("audio") > soundNow + 40; }, 10000));
+            // Over a second of pictures (the cursor sender would have sent
+            // dozens of datagrams by then), no cursor datagram.
+            const int pictures = videoPackets();
+            QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > pictures + 20; }, 10000));
+            testenv::processEventsFor(1000);
             QCOMPARE(m_sim.datagrams("cursor"), cursor);
         }
         testenv::keepScreenshot(m_window->grab().toImage(), QStringLiteral("castcontrol-casting"));
