@@ -196,6 +196,13 @@
     </message>
 </context>
 <context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
     <name>StartMirror</name>
     <message>
         <source>str_chose_window_hint</source>
@@ -397,6 +404,32 @@
     <message>
         <source>restore</source>
         <translation>Restaurar</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>Os recursos de codificação por hardware do receptor estão ocupados. Inicie o DE Derivo novamente!</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>Carregando...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>O receptor desativou este recurso!</translation>
     </message>
 </context>
 <context>

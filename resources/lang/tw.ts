@@ -196,6 +196,13 @@
     </message>
 </context>
 <context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
     <name>StartMirror</name>
     <message>
         <source>str_chose_window_hint</source>
@@ -397,6 +404,32 @@
     <message>
         <source>restore</source>
         <translation>還原</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>接收端的硬體編碼資源已被佔用，請重新啟動 DE Derivo！</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>載入中...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>接收端已停用此功能！</translation>
     </message>
 </context>
 <context>

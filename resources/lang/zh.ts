@@ -196,6 +196,13 @@
     </message>
 </context>
 <context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
     <name>StartMirror</name>
     <message>
         <source>str_chose_window_hint</source>
@@ -397,6 +404,32 @@
     <message>
         <source>restore</source>
         <translation>还原</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>接收端的硬件编码资源已被占用，请重新启动 DE Derivo！</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>加载中...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>接收端已禁用此功能！</translation>
     </message>
 </context>
 <context>
