@@ -61,8 +61,8 @@ void VexoraClientMain::initTrayMenu()
     mInviteMenu->addSeparator();
     mInviteMenu->addAction(needAuth);
     (getInviteCastAutoAccept() == 1 ? autoAccept : needAuth)->setChecked(true);
-    // MERGE connect(autoAccept, &QAction::triggered, this, &VexoraClientMain::inviteCastAcceptEvent);
-    // MERGE connect(needAuth, &QAction::triggered, this, &VexoraClientMain::inviteCastNeedAuthEvent);
+    connect(autoAccept, &QAction::triggered, this, &VexoraClientMain::inviteCastAcceptEvent);
+    connect(needAuth, &QAction::triggered, this, &VexoraClientMain::inviteCastNeedAuthEvent);
 
     auto *deviceName = new QAction(tr("device_name"), this);
     auto *shortcutKeys = new QAction(tr("shortCut"), this);
@@ -99,17 +99,17 @@ void VexoraClientMain::initTrayMenu()
     // The share-mode menu of the connected page.
     auto *shareGroup = new QActionGroup(this);
     shareGroup->setExclusive(true);
-    QAction *mShareScreenAction = checkableAction(tr("share screen"), shareGroup, this);
-    QAction *mShareExtendAction = checkableAction(tr("share extend"), shareGroup, this);
-    QAction *mShareAppAction = checkableAction(tr("share appliction"), shareGroup, this);
-    QMenu *mShareModeMenu = new QMenu(this);
+    mShareScreenAction = checkableAction(tr("share screen"), shareGroup, this);
+    mShareExtendAction = checkableAction(tr("share extend"), shareGroup, this);
+    mShareAppAction = checkableAction(tr("share appliction"), shareGroup, this);
+    mShareModeMenu = new QMenu(this);
     mShareModeMenu->setObjectName(QStringLiteral("MirrorContent"));
     mShareModeMenu->addAction(mShareScreenAction);
     mShareModeMenu->addAction(mShareAppAction);
     mShareModeMenu->addAction(mShareExtendAction);
-    // MERGE connect(mShareScreenAction, &QAction::triggered, this, &VexoraClientMain::setMirrorScreen);
-    // MERGE connect(mShareAppAction, &QAction::triggered, this, &VexoraClientMain::setAppScreen);
-    // MERGE connect(mShareExtendAction, &QAction::triggered, this, &VexoraClientMain::setExtendScreen);
+    connect(mShareScreenAction, &QAction::triggered, this, &VexoraClientMain::setMirrorScreen);
+    connect(mShareAppAction, &QAction::triggered, this, &VexoraClientMain::setAppScreen);
+    connect(mShareExtendAction, &QAction::triggered, this, &VexoraClientMain::setExtendScreen);
     styleMenu(mShareModeMenu, int(mScale * 13), false);
 
     // Both menus know their height before they first open (showSettingsMenu

@@ -58,68 +58,6 @@
     </message>
 </context>
 <context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Acerca de</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>Buscar actualizaciones</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>Política de privacidad</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>Acuerdo de servicio</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. Todos los derechos reservados.</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Nombre</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>Su nombre se mostrará en el receptor</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>¡La entrada no puede estar vacía!</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>Aceptar</translation>
-    </message>
-</context>
-<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -140,29 +78,6 @@
     <message>
         <source>check portting</source>
         <translation>Esperando a que se libere el puerto...</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>Pulse un atajo de teclado</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>Aceptar</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Ninguno</translation>
     </message>
 </context>
 <context>
@@ -255,42 +170,18 @@
     </message>
 </context>
 <context>
-    <name>DialogShortcut</name>
+    <name>DialogReconnect</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Shortcut Keys</source>
-        <translation>Atajos de teclado</translation>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
     </message>
     <message>
-        <source>start_stop_share</source>
-        <translation>Iniciar/detener el uso compartido</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>Pausar/reanudar el uso compartido</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>Silenciar</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>Restaurar valores predeterminados</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>Aceptar</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Ninguno</translation>
+        <source>ReconnectingTip01</source>
+        <translation>¡Error de red! Reconectando: %1 (Total: %2)</translation>
     </message>
 </context>
 <context>
@@ -559,6 +450,22 @@
         <translation>¡El receptor ha desactivado esta función!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Compartir pantalla completa</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Compartir pantalla extendida</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Compartir ventana de aplicación</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Restaurar</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Los recursos de codificación por hardware del receptor están ocupados. ¡Vuelve a iniciar DE Derivo!</translation>
     </message>
@@ -615,18 +522,6 @@
         <translation>Ayuda</translation>
     </message>
     <message>
-        <source>share screen</source>
-        <translation>Compartir pantalla completa</translation>
-    </message>
-    <message>
-        <source>share extend</source>
-        <translation>Compartir pantalla extendida</translation>
-    </message>
-    <message>
-        <source>share appliction</source>
-        <translation>Compartir ventana de aplicación</translation>
-    </message>
-    <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
@@ -641,13 +536,6 @@
     <message>
         <source>create shortcut fail</source>
         <translation>¡No se pudo crear el acceso directo!</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>Conectar</translation>
     </message>
 </context>
 <context>
@@ -673,6 +561,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Conectar</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -693,6 +588,130 @@
     <message>
         <source>str_company_website</source>
         <translation>Sitio web: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Buscar actualizaciones</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Política de privacidad</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Acuerdo de servicio</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Todos los derechos reservados.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Su nombre se mostrará en el receptor</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>¡La entrada no puede estar vacía!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Pulse un atajo de teclado</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Ninguno</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Atajos de teclado</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Iniciar/detener el uso compartido</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Pausar/reanudar el uso compartido</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Silenciar</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Restaurar valores predeterminados</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Ninguno</translation>
     </message>
 </context>
 <context>

@@ -58,68 +58,6 @@
     </message>
 </context>
 <context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>バージョン情報</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>アップデートを確認</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>プライバシーポリシー</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>サービス利用規約</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. 無断複写・転載を禁じます。</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>名前</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>この名前が受信側に表示されます</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>入力は空にできません！</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -140,29 +78,6 @@
     <message>
         <source>check portting</source>
         <translation>ポートの解放を待っています...</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>ショートカットキーを押してください</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>なし</translation>
     </message>
 </context>
 <context>
@@ -255,42 +170,18 @@
     </message>
 </context>
 <context>
-    <name>DialogShortcut</name>
+    <name>DialogReconnect</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Shortcut Keys</source>
-        <translation>ショートカットキー</translation>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
     </message>
     <message>
-        <source>start_stop_share</source>
-        <translation>共有の開始/停止</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>共有の一時停止/再開</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>ミュート</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>既定値に戻す</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>なし</translation>
+        <source>ReconnectingTip01</source>
+        <translation>ネットワークエラー！再接続中: %1（合計: %2）</translation>
     </message>
 </context>
 <context>
@@ -559,6 +450,22 @@
         <translation>受信側でこの機能が無効になっています！</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>全画面を共有</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>拡張画面を共有</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>アプリのウィンドウを共有</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>元に戻す</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>受信側のハードウェアエンコードリソースが使用中です。DE Derivo をもう一度開始してください！</translation>
     </message>
@@ -615,18 +522,6 @@
         <translation>ヘルプ</translation>
     </message>
     <message>
-        <source>share screen</source>
-        <translation>全画面を共有</translation>
-    </message>
-    <message>
-        <source>share extend</source>
-        <translation>拡張画面を共有</translation>
-    </message>
-    <message>
-        <source>share appliction</source>
-        <translation>アプリのウィンドウを共有</translation>
-    </message>
-    <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
@@ -641,13 +536,6 @@
     <message>
         <source>create shortcut fail</source>
         <translation>ショートカットを作成できませんでした！</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>接続</translation>
     </message>
 </context>
 <context>
@@ -673,6 +561,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>接続</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -693,6 +588,130 @@
     <message>
         <source>str_company_website</source>
         <translation>Web サイト: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>バージョン情報</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>アップデートを確認</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>プライバシーポリシー</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>サービス利用規約</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. 無断複写・転載を禁じます。</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>この名前が受信側に表示されます</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>ショートカットキーを押してください</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>なし</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>ショートカットキー</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>共有の開始/停止</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>共有の一時停止/再開</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>ミュート</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>既定値に戻す</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>なし</translation>
     </message>
 </context>
 <context>

@@ -58,68 +58,6 @@
     </message>
 </context>
 <context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>O programie</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>Sprawdź aktualizacje</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>Polityka prywatności</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>Umowa serwisowa</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. Wszelkie prawa zastrzeżone.</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Nazwa</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>Twoja nazwa będzie widoczna na odbiorniku</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>Pole nie może być puste!</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Anuluj</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -140,29 +78,6 @@
     <message>
         <source>check portting</source>
         <translation>Oczekiwanie na zwolnienie portu...</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>Naciśnij skrót klawiszowy</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Anuluj</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Brak</translation>
     </message>
 </context>
 <context>
@@ -255,42 +170,18 @@
     </message>
 </context>
 <context>
-    <name>DialogShortcut</name>
+    <name>DialogReconnect</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Shortcut Keys</source>
-        <translation>Skróty klawiszowe</translation>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
     </message>
     <message>
-        <source>start_stop_share</source>
-        <translation>Rozpocznij/zatrzymaj udostępnianie</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>Wstrzymaj/wznów udostępnianie</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>Wycisz</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>Przywróć domyślne</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Brak</translation>
+        <source>ReconnectingTip01</source>
+        <translation>Błąd sieci! Ponowne łączenie: %1 (łącznie: %2)</translation>
     </message>
 </context>
 <context>
@@ -559,6 +450,22 @@
         <translation>Odbiornik wyłączył tę funkcję!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Udostępnij cały ekran</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Udostępnij ekran rozszerzony</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Udostępnij okno aplikacji</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Przywróć</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Zasoby kodowania sprzętowego odbiornika są zajęte. Uruchom DE Derivo ponownie!</translation>
     </message>
@@ -615,18 +522,6 @@
         <translation>Pomoc</translation>
     </message>
     <message>
-        <source>share screen</source>
-        <translation>Udostępnij cały ekran</translation>
-    </message>
-    <message>
-        <source>share extend</source>
-        <translation>Udostępnij ekran rozszerzony</translation>
-    </message>
-    <message>
-        <source>share appliction</source>
-        <translation>Udostępnij okno aplikacji</translation>
-    </message>
-    <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
@@ -641,13 +536,6 @@
     <message>
         <source>create shortcut fail</source>
         <translation>Nie udało się utworzyć skrótu!</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>Połącz</translation>
     </message>
 </context>
 <context>
@@ -673,6 +561,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Połącz</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -693,6 +588,130 @@
     <message>
         <source>str_company_website</source>
         <translation>Strona internetowa: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>O programie</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Sprawdź aktualizacje</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Polityka prywatności</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Umowa serwisowa</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Wszelkie prawa zastrzeżone.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Twoja nazwa będzie widoczna na odbiorniku</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Pole nie może być puste!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Naciśnij skrót klawiszowy</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Brak</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Skróty klawiszowe</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Rozpocznij/zatrzymaj udostępnianie</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Wstrzymaj/wznów udostępnianie</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Wycisz</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Przywróć domyślne</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Brak</translation>
     </message>
 </context>
 <context>

@@ -58,68 +58,6 @@
     </message>
 </context>
 <context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Sobre</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>Verificar atualizações</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>Política de privacidade</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>Contrato de serviço</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. Todos os direitos reservados.</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Nome</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>Seu nome será exibido no receptor</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>A entrada não pode estar vazia!</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -140,29 +78,6 @@
     <message>
         <source>check portting</source>
         <translation>Aguardando a liberação da porta...</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>Pressione um atalho de teclado</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Nenhum</translation>
     </message>
 </context>
 <context>
@@ -255,42 +170,18 @@
     </message>
 </context>
 <context>
-    <name>DialogShortcut</name>
+    <name>DialogReconnect</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Shortcut Keys</source>
-        <translation>Teclas de atalho</translation>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
     </message>
     <message>
-        <source>start_stop_share</source>
-        <translation>Iniciar/parar compartilhamento</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>Pausar/retomar compartilhamento</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>Silenciar</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>Restaurar padrões</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Nenhum</translation>
+        <source>ReconnectingTip01</source>
+        <translation>Erro de rede! Reconectando: %1 (Total: %2)</translation>
     </message>
 </context>
 <context>
@@ -559,6 +450,22 @@
         <translation>O receptor desativou este recurso!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Compartilhar tela inteira</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Compartilhar tela estendida</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Compartilhar janela do aplicativo</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Restaurar</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Os recursos de codificação por hardware do receptor estão ocupados. Inicie o DE Derivo novamente!</translation>
     </message>
@@ -615,18 +522,6 @@
         <translation>Ajuda</translation>
     </message>
     <message>
-        <source>share screen</source>
-        <translation>Compartilhar tela inteira</translation>
-    </message>
-    <message>
-        <source>share extend</source>
-        <translation>Compartilhar tela estendida</translation>
-    </message>
-    <message>
-        <source>share appliction</source>
-        <translation>Compartilhar janela do aplicativo</translation>
-    </message>
-    <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
@@ -641,13 +536,6 @@
     <message>
         <source>create shortcut fail</source>
         <translation>Falha ao criar o atalho!</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>Conectar</translation>
     </message>
 </context>
 <context>
@@ -673,6 +561,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Conectar</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -693,6 +588,130 @@
     <message>
         <source>str_company_website</source>
         <translation>Site: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Sobre</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Verificar atualizações</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Política de privacidade</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Contrato de serviço</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Todos os direitos reservados.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Seu nome será exibido no receptor</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>A entrada não pode estar vazia!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Pressione um atalho de teclado</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Nenhum</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Teclas de atalho</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Iniciar/parar compartilhamento</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Pausar/retomar compartilhamento</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Silenciar</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Restaurar padrões</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Nenhum</translation>
     </message>
 </context>
 <context>

@@ -58,68 +58,6 @@
     </message>
 </context>
 <context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>О программе</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>Проверить обновления</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>Политика конфиденциальности</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>Пользовательское соглашение</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. Все права защищены.</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Имя</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>Это имя будет показано на приёмнике</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>Поле не может быть пустым!</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Отмена</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>ОК</translation>
-    </message>
-</context>
-<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -140,29 +78,6 @@
     <message>
         <source>check portting</source>
         <translation>Ожидание освобождения порта...</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>Нажмите сочетание клавиш</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Отмена</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>ОК</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Нет</translation>
     </message>
 </context>
 <context>
@@ -255,42 +170,18 @@
     </message>
 </context>
 <context>
-    <name>DialogShortcut</name>
+    <name>DialogReconnect</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Shortcut Keys</source>
-        <translation>Сочетания клавиш</translation>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
     </message>
     <message>
-        <source>start_stop_share</source>
-        <translation>Начать/остановить трансляцию</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>Приостановить/возобновить трансляцию</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>Без звука</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>Восстановить по умолчанию</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>ОК</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Нет</translation>
+        <source>ReconnectingTip01</source>
+        <translation>Ошибка сети! Повторное подключение: %1 (всего: %2)</translation>
     </message>
 </context>
 <context>
@@ -559,6 +450,22 @@
         <translation>Приёмник отключил эту функцию!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Показ всего экрана</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Показ расширенного экрана</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Показ окна приложения</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Восстановить</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Аппаратные ресурсы кодирования приёмника заняты. Запустите DE Derivo снова!</translation>
     </message>
@@ -615,18 +522,6 @@
         <translation>Справка</translation>
     </message>
     <message>
-        <source>share screen</source>
-        <translation>Показ всего экрана</translation>
-    </message>
-    <message>
-        <source>share extend</source>
-        <translation>Показ расширенного экрана</translation>
-    </message>
-    <message>
-        <source>share appliction</source>
-        <translation>Показ окна приложения</translation>
-    </message>
-    <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
@@ -641,13 +536,6 @@
     <message>
         <source>create shortcut fail</source>
         <translation>Не удалось создать ярлык!</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>Подключить</translation>
     </message>
 </context>
 <context>
@@ -673,6 +561,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Подключить</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -693,6 +588,130 @@
     <message>
         <source>str_company_website</source>
         <translation>Сайт: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Проверить обновления</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Политика конфиденциальности</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Пользовательское соглашение</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Все права защищены.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Это имя будет показано на приёмнике</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Нажмите сочетание клавиш</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Нет</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Сочетания клавиш</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Начать/остановить трансляцию</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Приостановить/возобновить трансляцию</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Без звука</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Восстановить по умолчанию</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Нет</translation>
     </message>
 </context>
 <context>

@@ -58,68 +58,6 @@
     </message>
 </context>
 <context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>關於</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>檢查更新</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>隱私權政策</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>服務協議</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. 版權所有。</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>名稱</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>您的名稱將顯示在接收端</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>輸入不能為空！</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>確定</translation>
-    </message>
-</context>
-<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -140,29 +78,6 @@
     <message>
         <source>check portting</source>
         <translation>正在等待連接埠釋放...</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>請按下快速鍵</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>確定</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>無</translation>
     </message>
 </context>
 <context>
@@ -255,42 +170,18 @@
     </message>
 </context>
 <context>
-    <name>DialogShortcut</name>
+    <name>DialogReconnect</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Shortcut Keys</source>
-        <translation>快速鍵</translation>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
     <message>
-        <source>start_stop_share</source>
-        <translation>開始/停止分享</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>暫停/恢復分享</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>靜音</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>還原預設值</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>確定</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>無</translation>
+        <source>ReconnectingTip01</source>
+        <translation>網路錯誤！正在重新連線：%1（共 %2 次）</translation>
     </message>
 </context>
 <context>
@@ -559,6 +450,22 @@
         <translation>接收端已停用此功能！</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>共用全螢幕</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>共用延伸螢幕</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>共用應用程式視窗</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>還原</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>接收端的硬體編碼資源已被佔用，請重新啟動 DE Derivo！</translation>
     </message>
@@ -615,18 +522,6 @@
         <translation>說明</translation>
     </message>
     <message>
-        <source>share screen</source>
-        <translation>共用全螢幕</translation>
-    </message>
-    <message>
-        <source>share extend</source>
-        <translation>共用延伸螢幕</translation>
-    </message>
-    <message>
-        <source>share appliction</source>
-        <translation>共用應用程式視窗</translation>
-    </message>
-    <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
@@ -641,13 +536,6 @@
     <message>
         <source>create shortcut fail</source>
         <translation>建立捷徑失敗！</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>連線</translation>
     </message>
 </context>
 <context>
@@ -673,6 +561,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>連線</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -693,6 +588,130 @@
     <message>
         <source>str_company_website</source>
         <translation>網站：</translation>
+    </message>
+</context>
+<context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>關於</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>檢查更新</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>隱私權政策</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>服務協議</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. 版權所有。</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>您的名稱將顯示在接收端</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>輸入不能為空！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>請按下快速鍵</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>無</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>快速鍵</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>開始/停止分享</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>暫停/恢復分享</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>靜音</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>還原預設值</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>無</translation>
     </message>
 </context>
 <context>

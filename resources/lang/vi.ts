@@ -58,68 +58,6 @@
     </message>
 </context>
 <context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Giới thiệu</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>Kiểm tra cập nhật</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>Chính sách quyền riêng tư</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>Thỏa thuận dịch vụ</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. Bảo lưu mọi quyền.</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Tên</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>Tên của bạn sẽ hiển thị trên đầu thu</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>Không được để trống!</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Hủy</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -140,29 +78,6 @@
     <message>
         <source>check portting</source>
         <translation>Đang chờ giải phóng cổng...</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>Nhấn một phím tắt</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Hủy</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Không có</translation>
     </message>
 </context>
 <context>
@@ -255,42 +170,18 @@
     </message>
 </context>
 <context>
-    <name>DialogShortcut</name>
+    <name>DialogReconnect</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Shortcut Keys</source>
-        <translation>Phím tắt</translation>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
     </message>
     <message>
-        <source>start_stop_share</source>
-        <translation>Bắt đầu/Dừng chia sẻ</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>Tạm dừng/Tiếp tục chia sẻ</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>Tắt tiếng</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>Khôi phục mặc định</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Không có</translation>
+        <source>ReconnectingTip01</source>
+        <translation>Lỗi mạng! Đang kết nối lại: %1 (Tổng: %2)</translation>
     </message>
 </context>
 <context>
@@ -559,6 +450,22 @@
         <translation>Đầu thu đã tắt tính năng này!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Chia sẻ toàn màn hình</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Chia sẻ màn hình mở rộng</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Chia sẻ cửa sổ ứng dụng</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Khôi phục</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Tài nguyên mã hóa phần cứng của bộ thu đang bận. Vui lòng khởi động lại DE Derivo!</translation>
     </message>
@@ -615,18 +522,6 @@
         <translation>Trợ giúp</translation>
     </message>
     <message>
-        <source>share screen</source>
-        <translation>Chia sẻ toàn màn hình</translation>
-    </message>
-    <message>
-        <source>share extend</source>
-        <translation>Chia sẻ màn hình mở rộng</translation>
-    </message>
-    <message>
-        <source>share appliction</source>
-        <translation>Chia sẻ cửa sổ ứng dụng</translation>
-    </message>
-    <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
@@ -641,13 +536,6 @@
     <message>
         <source>create shortcut fail</source>
         <translation>Tạo lối tắt thất bại!</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>Kết nối</translation>
     </message>
 </context>
 <context>
@@ -673,6 +561,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Kết nối</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -693,6 +588,130 @@
     <message>
         <source>str_company_website</source>
         <translation>Trang web: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Giới thiệu</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Kiểm tra cập nhật</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Chính sách quyền riêng tư</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Thỏa thuận dịch vụ</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Bảo lưu mọi quyền.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Tên</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Tên của bạn sẽ hiển thị trên đầu thu</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Không được để trống!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Nhấn một phím tắt</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Không có</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Phím tắt</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Bắt đầu/Dừng chia sẻ</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Tạm dừng/Tiếp tục chia sẻ</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Tắt tiếng</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Khôi phục mặc định</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Không có</translation>
     </message>
 </context>
 <context>

@@ -283,6 +283,22 @@ private slots:
         entry(probe.settingsMenu(), QStringLiteral("Get Logs"))->trigger();
         QCOMPARE(m_launcher.opened, QStringList{dataFolder()});
 
+        // The invitation entries store the choice; the share-mode entries
+        // choose what is shared.
+        const auto autoAccept = [] {
+            return QSettings(settingsIniPath(), QSettings::IniFormat).value("invate_cast_auto_accept").toInt();
+        };
+        entry(probe.inviteMenu(), QStringLiteral("Notify me"))->trigger();
+        QCOMPARE(autoAccept(), 0);
+        entry(probe.inviteMenu(), QStringLiteral("Auto-accept"))->trigger();
+        QCOMPARE(autoAccept(), 1);
+        storeSetting(settingsIniPath(), QStringLiteral("extend_screen_enable"), 1);
+        QAction *fullScreen = entry(w->findChild<QMenu *>(QStringLiteral("MirrorContent")), "Share full screen");
+        fullScreen->trigger();
+        QVERIFY(fullScreen->isChecked());
+        QCOMPARE(readExtendScreenEnable(), 0);
+        QCOMPARE(child<QPushButton>(*w, "btn_mirror_select_text")->text(), QStringLiteral("Share full screen"));
+
         // The tray's "Open" brings the window back.
         w->showMinimized();
         entry(probe.trayMenu(), QStringLiteral("Open"))->trigger();
