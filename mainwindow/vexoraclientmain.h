@@ -402,10 +402,9 @@ private:
     // The receiver's name, or its address when it has none.
     QString receiverTitle() const;
     // Rewrites the desktop shortcut after connecting with another password
-    // than the shortcut's (empty: the receiver asks for none); only logged.
-    void updateShortcutAfterConnect(const QString &password);
-    // The desktop shortcut of the connected receiver with this password.
-    bool createReceiverShortcut(bool extendScreen, const QString &password);
+    // than the shortcut's; only logged.
+    void updateShortcutAfterConnect();
+    bool createReceiverShortcut(bool extendScreen);
 
     // ---- Volume (vexoraclientmain_volume.cpp) ----
     void initVolumeControl();

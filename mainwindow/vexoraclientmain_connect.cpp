@@ -41,10 +41,9 @@ void VexoraClientMain::on_clicked_connect_device(const QString &ip, bool isPro, 
         if (!havePassword) {
             startConnectDevices(ip, isPro, name, false, isPreviewV2Version, pincode);
             saveConnectData(ip, isPro, name, false, byIp);
-            // A desktop shortcut that still carries a password the receiver
-            // no longer asks for is written again without it.
+            // The shortcut carries a password the receiver no longer asks for.
             if (!mLaunchArgs.pin.isEmpty() && mLaunchArgs.fromShortcut)
-                updateShortcutAfterConnect(QString());
+                updateShortcutAfterConnect();
             return;
         }
         // The code from the command line is tried at once.
@@ -53,10 +52,9 @@ void VexoraClientMain::on_clicked_connect_device(const QString &ip, bool isPro, 
             const QString password = mPasswordDialog->getPassword();
             startConnectDevices(ip, isPro, name, havePassword, isPreviewV2Version, password);
             saveConnectData(ip, isPro, name, havePassword, byIp);
-            // The shortcut's password was refused and another one typed: the
-            // shortcut keeps the one that works.
+            // The user typed another password than the shortcut's.
             if (password != mLaunchArgs.pin && mLaunchArgs.fromShortcut)
-                updateShortcutAfterConnect(password);
+                updateShortcutAfterConnect();
         } else {
             emit signalNotifyStatus(4);
         }

@@ -252,7 +252,7 @@ void VexoraClientMain::updateShortcutToolTip()
 
 void VexoraClientMain::on_btn_shortcut_clicked()
 {
-    if (createReceiverShortcut(readExtendScreenEnable() != 0, mServerInfo.password)) {
+    if (createReceiverShortcut(readExtendScreenEnable() != 0)) {
         LOG_DEBUG() << "createShortcutWithInfor success!";
         showMessage(QString(), tr("create %1 shortcut success").arg(receiverTitle()));
     } else {
@@ -260,19 +260,18 @@ void VexoraClientMain::on_btn_shortcut_clicked()
     }
 }
 
-void VexoraClientMain::updateShortcutAfterConnect(const QString &password)
+void VexoraClientMain::updateShortcutAfterConnect()
 {
-    if (createReceiverShortcut(false, password))
+    if (createReceiverShortcut(false))
         LOG_DEBUG() << "createShortcutWithInfor update success!";
     else
         LOG_DEBUG() << "createShortcutWithInfor update fail";
 }
 
-bool VexoraClientMain::createReceiverShortcut(bool extendScreen, const QString &password)
+bool VexoraClientMain::createReceiverShortcut(bool extendScreen)
 {
     // Written once the desktop-shortcut writer is part of the window.
     Q_UNUSED(extendScreen)
-    Q_UNUSED(password)
     return false;
 }
 
