@@ -252,6 +252,11 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(probe.inviteMenu()));
             testenv::keepScreenshot(probe.inviteMenu()->grab().toImage(), QStringLiteral("menu-invitation"));
             probe.inviteMenu()->hide();
+            auto *shareMode = w->findChild<QMenu *>(QStringLiteral("MirrorContent"));
+            shareMode->popup(btn->mapToGlobal(QPoint(0, btn->height())));
+            QVERIFY(QTest::qWaitForWindowExposed(shareMode));
+            testenv::keepScreenshot(shareMode->grab().toImage(), QStringLiteral("menu-sharemode"));
+            shareMode->hide();
         }
         menu->hide();
     }
