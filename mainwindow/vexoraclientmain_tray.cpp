@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSettings> // MERGE
 
@@ -130,7 +131,12 @@ void VexoraClientMain::initTrayMenu()
     mTrayIcon->setContextMenu(mTrayMenu);
     mTrayIcon->setToolTip(tr("Vexora Client"));
     mTrayIcon->setIcon(QIcon(QStringLiteral(":/res/res/icon.png")));
-    mTrayIcon->setVisible(true);
+    // Qt's X11 tray icon asks the platform's native interface for the tray
+    // window; a platform without one (the headless ones) would crash there.
+    if (QGuiApplication::platformNativeInterface())
+        mTrayIcon->setVisible(true);
+    else
+        LOG_INFO() << "VexoraClientMain::initTrayMenu" << "no tray icon on the platform" << QGuiApplication::platformName();
     connect(mTrayIcon, &QSystemTrayIcon::activated, this, &VexoraClientMain::systemTrayIconActivated);
 }
 
