@@ -12,12 +12,15 @@ void VexoraClientMain::on_clicked_connect_device(const QString &ip, bool isPro, 
                                                  bool byIp, bool isPreviewV2Version, const QString &pincode,
                                                  bool byCmd)
 {
-    // Not connecting yet: the result is only acknowledged.
+    // Not connecting yet: the result is only acknowledged, and the preview
+    // for this kind of receiver chosen.
     LOG_DEBUG() << "VexoraClientMain::on_clicked_connect_device" << ip << isPro << havePassword << byIp
                 << isPreviewV2Version << byCmd;
     Q_UNUSED(name)
     Q_UNUSED(pincode)
     dismissLoadingDialogEvent();
+    mIsPreviewV2Version = isPreviewV2Version;
+    choosePreview(isPreviewV2Version);
 }
 
 void VexoraClientMain::enterIPErrorEvent()

@@ -109,6 +109,13 @@
     </message>
 </context>
 <context>
+    <name>DrawControlDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Ferramentas de desenho</translation>
+    </message>
+</context>
+<context>
     <name>IPCtrl</name>
     <message>
         <source>Frame</source>
@@ -166,6 +173,13 @@
     <message>
         <source>Form</source>
         <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewWindow</name>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>O receptor desativou este recurso!</translation>
     </message>
 </context>
 <context>
@@ -361,6 +375,17 @@
     </message>
 </context>
 <context>
+    <name>desktop_preview</name>
+    <message>
+        <source>Tessmora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Carregando...</translation>
+    </message>
+</context>
+<context>
     <name>desktop_preview_toolbar</name>
     <message>
         <source>Form</source>
@@ -376,10 +401,6 @@
     <message>
         <source>Loading desktop...</source>
         <translation>Carregando...</translation>
-    </message>
-    <message>
-        <source>Server has disabled this feature!</source>
-        <translation>O receptor desativou este recurso!</translation>
     </message>
 </context>
 <context>
