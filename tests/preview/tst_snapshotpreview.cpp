@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 const QString Box = QStringLiteral("127.0.0.2");
@@ -37,14 +39,17 @@ QByteArray pictureBytes(char name, int size = 3000)
     return QByteArray(size, name);
 }
 
-QByteArray datagram(int index, int last, qint32 total, const QByteArray &part, qint32 length = -1)
+// `length` is the header's length field when it should differ from the
+// bytes that follow.
+QByteArray datagram(int index, int last, qint32 total, const QByteArray &part,
+                    std::optional<qint32> length = std::nullopt)
 {
     ScreenCapPacketHeader h;
     h.type = 1;
     h.total = total;
     h.index = index;
     h.last = last;
-    h.length = length < 0 ? part.size() : length;
+    h.length = length.value_or(part.size());
     return h.bytes() + part;
 }
 
@@ -243,13 +248,19 @@ private slots:
         QVERIFY(near(seen.pixel(300, 270), SnapshotColor));
         QVERIFY(near(seen.pixel(5, 5), SnapshotColor));
 
-        // The beat of the requests, as the simulator saw them arrive.
-        QVERIFY(testenv::processEventsUntil([&] { return requests(mark).size() >= 6; }, 20000));
+        // The beat of the requests, as the simulator saw them arrive: one
+        // late arrival makes the next gap look short, so the gaps are taken
+        // together (about 200 ms each on average), and none is a stall.
+        QVERIFY(testenv::processEventsUntil([&] { return requests(mark).size() >= 11; }, 20000));
         const QList<QJsonObject> seenRequests = requests(mark);
+        double span = 0;
         for (int i = 1; i < seenRequests.size(); ++i) {
             const double since = seenRequests[i].value("since_prev_ms").toDouble();
-            QVERIFY2(since >= 150 && since < 2000, qPrintable(QString::number(since)));
+            QVERIFY2(since > 0 && since < 2000, qPrintable(QString::number(since)));
+            span += since;
         }
+        const double mean = span / (seenRequests.size() - 1);
+        QVERIFY2(mean >= 185 && mean < 1000, qPrintable(QString::number(mean)));
         QVERIFY(sim.violations(mark).isEmpty());
 
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("snapshot_preview"));
