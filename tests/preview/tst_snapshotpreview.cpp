@@ -228,7 +228,7 @@ private slots:
 
     // The receiver's screen in the window: requests every 200 ms, each
     // answered with a 1920 x 1080 JPEG in three datagrams, shown brought
-    // down to the window's normal size. Closing stops asking and hides the
+    // down to the window's normal size (a narrower one as it comes). Closing stops asking and hides the
     // window; the next start has a fresh loader and channel.
     void showsTheReceiversScreen()
     {
@@ -277,11 +277,18 @@ private slots:
         const int after = testenv::waitUntilQuiet([&] { return requests(mark).size(); }, 700);
         QVERIFY(after > 0);
 
+        // A picture narrower than the normal width is shown as it comes
+        // (the label stretches it).
         mark = sim.mark();
+        sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.width"}, {"value", 320}});
+        sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.height"}, {"value", 180}});
         w.startPreview(Box, Pc, false);
         QVERIFY(w.loader() && w.eventHelper());
-        QVERIFY(testenv::processEventsUntil([&] { return label->pixmap() && !label->pixmap()->isNull(); }, 20000));
+        QVERIFY(testenv::processEventsUntil(
+            [&] { return label->pixmap() && label->pixmap()->size() == QSize(320, 180); }, 20000));
         w.stopPreview();
+        sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.width"}, {"value", 1920}});
+        sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.height"}, {"value", 1080}});
         QVERIFY(sim.violations(mark).isEmpty());
     }
 

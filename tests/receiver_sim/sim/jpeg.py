@@ -9,6 +9,7 @@ tables: the usual DC table and an AC table that holds only end-of-block.
 A decoder gives back the colour within the rounding of the YCbCr conversion.
 """
 
+import functools
 import struct
 
 # Code lengths 1..16 and the values of the usual luminance DC table.
@@ -67,7 +68,14 @@ def ycbcr(rgb):
 
 
 def solid_jpeg(width, height, rgb):
-    """The JPEG bytes of a width x height picture filled with rgb (three 0-255 numbers)."""
+    """The JPEG bytes of a width x height picture filled with rgb (three 0-255 numbers).
+    Kept once made: writing a large one takes most of a second, and a snapshot preview asks
+    five times a second."""
+    return _solid_jpeg(int(width), int(height), tuple(int(v) for v in rgb))
+
+
+@functools.lru_cache(maxsize=8)
+def _solid_jpeg(width, height, rgb):
     if not (0 < width < 65536 and 0 < height < 65536):
         raise ValueError("picture size %dx%d" % (width, height))
     dc_codes, ac_codes = _codes(DC_BITS, DC_VALUES), _codes(AC_BITS, AC_VALUES)
