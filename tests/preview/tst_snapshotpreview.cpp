@@ -12,6 +12,7 @@
 #include "preview/previewnotice.h"
 #include "preview/screencapwire.h"
 #include "preview/snapshotreassembler.h"
+#include "tests/preview/recordingnotice.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/screenshot.h"
@@ -75,17 +76,6 @@ QByteArrayList replaced(QByteArrayList datagrams, int index, const QByteArray &b
     return datagrams;
 }
 
-class RecordingNotice : public PreviewNotice {
-public:
-    explicit RecordingNotice(QStringList *log) : m_log(log) {}
-    QWidget *widget() override { return &m_widget; }
-    void showMessage(const QString &title, const QString &text) override { *m_log << title + ": " + text; }
-
-private:
-    QWidget m_widget;
-    QStringList *m_log;
-};
-
 QPushButton *button(QWidget &w, const char *name)
 {
     return w.findChild<QPushButton *>(QLatin1String(name));
@@ -96,6 +86,11 @@ void clickToolbar(QWidget &w, const char *name)
 {
     QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
     QTest::mouseClick(button(w, name), Qt::LeftButton);
+}
+
+QPixmap shownPicture(const QLabel *label)
+{
+    return label->pixmap(Qt::ReturnByValue);
 }
 
 bool near(QRgb pixel, const QColor &color)
@@ -239,9 +234,9 @@ private slots:
         QVERIFY(w.isPreviewing());
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *label = w.findChild<QLabel *>(QStringLiteral("imageLabel"));
-        QVERIFY(testenv::processEventsUntil([&] { return label->pixmap() && !label->pixmap()->isNull(); }, 20000));
+        QVERIFY(testenv::processEventsUntil([&] { return !shownPicture(label).isNull(); }, 20000));
         QVERIFY(testenv::processEventsUntil([&] { return w.size() == QSize(960, 540); }, 5000));
-        QCOMPARE(label->pixmap()->size(), QSize(960, 540));
+        QCOMPARE(shownPicture(label).size(), QSize(960, 540));
         QVERIFY(!sim.events({{"service", "discovery"}, {"event", "screencap_reply"}, {"datagrams", 3}}, mark)
                      .isEmpty());
         const QImage seen = w.grab().toImage();
@@ -272,7 +267,7 @@ private slots:
         QVERIFY(!w.isVisible());
         QVERIFY(!w.isPreviewing());
         QVERIFY(!w.loader() && !w.eventHelper());
-        QVERIFY(!label->pixmap() || label->pixmap()->isNull());
+        QVERIFY(shownPicture(label).isNull());
         QCOMPARE(label->text(), QStringLiteral("Loading..."));
         const int after = testenv::waitUntilQuiet([&] { return requests(mark).size(); }, 700);
         QVERIFY(after > 0);
@@ -285,7 +280,7 @@ private slots:
         w.startPreview(Box, Pc, false);
         QVERIFY(w.loader() && w.eventHelper());
         QVERIFY(testenv::processEventsUntil(
-            [&] { return label->pixmap() && label->pixmap()->size() == QSize(320, 180); }, 20000));
+            [&] { return shownPicture(label).size() == QSize(320, 180); }, 20000));
         w.stopPreview();
         sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.width"}, {"value", 1920}});
         sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.height"}, {"value", 1080}});
