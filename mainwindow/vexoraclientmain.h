@@ -15,14 +15,24 @@
 #include <memory>
 #include <vector>
 
+class DevicesWidget;
+class DevieceNotFoundWidget;
 class DialogCheckPort;
+class DialogLoading;
 class DialogPassword;
 class DialogPublic;
+class DialogReconnect;
 class HardInfoManager;
+class HistoryWidget;
+class IPConnectHistoryWidget;
 class LocalConmunicationReceiver;
 class Messenger;
 class MirrorStateManager;
+class QAction;
+class QMenu;
+class QParallelAnimationGroup;
 class QTimer;
+class StartMirror;
 class UpdateChecker;
 class desktop_connect_manager_old;
 class desktop_heartbeat;
@@ -130,6 +140,12 @@ private slots:
     void deviceAvailibleList(void *data);
     void showEmptyEvent();
     void showHistoryEvent(bool show);
+    // The connect-history popup under the address input of the page shown:
+    // shown for the typed text, hidden, and a picked entry connected like a
+    // typed address.
+    void showIPConnectHistoryEvent(const QString &name);
+    void hideIPConnectHistoryEvent();
+    void ipHistoryItemClickEvent(const QString &ip);
 
     // ---- Status machine (vexoraclientmain_status.cpp) ----
     void updateLayoutStatus(int state);
@@ -149,20 +165,58 @@ private slots:
     void changeNameEvent();
 
     // ---- Connecting and leaving (vexoraclientmain_connect.cpp) ----
+    // The typed text was no address or code, or the receiver's command port
+    // could not be reached: the error notice, then back to the input.
     void enterIPErrorEvent();
     void devicesWidgetConnecttingEvent();
     void dismissLoadingDialogEvent();
+    // Typed receivers go into the connect history.
+    void saveConnectData(const QString &ip, bool isPro, const QString &name, bool havePassword, bool byIp);
+    // Starts the connection: the heartbeat, and the JSON control channel
+    // (isPro) or the legacy keep-alive.
+    void startConnectDevices(const QString &ip, bool isPro, const QString &name, bool havePassword,
+                             bool isPreviewV2Version, const QString &password);
+    // The legacy keep-alive's states 0 to 3 as statuses 1, 3, 4 and 2.
+    void connectManagerUpdateUI(int state);
+    void on_btn_disconnect_device_clicked();
+    // Ends the connection, whatever the reason; nothing to do without one.
     void disconnectServer();
 
     // ---- Receiver commands, requests and invitations (vexoraclientmain_commands.cpp) ----
+    // The control channel's commands (see Messenger): without a value, with
+    // a number, with a text. A code on an overload it does not belong to is
+    // ignored.
+    void dealCMD(short code);
+    void dealCMD(short code, short value);
+    void dealCMD(short code, const QString &value);
+    // Shows the full-screen button while a cast runs on a receiver that
+    // shows several senders, with the look for the current state.
     void updateFullScreenUI();
+    // The invitation submenu: accept invitations at once, or ask.
+    void inviteCastAcceptEvent();
+    void inviteCastNeedAuthEvent();
 
     // ---- Casting control (vexoraclientmain_cast.cpp) ----
     void startMirror();
     void stopMirror(bool stopVirtualMonitor);
     void stopMirror();
+    // The casting session's report: 0 the first frame went out; anything
+    // else ends the cast, and on the connected page may start the reconnect
+    // sequence (see the source).
     void mirroringStatus(int code);
     void pauseMirrorLater();
+    void cancelReconnectEvent();
+    // The share-mode menu's entries and the two halves of its button.
+    void setMirrorScreen();
+    void setExtendScreen();
+    void setAppScreen();
+    void showMirrorSelect();
+    void on_btn_mirror_select_clicked();
+    void on_btn_mirror_select_text_clicked();
+    // The picker's choices: a tool (0 screen, 1 extended screen, 2 one
+    // window, 6 the picker with every choice) and the window to cast.
+    void castWindowSelect(int tool);
+    void OnWindowMirrorSelected(plat::WindowHandle winId);
 
     // ---- Command line (vexoraclientmain_cmdline.cpp) ----
     void connectStep();
@@ -228,24 +282,59 @@ private:
 
     // ---- Connecting and leaving (vexoraclientmain_connect.cpp) ----
     void resetConnectionState();
-    // Stops and joins the heartbeat, the control channel and the keep-alive.
+    // Stops and joins the heartbeat, the control channel, the keep-alive and
+    // a goodbye still on its way.
     void stopConnectionWorkers();
+    // Stops the heartbeat and the keep-alive and lets the control channel go
+    // (deleted from the event loop: one of its own signals may have led here).
+    void releaseConnectionWorkers();
     void initLoadingDialog();
     void showLoadingDialog(bool withCancel);
     void rejectLoadingDialog();
+    // Keyboard focus back to the address input of the page shown.
+    void focusAddressInput();
+    // Tells a receiver without the control channel that this client leaves,
+    // on a one-shot thread of the window's; stopConnectionWorkers waits for it.
+    void sayByebyeInThread(const QString &ip);
+    static void doSayByebye(const QString &ip, const QString &clientName);
+    // The controls for the receiver's screen, shown while it offers it.
+    void updateReceiverScreenControls();
 
     // ---- Receiver commands (vexoraclientmain_commands.cpp) ----
     int getInviteCastAutoAccept() const;
+    void setInviteCastAutoAccept(int value);
+    // Connects a new control channel's commands to dealCMD. Commands still
+    // on their way from a channel that was replaced or deleted are dropped:
+    // they would act on a connection that no longer exists.
+    void connectMessengerCommands(Messenger *messenger);
+    // Codes 1 and 13, and 10 outside a cast: the receiver is gone.
+    void receiverDropped();
 
     // ---- Casting control (vexoraclientmain_cast.cpp) ----
     bool isMirroring() const { return mHandleshake != nullptr; }
     void setCastingUi(bool casting);
+    // 0 the whole screen, 1 the extended screen, 2 one application window.
     void setShareMode(int mode);
-    void castWindowSelect(int mode);
+    // The cast-content picker, built when first needed.
+    void ensurePicker();
     void hidePicker();
     bool isPickerVisible() const;
     void initReconnectDialog();
     void stopReconnect();
+    // No probes and no purge of the device list while a cast runs.
+    void pauseDiscovery(bool paused);
+    // A session's report, dropped unless it comes from the session that
+    // runs now (a stopped or replaced session may still have one queued).
+    void sessionStatus(quint64 session, int code);
+    // After a lost connection: waits up to 1000 ms, without a nested event
+    // loop, for the receiver's "STOP_MIRROR" before it starts reconnecting.
+    void waitForReceiverStop();
+    void checkReceiverStop();
+    void beginReconnect();
+    // The extended screen needs the virtual display; without it the helper
+    // that installs it is started instead.
+    bool extendScreenNeedsDriver() const;
+    void launchDriverHelper();
 
     // ---- Command line (vexoraclientmain_cmdline.cpp) ----
     // Returns whether the argument held an IPv4 address.
@@ -267,7 +356,6 @@ private:
     void checkLocalReceiver();
     void initClientName();
     void initUpdateChecks();
-    void initHistoryAnimations();
     bool isLocalReceiverRunning() const;
     bool isExtendScreenSupported() const;
 
@@ -275,7 +363,12 @@ private:
     void stopFileServer();
 
     // ---- Pages (vexoraclientmain_pages.cpp) ----
+    // The device list with its history panel, the not-found page and the
+    // connect-history popup, with their connections.
     void buildPages();
+    // The history panel slides in from above and pushes the list down, or
+    // back out.
+    void initHistoryAnimations();
     // Discovery's batches: taken over on the discovery thread, handed to
     // deviceAvailibleList on the GUI thread.
     void queueDeviceBatch(void *batch);
@@ -285,7 +378,6 @@ private:
     // Discovery's list purge and the not-found page's searching picture.
     void setDeviceSearch(bool active);
     void refreshDevices();
-    void hideIPConnectHistoryEvent();
 
     // ---- Previews (vexoraclientmain_preview.cpp) ----
     void createPreviews();
@@ -313,11 +405,22 @@ private:
     LocalConmunicationReceiver *mLocalReceiver = nullptr;
     ConnectServerHelper *mConnectHelper = nullptr; // process-wide, not owned
 
+    // Pages before a connection.
+    DevicesWidget *mDevicesWidget = nullptr;
+    DevieceNotFoundWidget *mNotFoundWidget = nullptr;
+    HistoryWidget *mHistoryWidget = nullptr;
+    IPConnectHistoryWidget *mIpHistoryWidget = nullptr;
+    QParallelAnimationGroup *mHistoryShowAnimation = nullptr;
+    QParallelAnimationGroup *mHistoryHideAnimation = nullptr;
+
     // The receiver in use and its workers.
     ServerInfo mServerInfo;
     Messenger *mMessenger = nullptr;
     desktop_connect_manager_old *mConnectManagerOld = nullptr;
     desktop_heartbeat *mHeartbeat = nullptr;
+    quint64 mMessengerSerial = 0; // counts the control channels connected
+    quint64 mKeepAliveSerial = 0; // counts the legacy keep-alives started
+    std::unique_ptr<DialogLoading> mLoadingDialog;
 
     // Receiver state: permission and mode words (-1 while unknown) and flags.
     int mCastMode = -1;
@@ -331,10 +434,20 @@ private:
 
     // The cast.
     desktop_rtsp *mHandleshake = nullptr; // set exactly while a cast runs
+    quint64 mSessionSerial = 0;           // counts the sessions started
     MirrorStateManager *mMirrorStateManager = nullptr;
     plat::WindowHandle mSharedWindow = 0;
     quint32 mLastStartTick = 0;
     QTimer *mRestartTimer = nullptr;
+    std::unique_ptr<DialogReconnect> mReconnectDialog;
+    QTimer *mStopMirrorWait = nullptr; // polls for the receiver's own stop
+    quint32 mStopMirrorWaitStart = 0;
+    // The share-mode menu and its three entries, built with the tray menus.
+    QMenu *mShareModeMenu = nullptr;
+    QAction *mShareScreenAction = nullptr;
+    QAction *mShareExtendAction = nullptr;
+    QAction *mShareAppAction = nullptr;
+    std::shared_ptr<StartMirror> mPicker;
 
     // Status machine.
     int mCurrentStatus = -1;

@@ -8,8 +8,6 @@ void VexoraClientMain::initClientName() {}
 
 void VexoraClientMain::initUpdateChecks() {}
 
-void VexoraClientMain::initHistoryAnimations() {}
-
 void VexoraClientMain::checkNetwork() {}
 
 bool VexoraClientMain::isLocalReceiverRunning() const

@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>履歴デバイス一覧</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>デバイス一覧</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>IPまたはPINコードを入力して接続</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>履歴デバイス一覧</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>レシーバーと同じネットワークに接続してください</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>キャストガイド</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>IPまたはPINコードを入力して接続</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>ポートの解放を待っています...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>接続中...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>アップデートを確認中...</translation>
     </message>
 </context>
 <context>
@@ -109,10 +170,43 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>ネットワークエラー！再接続中: %1（合計: %2）</translation>
+    </message>
+</context>
+<context>
     <name>DrawControlDialog</name>
     <message>
         <source>Dialog</source>
         <translation>描画ツール</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>デバイスが見つかりません</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -370,8 +464,31 @@
         <translation>受信側でこの機能が無効になっています！</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>全画面を共有</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>拡張画面を共有</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>アプリのウィンドウを共有</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>元に戻す</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>受信側のハードウェアエンコードリソースが使用中です。DE Derivo をもう一度開始してください！</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>接続</translation>
     </message>
 </context>
 <context>

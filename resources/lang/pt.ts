@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Histórico de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Lista de dispositivos</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>A entrada não pode ficar vazia!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Digite o IP ou o código PIN para conectar</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Histórico de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Certifique-se de conectar-se à mesma rede do receptor</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Guia de transmissão</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>A entrada não pode ficar vazia!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Digite o IP ou o código PIN para conectar</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>Aguardando a liberação da porta...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Conectando...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Verificando atualizações...</translation>
     </message>
 </context>
 <context>
@@ -109,10 +170,43 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Erro de rede! Reconectando: %1 (Total: %2)</translation>
+    </message>
+</context>
+<context>
     <name>DrawControlDialog</name>
     <message>
         <source>Dialog</source>
         <translation>Ferramentas de desenho</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Nenhum dispositivo encontrado</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -370,8 +464,31 @@
         <translation>O receptor desativou este recurso!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Compartilhar tela inteira</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Compartilhar tela estendida</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Compartilhar janela do aplicativo</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Restaurar</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Os recursos de codificação por hardware do receptor estão ocupados. Inicie o DE Derivo novamente!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Conectar</translation>
     </message>
 </context>
 <context>

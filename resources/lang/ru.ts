@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>История устройств</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Список устройств</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле ввода не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Введите IP или PIN-код для подключения</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>История устройств</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Подключитесь к той же сети, что и приёмник</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Руководство по трансляции</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле ввода не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Введите IP или PIN-код для подключения</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>Ожидание освобождения порта...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Подключение...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Проверка обновлений...</translation>
     </message>
 </context>
 <context>
@@ -109,10 +170,43 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Ошибка сети! Повторное подключение: %1 (всего: %2)</translation>
+    </message>
+</context>
+<context>
     <name>DrawControlDialog</name>
     <message>
         <source>Dialog</source>
         <translation>Инструменты рисования</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Устройства не найдены</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -370,8 +464,31 @@
         <translation>Приёмник отключил эту функцию!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Показ всего экрана</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Показ расширенного экрана</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Показ окна приложения</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Восстановить</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Аппаратные ресурсы кодирования приёмника заняты. Запустите DE Derivo снова!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Подключить</translation>
     </message>
 </context>
 <context>

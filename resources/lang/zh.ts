@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>历史设备列表</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>设备列表</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>输入不能为空！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>输入IP或PIN码连接</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>历史设备列表</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>请确保与接收端连接同一网络</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>投屏指南</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>输入不能为空！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>输入IP或PIN码连接</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>正在等待端口释放...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>正在连接...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>正在检查更新...</translation>
     </message>
 </context>
 <context>
@@ -109,10 +170,43 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>网络错误！正在重新连接：%1（共 %2 次）</translation>
+    </message>
+</context>
+<context>
     <name>DrawControlDialog</name>
     <message>
         <source>Dialog</source>
         <translation>绘图工具</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>未发现设备</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -370,8 +464,31 @@
         <translation>接收端已禁用此功能！</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>共享全屏</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>共享扩展屏幕</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>共享应用窗口</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>还原</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>接收端的硬件编码资源已被占用，请重新启动 DE Derivo！</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>连接</translation>
     </message>
 </context>
 <context>
