@@ -397,7 +397,6 @@ private slots:
         m_sim.command({{"cmd", "set"}, {"path", "mirror_sender.on_preview"}, {"value", false}});
 
         m_probe->connectResult(kReceiver, false, previewV2);
-        m_probe->connectTo(kReceiver, QStringLiteral("Tavelo Sim"), false);
         m_probe->status(11);
         QVERIFY(previewWindow(shown)->isVisible());
         QVERIFY(!previewWindow(previewV2 ? "desktop_preview" : "desktop_preview_v2")->isVisible());
