@@ -5,6 +5,7 @@
 #include "preview/screencapwire.h"
 #include "preview/snapshotreassembler.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutex>
 #include <QNetworkDatagram>
@@ -53,16 +54,24 @@ void ImageLoader::run()
 {
     QUdpSocket socket;
     socket.connectToHost(QHostAddress(m_address), SnapshotPort, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(1000)) {
+    const bool connected = socket.waitForConnected(1000);
+    if (connected) {
+        socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
+    } else {
+        // Nothing to ask and nothing will come (an address that is none):
+        // the loop idles until it is stopped, as with a silent receiver.
         LOG_WARN() << "ImageLoader::run" << "no socket for" << m_address << socket.errorString();
     }
-    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
     const QByteArray request = ScreenCapRequest::bytes();
     bool requested = false;
     quint32 lastRequest = 0;
 
     while (isWorking()) {
+        if (!connected) {
+            QThread::msleep(WaitSliceMs);
+            continue;
+        }
         while (isWorking() && socket.hasPendingDatagrams()) {
             // A failed read is an error the system queued for this socket
             // (the receiver's port was closed): nothing more to read now.
@@ -80,7 +89,14 @@ void ImageLoader::run()
             lastRequest = now;
             requested = true;
         } else {
-            socket.waitForReadyRead(int(qMin<quint32>(RequestIntervalMs - since, WaitSliceMs)));
+            // A wait that ends at once without a datagram (an error the
+            // system reported) is made up with a pause, so the loop never
+            // spins.
+            const int wait = int(qMin<quint32>(RequestIntervalMs - since, WaitSliceMs));
+            QElapsedTimer waited;
+            waited.start();
+            if (!socket.waitForReadyRead(wait))
+                QThread::msleep(ulong(qMax<qint64>(0, wait - waited.elapsed())));
         }
     }
     LOG_DEBUG() << "ImageLoader::run" << "over";

@@ -23,8 +23,10 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
+#include <ctime>
 #include <optional>
 
 namespace {
@@ -210,6 +212,27 @@ private slots:
         }
         // The first ends the pile (its datagram 0 lands on it), the second shows.
         QCOMPARE(shown, QByteArrayList{b});
+    }
+
+    // A loader for an address that is none has no socket: it idles until
+    // stopped, neither touching the socket nor spinning (a spinning loop
+    // would burn the whole half second).
+    void noAddressIdles()
+    {
+        const auto cpuMs = [] {
+            timespec t;
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+        };
+        ImageLoader loader(QStringLiteral("no address"));
+        QSignalSpy pictures(&loader, &ImageLoader::imageLoadSuccess);
+        const double before = cpuMs();
+        loader.start();
+        QThread::msleep(500); // the span observed, not a wait for an event
+        const double used = cpuMs() - before;
+        loader.stop();
+        QVERIFY2(used < 250, qPrintable(QString::number(used)));
+        QCOMPARE(pictures.count(), 0);
     }
 
     void requestBytes()
