@@ -43,6 +43,10 @@ void VexoraClientMain::createPreviews()
 void VexoraClientMain::choosePreview(bool previewV2)
 {
     LOG_DEBUG() << "VexoraClientMain::choosePreview" << (previewV2 ? "mirrored" : "snapshot");
+    // A preview still showing the receiver of before stops first: once the
+    // window no longer drives it, nothing else would.
+    if (isPreviewShown())
+        mPreviewControl->stopPreview();
     if (previewV2)
         mPreviewControl = mPreviewV2.get();
     else

@@ -367,7 +367,8 @@ private slots:
     // Building the window builds both previews. Connecting picks the
     // snapshot preview for a receiver without the preview-version flag,
     // which then asks the receiver for snapshots, and the mirrored preview
-    // for one with it, which asks the receiver to mirror.
+    // for one with it, which asks the receiver to mirror. Connecting anew
+    // stops the preview of the receiver before.
     void previewPerReceiver_data()
     {
         QTest::addColumn<bool>("previewV2");
@@ -401,6 +402,8 @@ private slots:
         QVERIFY(previewWindow(shown)->isVisible());
         QVERIFY(!previewWindow(previewV2 ? "desktop_preview" : "desktop_preview_v2")->isVisible());
         QVERIFY(!m_sim.waitEvent(receiverSaw, 15000, m_mark).isEmpty());
+        m_probe->connectResult(kReceiver, false, !previewV2);
+        QVERIFY(!previewWindow(shown)->isVisible());
         m_window.reset();
         QVERIFY(!previewWindow(shown));
         m_sim.command({{"cmd", "set"}, {"path", "mirror_sender.on_preview"}, {"value", true}});
