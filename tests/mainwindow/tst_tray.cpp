@@ -283,6 +283,14 @@ private slots:
             opener.dialog->reject();
         }
         QCOMPARE(child<QLineEdit>(*probe.changeNameDialog(), "lineEdit")->text(), QStringLiteral("Desk 7"));
+        // A name typed there is the client's name from then on.
+        entry(probe.settingsMenu(), QStringLiteral("Name"))->trigger();
+        auto *nameEdit = child<QLineEdit>(*probe.changeNameDialog(), "lineEdit");
+        nameEdit->clear();
+        QTest::keyClicks(nameEdit, QStringLiteral(" Desk 8 "));
+        QTest::mouseClick(child<QPushButton>(*probe.changeNameDialog(), "btn_ok"), Qt::LeftButton);
+        QVERIFY(!probe.changeNameDialog()->isVisible());
+        QCOMPARE(readClientName(), QStringLiteral("Desk 8"));
 
         m_launcher.opened.clear();
         entry(probe.settingsMenu(), QStringLiteral("Get Logs"))->trigger();
