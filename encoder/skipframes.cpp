@@ -4,6 +4,7 @@
 #include "encoder/h264bits.h"
 
 #include <algorithm>
+#include <deque>
 #include <cstring>
 #include <iterator>
 
@@ -275,28 +276,44 @@ bool SkipFrames::isAllSkip(const uchar *data, int length) const
     return slices > 0 && covered == m_picSizeInMbs;
 }
 
-std::vector<uchar> SkipFrames::signature(const uchar *data, int length, int *refIdc, int *frameNum) const
+bool SkipFrames::cameRoundAgain(const uchar *data, int length, int *refIdc, int *frameNum)
 {
-    std::vector<uchar> sig;
-    *refIdc = -1;
+    // This unit's slices with their frame numbers blanked.
+    std::vector<std::pair<int, std::vector<uchar>>> slices;
+    *refIdc = 0;
     for (const h264::NalUnit &unit : h264::splitAnnexB(data, length)) {
+        if (unit.type(data) != NalSlice)
+            continue; // parameter sets and SEI carry no picture
         std::vector<uchar> rbsp = rbspOf(data, unit);
-        const int type = unit.type(data);
-        if (type == NalSlice || type == NalIdrSlice) {
-            SliceHeader h;
-            if (!parseSliceHeader(rbsp, &h) || !h.complete || !h.plainReferences)
-                return {};
-            if (*refIdc < 0) {
-                *refIdc = h.refIdc;
-                *frameNum = h.frameNum;
-            }
-            h264::overwriteBits(rbsp, h.frameNumPosition, 0, m_log2MaxFrameNum);
+        SliceHeader h;
+        if (!parseSliceHeader(rbsp, &h) || !h.complete || !h.plainReferences) {
+            m_history.clear();
+            return false;
         }
-        const quint32 size = quint32(rbsp.size());
-        sig.insert(sig.end(), reinterpret_cast<const uchar *>(&size), reinterpret_cast<const uchar *>(&size) + 4);
-        sig.insert(sig.end(), rbsp.begin(), rbsp.end());
+        if (slices.empty()) {
+            *refIdc = h.refIdc;
+            *frameNum = h.frameNum;
+        }
+        h264::overwriteBits(rbsp, h.frameNumPosition, 0, m_log2MaxFrameNum);
+        slices.emplace_back(h.firstMb, std::move(rbsp));
     }
-    return *refIdc < 0 ? std::vector<uchar>() : sig;
+    bool sameLayout = !slices.empty() && slices.size() == m_history.size();
+    for (size_t i = 0; sameLayout && i < slices.size(); ++i)
+        sameLayout = m_history[i].firstMb == slices[i].first;
+    if (!sameLayout) {
+        m_history.assign(slices.size(), SliceHistory());
+        for (size_t i = 0; i < slices.size(); ++i)
+            m_history[i].firstMb = slices[i].first;
+    }
+    bool everySlice = sameLayout;
+    for (size_t i = 0; i < slices.size(); ++i) {
+        std::deque<std::vector<uchar>> &recent = m_history[i].recent;
+        everySlice = everySlice && std::find(recent.begin(), recent.end(), slices[i].second) != recent.end();
+        recent.push_back(std::move(slices[i].second));
+        if (recent.size() > size_t(SettleHistory))
+            recent.pop_front();
+    }
+    return everySlice;
 }
 
 int SkipFrames::takeEncoded(uchar *out, int length, int capacity, bool repeatedPicture)
@@ -312,24 +329,21 @@ int SkipFrames::takeEncoded(uchar *out, int length, int capacity, bool repeatedP
     }
 
     if (repeatedPicture) {
-        // x264 has nothing left to add to the picture once it skips every
-        // macroblock, or once its output for the picture comes round again
-        // (a refinement that goes back and forth by one level on a few
-        // pixels, at the lowest quantisers): what follows would be more of
-        // the same, and the receiver already shows x264's picture.
+        // x264 has nothing left to add to an unchanged picture once it skips
+        // every macroblock, or once each of its slices comes round again to
+        // bits it sent before: at the lowest quantisers it keeps touching up
+        // a few pixels by one level and back, in cycles of a few frames per
+        // slice. What it would send next is more of the same, and the
+        // receiver already shows its picture.
         int refIdc = 0, frameNum = 0;
-        std::vector<uchar> sig = signature(out, length, &refIdc, &frameNum);
-        const bool settled = !sig.empty() && (sig == m_lastSignature || sig == m_signatureBefore);
-        if (!sig.empty() && refIdc != 0 && (settled || isAllSkip(out, length))) {
+        const bool cycling = cameRoundAgain(out, length, &refIdc, &frameNum);
+        if (refIdc != 0 && (cycling || isAllSkip(out, length))) {
             m_canRepeat = true;
             m_refIdc = refIdc;
             m_lastFrameNum = (frameNum + m_shift) & frameNumMask;
         }
-        m_signatureBefore = std::move(m_lastSignature);
-        m_lastSignature = std::move(sig);
     } else {
-        m_lastSignature.clear();
-        m_signatureBefore.clear();
+        m_history.clear();
     }
     if (m_shift == 0)
         return length;

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <deque>
 #include <vector>
 
 // Repeats of an unchanged picture without the encoder.
@@ -9,10 +10,13 @@
 // A P picture whose macroblocks are all skipped (P_Skip, no residual) is
 // decoded as an exact copy of the picture before it: every skipped
 // macroblock of such a picture predicts a zero motion vector, and no edge
-// is filtered. Once the encoder has sent one for a picture that has not
-// changed since, it has nothing left to add to it, and further repeats can
-// be such pictures written here in a few microseconds instead of the
-// encoder's milliseconds for a whole frame.
+// is filtered. Once the encoder has settled on a picture that has not
+// changed, further repeats of it can be such pictures, written here in a
+// few microseconds instead of the encoder's milliseconds for a whole
+// frame. The encoder has settled when it skips every macroblock itself, or
+// when each of its slices comes round again to bits it already sent for
+// the picture: x264 at its lowest quantisers keeps touching up a few
+// pixels by one level and back, in cycles of a few frames, and never skips.
 //
 // Each picture written here is a reference picture and takes the next
 // frame number, so the encoder's later pictures are renumbered to follow on
@@ -41,8 +45,9 @@ public:
 
     // True when the encoder has settled on the unchanged picture: the last
     // access unit taken (for a repeated picture) was a reference P picture
-    // that skips every macroblock, or the same as one of the two before it
-    // (frame numbers aside). Repeats of its picture may then be written.
+    // that skips every macroblock, or whose every slice is one the encoder
+    // sent for the picture not long before (frame numbers aside). Repeats
+    // of its picture may then be written.
     bool canRepeat() const { return m_canRepeat; }
 
     // Writes one all-skip P picture (Annex B, one slice) that repeats the
@@ -61,9 +66,11 @@ private:
     struct SliceHeader;
     bool parseSliceHeader(const std::vector<uchar> &rbsp, SliceHeader *header) const;
     bool sliceSkipsEverything(const std::vector<uchar> &rbsp, const SliceHeader &header, int *macroblocks) const;
-    // The unit's RBSPs with the frame numbers blanked (empty when a slice is
-    // not a plain P slice), and its first slice's nal_ref_idc and frame_num.
-    std::vector<uchar> signature(const uchar *data, int length, int *refIdc, int *frameNum) const;
+    // Notes the slices of the encoder's unit for an unchanged picture (frame
+    // numbers aside): true when every one of them was sent before among the
+    // last SettleHistory units for the picture. Also gives the unit's
+    // nal_ref_idc and frame_num (0 when a slice is not a plain P slice).
+    bool cameRoundAgain(const uchar *data, int length, int *refIdc, int *frameNum);
 
     bool m_usable = false;
     // From the parameter sets.
@@ -82,7 +89,11 @@ private:
     qint64 m_written = 0;
     int m_refIdc = 0;       // nal_ref_idc of the last all-skip picture taken
     bool m_canRepeat = false;
-    // Signatures of the encoder's last two units for an unchanged picture.
-    std::vector<uchar> m_lastSignature;
-    std::vector<uchar> m_signatureBefore;
+    // The encoder's recent slices for the unchanged picture, slice by slice.
+    static constexpr int SettleHistory = 16;
+    struct SliceHistory {
+        int firstMb = 0;
+        std::deque<std::vector<uchar>> recent;
+    };
+    std::vector<SliceHistory> m_history;
 };

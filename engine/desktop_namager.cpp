@@ -421,7 +421,6 @@ void desktop_namager::runLoop()
             ? m_encoder->encodeUnchanged(frame, m_output.data(), &length, m_firstFrame)
             : m_encoder->encode(frame, m_output.data(), &length, m_firstFrame);
         const int encodeMs = int(encodeClock.elapsed());
-        if (getenv("LOOPDBG")) fprintf(stderr, "pass t=%u unchanged=%d len=%d encms=%d\n", plat::tickCountMs(), int(bufferEncoded && inBuffer), length, encodeMs);
         bufferEncoded = encoded >= 0 && inBuffer;
         if (encoded < 0) {
             m_forceSoftware = true;
