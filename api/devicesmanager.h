@@ -1,13 +1,12 @@
 #pragma once
 
-#include "connect/deviceentry.h"
+#include "connect/deviceregistry.h"
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 
 // The local control API's list of receivers, fed by a discovery thread of
-// its own.
+// its own; a device registry of its own keeps it.
 class DevicesManager : public QObject {
     Q_OBJECT
 public:
@@ -17,14 +16,9 @@ public:
 
 public slots:
     // Takes a discovery batch (a heap-allocated DeviceBatch), merges it into
-    // the list and deletes it. An entry of a known address replaces the old
-    // one; a new address is appended.
+    // the list and deletes it.
     void updateDeviceList(void *batch);
 
-signals:
-    void deviceListChanged();
-
 private:
-    mutable QMutex m_mutex;
-    QList<DeviceEntry> m_devices;
+    DeviceRegistry m_registry;
 };

@@ -1,8 +1,8 @@
 #include "app/helperprograms.h"
 
-#include "app/datafolder.h"
-#include "app/logger.h"
-#include "app/writeapppathtoregistry.h"
+#include "core/datafolder.h"
+#include "core/logger.h"
+#include "core/writeapppathtoregistry.h"
 
 #include <QDir>
 #include <QFile>

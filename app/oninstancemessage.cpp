@@ -1,7 +1,7 @@
 #include "app/oninstancemessage.h"
 
-#include "app/logger.h"
-#include "app/logprivacy.h"
+#include "core/logger.h"
+#include "core/logprivacy.h"
 
 #include <QThread>
 

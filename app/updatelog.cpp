@@ -1,6 +1,6 @@
 #include "app/updatelog.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 
 #include <cstdarg>
 #include <cstdio>

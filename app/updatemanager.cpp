@@ -1,11 +1,11 @@
 #include "app/updatemanager.h"
 
 #include "app/downloadmanager.h"
-#include "app/hardinfomanager.h"
 #include "app/updatelog.h"
 #include "app/updatemessagedialog.h"
 #include "app/updateprogressdialog.h"
 #include "app/versionupdate.h"
+#include "core/hardinfomanager.h"
 #include "platform/shell.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "app/updatemessagedialog.h"
 
-#include "app/logger.h"
 #include "app/updatelog.h"
 #include "app/updatesettings.h"
+#include "core/logger.h"
 #include "ui_updatemessagedialog.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "app/updatesettings.h"
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 
 #include <QSettings>
 

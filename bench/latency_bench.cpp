@@ -15,7 +15,7 @@
 // milliseconds and in frame intervals; the last line is
 // "p50_ms=<n> p95_ms=<n>". Aim: a median of at most 1.5 frame intervals.
 
-#include "app/socketporttool.h"
+#include "core/socketporttool.h"
 #include "engine/desktop_namager.h"
 #include "platform/window.h"
 #include "tests/support/testenv.h"

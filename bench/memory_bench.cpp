@@ -10,8 +10,8 @@
 // last line is "rss_start_mb=<n> rss_end_mb=<n> growth_mb=<n>". Aim: no
 // growth beyond noise (a megabyte or two) after the first seconds.
 
-#include "app/datafolder.h"
-#include "app/socketporttool.h"
+#include "core/datafolder.h"
+#include "core/socketporttool.h"
 #include "engine/desktop_rtsp.h"
 #include "platform/window.h"
 #include "tests/support/receiversim.h"
@@ -46,7 +46,7 @@ double residentMb()
     return -1;
 }
 
-void wait(int ms)
+void runEventsFor(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -97,7 +97,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     for (int s = 1; s <= seconds; ++s) {
-        wait(int(qMax<qint64>(0, qint64(s) * 1000 - clock.elapsed())));
+        runEventsFor(int(qMax<qint64>(0, qint64(s) * 1000 - clock.elapsed())));
         const double rss = residentMb();
         printf("t=%ds rss_mb=%.1f status=%d\n", s, rss, lastStatus);
         fflush(stdout);

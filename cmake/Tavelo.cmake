@@ -30,11 +30,15 @@ if(TAVELO_SANITIZE)
 endif()
 
 set(TAVELO_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+# Every test: no OpenGL for Qt's X11 windows. Nothing of ours draws with it,
+# and Mesa's GLX driver keeps memory at exit that the leak checker reports.
+set(TAVELO_TEST_ENVIRONMENT "QT_XCB_GL_INTEGRATION=none")
 set(TAVELO_TEST_WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/netns-run)
 
 # Registers a test command with CTest through the namespace wrapper and gives
 # it its labels (default unit), timeout (default 300 s), resource locks and
-# environment.
+# environment. The wrapper exits with 77 when the test skipped something (a
+# failure instead when the variable CI is set); CTest shows that as skipped.
 function(tavelo_register_test name)
     cmake_parse_arguments(T "" "TIMEOUT" "COMMAND;LABELS;RESOURCE_LOCK;ENVIRONMENT" ${ARGN})
     add_test(NAME ${name} COMMAND ${TAVELO_TEST_WRAPPER} ${T_COMMAND})
@@ -44,8 +48,8 @@ function(tavelo_register_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "TAVELO_SOURCE_DIR=${CMAKE_SOURCE_DIR};TAVELO_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENVIRONMENT}")
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77
+        ENVIRONMENT "TAVELO_SOURCE_DIR=${CMAKE_SOURCE_DIR};TAVELO_BINARY_DIR=${CMAKE_BINARY_DIR};${TAVELO_TEST_ENVIRONMENT};${T_ENVIRONMENT}")
     if(T_RESOURCE_LOCK)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
     endif()

@@ -1,7 +1,7 @@
 #include "connect/addresscodes.h"
 
-#include "app/datafolder.h"
-#include "app/logger.h"
+#include "core/datafolder.h"
+#include "core/logger.h"
 
 #include <QDebug>
 #include <QRandomGenerator>

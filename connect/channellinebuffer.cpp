@@ -1,6 +1,6 @@
 #include "connect/channellinebuffer.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

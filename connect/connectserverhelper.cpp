@@ -1,12 +1,12 @@
 #include "connect/connectserverhelper.h"
 
-#include "app/hardinfomanager.h"
-#include "app/hasipaddress.h"
-#include "app/logger.h"
-#include "app/socketporttool.h"
 #include "connect/addresscodes.h"
+#include "connect/deviceregistry.h"
 #include "connect/featuremask.h"
-#include "mainwindow/vexoradevicelistview.h"
+#include "core/hardinfomanager.h"
+#include "core/hasipaddress.h"
+#include "core/logger.h"
+#include "core/socketporttool.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -251,16 +251,14 @@ QStringList ConnectServerHelper::candidateIpsForCode(const QString &code)
 // A typed address, a list entry that needs a query, or a command-line target.
 void ConnectServerHelper::runAddressExchange(const Attempt &a, bool byCmd)
 {
-    if (VexoraDeviceListView *view = VexoraDeviceListView::instance()) {
-        DeviceEntry entry;
-        if (view->findDevice(a.ip, entry)) {
-            LOG_DEBUG() << "get server infor from VexoraDeviceListView !";
-            if (*a.cancel)
-                return;
-            if (!feature::needsServerQuery(entry.feature)) {
-                emitListDevice(a.ip, entry.name, entry.feature, a.byIp);
-                return;
-            }
+    DeviceEntry entry;
+    if (DeviceRegistry::instance()->findDevice(a.ip, entry)) {
+        LOG_DEBUG() << "get server infor from VexoraDeviceListView !";
+        if (*a.cancel)
+            return;
+        if (!feature::needsServerQuery(entry.feature)) {
+            emitListDevice(a.ip, entry.name, entry.feature, a.byIp);
+            return;
         }
     }
 

@@ -20,7 +20,9 @@ bool getNativeArchitecture();
 // connect result for the main window. Receivers whose feature mask asks for
 // it are queried over the command port on a one-shot worker thread for their
 // password setting, name, feature mask and, when they move their ports, the
-// current port table. One exchange runs at a time (busy).
+// current port table. One exchange runs at a time (busy). An address that
+// the main window's device registry lists with a mask that needs no query is
+// answered from the registry without asking the receiver.
 //
 // Every attempt ends in exactly one of connect_device_signal,
 // signalGetServerInforError, signalIPError, or nothing when cancelled.

@@ -1,6 +1,6 @@
 #include "connect/desktop_connect_manager_old.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/castingsettings.h"
 #include "platform/clock.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/desktop_thread.h"
 #include "connect/cmdport.h"
+#include "core/desktop_thread.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "connect/desktop_heartbeat.h"
 
-#include "app/httprequest.h"
-#include "app/logger.h"
-#include "app/socketporttool.h"
+#include "core/httprequest.h"
+#include "core/logger.h"
+#include "core/socketporttool.h"
 #include "engine/castingsettings.h"
 #include "platform/clock.h"
 

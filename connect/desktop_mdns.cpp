@@ -1,7 +1,7 @@
 #include "connect/desktop_mdns.h"
 
-#include "app/logger.h"
 #include "connect/cmdport.h"
+#include "core/logger.h"
 #include "platform/clock.h"
 
 #include <QMetaMethod>
@@ -118,12 +118,18 @@ void desktop_mdns::run()
     const QMetaMethod notifySignal = QMetaMethod::fromSignal(&desktop_mdns::notifyResults);
     bool sentOnce = false;
     quint32 lastSend = 0;
+    bool pauseSeen = false;
 
     while (m_running && !m_stopRequest) {
         if (m_paused) {
+            if (!pauseSeen) {
+                pauseSeen = true;
+                emit pauseTaken();
+            }
             QThread::msleep(m_timing.pausedSleepMs);
             continue;
         }
+        pauseSeen = false;
 
         auto batch = std::make_unique<DeviceBatch>();
         while (socket->hasPendingDatagrams()) {

@@ -48,6 +48,9 @@ public:
 
 signals:
     void notifyResults(void *batch);
+    // From the discovery thread, at the first turn that honours
+    // setPause(true): from now until resumed nothing is read or sent.
+    void pauseTaken();
 
 protected:
     void run() override;

@@ -1,7 +1,7 @@
 #include "connect/ipconnectdatahelper.h"
 
-#include "app/datafolder.h"
-#include "app/logger.h"
+#include "core/datafolder.h"
+#include "core/logger.h"
 
 #include <QDateTime>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #include "connect/localconmunicationreceiver.h"
 
-#include "app/logger.h"
 #include "connect/cmdport.h"
+#include "core/logger.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -109,6 +109,8 @@ void LocalConmunicationReceiver::run()
     if (!socket->bind(QHostAddress::Any, m_timing.port, mode)) {
         // Not fatal: the listener then simply never hears anything.
         LOG_WARN() << "LocalConmunicationReceiver::run" << "cannot listen on" << m_timing.port << socket->errorString();
+    } else {
+        emit listening();
     }
     while (m_running) {
         if (m_pause) {

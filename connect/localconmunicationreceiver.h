@@ -44,6 +44,9 @@ public:
 
 signals:
     void signalNotifyStatus(int status);
+    // From the listener's thread once its socket is bound: datagrams sent
+    // from now on are heard.
+    void listening();
 
 protected:
     void run() override;

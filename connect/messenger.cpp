@@ -1,6 +1,6 @@
 #include "connect/messenger.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/castingsettings.h"
 
 #include <QJsonDocument>

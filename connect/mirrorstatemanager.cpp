@@ -1,8 +1,8 @@
 #include "connect/mirrorstatemanager.h"
 
-#include "app/logger.h"
-#include "app/socketporttool.h"
 #include "connect/cmdport.h"
+#include "core/logger.h"
+#include "core/socketporttool.h"
 
 #include <QTcpSocket>
 #include <QThread>

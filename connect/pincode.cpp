@@ -1,7 +1,7 @@
 #include "connect/pincode.h"
 
-#include "app/datafolder.h"
 #include "connect/cmdport.h"
+#include "core/datafolder.h"
 
 #include <QDebug>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "connect/socketowner.h"
 
-#include "app/logger.h"
-#include "app/socketporttool.h"
+#include "core/logger.h"
+#include "core/socketporttool.h"
 #include "platform/clock.h"
 
 #include <QTcpSocket>

@@ -1,6 +1,6 @@
 #include "encoder/ffencoder.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "encoder/bgratoi420.h"
 #include "encoder/outputsize.h"
 #include "encoder/x264setup.h"

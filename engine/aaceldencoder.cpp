@@ -1,6 +1,6 @@
 #include "engine/aaceldencoder.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 
 #include <fdk-aac/aacenc_lib.h>
 

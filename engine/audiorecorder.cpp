@@ -1,7 +1,7 @@
 #include "engine/audiorecorder.h"
 
-#include "app/datafolder.h"
-#include "app/logger.h"
+#include "core/datafolder.h"
+#include "core/logger.h"
 #include "engine/castingsettings.h"
 
 #include <QSettings>

@@ -1,6 +1,6 @@
 #include "engine/castingsettings.h"
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "engine/desktop_audio.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/audiorecorder.h"
 #include "engine/desktop_audio_encoder.h"
 #include "platform/clock.h"

@@ -1,6 +1,6 @@
 #include "engine/desktop_audio_encoder.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/aaceldencoder.h"
 #include "engine/audiorecorder.h"
 #include "engine/castingsettings.h"

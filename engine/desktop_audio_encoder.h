@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/desktop_thread.h"
+#include "core/desktop_thread.h"
 
 #include <QByteArray>
 #include <QMutex>

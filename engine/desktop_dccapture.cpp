@@ -1,6 +1,6 @@
 #include "engine/desktop_dccapture.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/castingsettings.h"
 #include "engine/pointershape.h"
 #include "platform/screen.h"

@@ -1,6 +1,6 @@
 #include "engine/desktop_dxgicapture.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/castingsettings.h"
 
 desktop_dxgicapture::desktop_dxgicapture(plat::WindowHandle window, const DxgiTiming &timing)

@@ -1,6 +1,6 @@
 #include "engine/desktop_excapture.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/castingsettings.h"
 
 #include <cstring>

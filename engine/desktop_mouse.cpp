@@ -1,6 +1,6 @@
 #include "engine/desktop_mouse.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/castingsettings.h"
 #include "engine/enginehelpers.h"
 #include "platform/clock.h"

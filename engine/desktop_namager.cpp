@@ -1,7 +1,7 @@
 #include "engine/desktop_namager.h"
 
-#include "app/logger.h"
-#include "app/socketporttool.h"
+#include "core/logger.h"
+#include "core/socketporttool.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_dccapture.h"
 #include "engine/desktop_dxgicapture.h"

@@ -1,6 +1,6 @@
 #include "engine/desktop_pwcapture.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/pointershape.h"
 #include "platform/cursor.h"
 #include "platform/windowcapture.h"

@@ -1,14 +1,13 @@
 #include "engine/desktop_rtsp.h"
 
-#include "app/hardinfomanager.h"
-#include "app/httprequest.h"
-#include "app/logger.h"
-#include "app/socketporttool.h"
+#include "core/hardinfomanager.h"
+#include "core/httprequest.h"
+#include "core/logger.h"
+#include "core/socketporttool.h"
 #include "engine/castingsettings.h"
 #include "engine/slideshow.h"
 #include "platform/clock.h"
 #include "platform/power.h"
-#include "preview/pointercontrl.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -97,6 +96,12 @@ void desktop_rtsp::setStreamsPaused(bool paused)
         m_mouse->pauseSendMouse(paused);
     if (m_pointer)
         m_pointer->setPaused(paused);
+}
+
+void desktop_rtsp::setRemoteInputFactory(RemoteInputFactory factory)
+{
+    QMutexLocker lock(&m_streamMutex);
+    m_remoteInputFactory = std::move(factory);
 }
 
 bool desktop_rtsp::isPaused()
@@ -230,9 +235,10 @@ void desktop_rtsp::startMirror()
     } else {
         m_namager->setDrawCursor(true);
     }
-    if (m_window == plat::desktopWindow()) {
-        m_pointer = std::make_unique<pointercontrl>(m_ip);
-        m_pointer->setDesktopMouse(m_mouse.get());
+    if (m_window == plat::desktopWindow() && m_remoteInputFactory) {
+        m_pointer = m_remoteInputFactory(m_ip);
+        if (m_pointer)
+            m_pointer->setDesktopMouse(m_mouse.get());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/desktop_audio.h"
 #include "engine/desktop_mouse.h"
 #include "engine/desktop_namager.h"
+#include "engine/iremoteinput.h"
 #include "engine/ownthread.h"
 #include "engine/rtspplist.h"
 #include "platform/window.h"
@@ -16,7 +17,6 @@
 
 class HardInfoManager;
 class QTcpSocket;
-class pointercontrl;
 
 // The session's waits and those of its streams; tests shorten them.
 struct SessionTiming {
@@ -35,7 +35,8 @@ struct SessionTiming {
 // display awake, opens the RTSP-style control connection, negotiates the
 // video and the sound stream with two SETUP requests (binary property-list
 // bodies), starts the mirroring loop, the sound sender, the cursor sender
-// and, when the whole desktop is shared, the remote-input receiver, and then
+// and, when the whole desktop is shared, the remote-input receiver (made by
+// the factory the owner handed over, see iremoteinput.h), and then
 // watches everything every 20 ms: an OPTIONS heartbeat every second (its
 // reply may bring a new size and frame rate), SET_PARAMETER when the
 // "AspectRatio" setting changes, and the end of the session. A normal stop
@@ -59,6 +60,10 @@ public:
     desktop_rtsp(const char *ip, plat::WindowHandle window, bool noCursorChannel,
                  const SessionTiming &timing = SessionTiming());
     ~desktop_rtsp() override;
+
+    // Where the remote-input receiver of a whole-desktop cast comes from;
+    // without a factory the session has none. Set before startRTSP.
+    void setRemoteInputFactory(RemoteInputFactory factory);
 
     void startRTSP();
     void stopRTSP();
@@ -117,7 +122,8 @@ private:
     std::unique_ptr<desktop_namager> m_namager;
     std::unique_ptr<desktop_audio> m_audio;
     std::unique_ptr<desktop_mouse> m_mouse;
-    std::unique_ptr<pointercontrl> m_pointer;
+    RemoteInputFactory m_remoteInputFactory;   // guarded by m_streamMutex
+    std::unique_ptr<IRemoteInput> m_pointer;
     int m_cseq = 0;
     int m_lastAspectRatio = 0;
     rtspplist::ReceiverVideo m_receiver;

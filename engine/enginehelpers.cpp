@@ -1,6 +1,6 @@
 #include "engine/enginehelpers.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "platform/power.h"
 #include "platform/screen.h"
 #include "platform/securedesktop.h"

@@ -1,6 +1,6 @@
 #include "engine/pointershape.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "engine/virtualmonitor.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "engine/castingsettings.h"
 #include "platform/screen.h"
 #include "platform/virtualmonitor.h"

@@ -1,8 +1,8 @@
 #include "mainwindow/vexoraclientmain.h"
 
-#include "app/hasipaddress.h"
-#include "app/logger.h"
-#include "app/logprivacy.h"
+#include "core/hasipaddress.h"
+#include "core/logger.h"
+#include "core/logprivacy.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,61 +1,30 @@
 #include "mainwindow/vexoradevicelistview.h"
 
-namespace {
+#include "connect/deviceregistry.h"
 
-QMutex registryMutex;
-VexoraDeviceListView *registered = nullptr;
-
-} // namespace
-
-VexoraDeviceListView::VexoraDeviceListView(QObject *parent) : QObject(parent)
+VexoraDeviceListView::VexoraDeviceListView(QWidget *parent, DeviceRegistry *registry)
+    : QListWidget(parent), m_registry(registry ? registry : DeviceRegistry::instance())
 {
-    QMutexLocker lock(&registryMutex);
-    if (!registered)
-        registered = this;
+    setFocusPolicy(Qt::NoFocus);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    connect(m_registry, &DeviceRegistry::deviceInserted, this,
+            [this](int row, const DeviceEntry &entry) { addDeviceItem(entry, row); });
+    connect(m_registry, &DeviceRegistry::deviceRemoved, this, &VexoraDeviceListView::removeDeviceItem);
+    connect(m_registry, &DeviceRegistry::devicesCleared, this, &QListWidget::clear);
+    const QList<DeviceEntry> entries = m_registry->devices();
+    for (int row = 0; row < entries.size(); ++row)
+        addDeviceItem(entries.at(row), row);
 }
 
-VexoraDeviceListView::~VexoraDeviceListView()
+void VexoraDeviceListView::addDeviceItem(const DeviceEntry &entry, int row)
 {
-    QMutexLocker lock(&registryMutex);
-    if (registered == this)
-        registered = nullptr;
+    auto *item = new QListWidgetItem(entry.name);
+    item->setData(Qt::UserRole, entry.ip);
+    item->setToolTip(entry.ip);
+    insertItem(row, item);
 }
 
-VexoraDeviceListView *VexoraDeviceListView::instance()
+void VexoraDeviceListView::removeDeviceItem(int row)
 {
-    QMutexLocker lock(&registryMutex);
-    return registered;
-}
-
-bool VexoraDeviceListView::findDevice(const QString &ip, DeviceEntry &entry)
-{
-    QMutexLocker lock(&m_mutex);
-    for (const DeviceEntry &device : qAsConst(m_devices)) {
-        if (device.ip == ip) {
-            entry = device;
-            return true;
-        }
-    }
-    return false;
-}
-
-QList<DeviceEntry> VexoraDeviceListView::devices() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_devices;
-}
-
-void VexoraDeviceListView::setDevices(const QList<DeviceEntry> &devices)
-{
-    {
-        QMutexLocker lock(&m_mutex);
-        m_devices = devices;
-    }
-    emit devicesChanged();
-}
-
-void VexoraDeviceListView::deviceAvailibleList(void *batch)
-{
-    if (takeDeviceBatch(batch, m_devices, m_mutex))
-        emit devicesChanged();
+    delete takeItem(row);
 }

@@ -2,41 +2,25 @@
 
 #include "connect/deviceentry.h"
 
-#include <QList>
-#include <QMutex>
-#include <QObject>
-#include <QString>
+#include <QListWidget>
 
-// The list of receivers found by discovery, as the main window shows it.
-// The connect helper looks typed addresses up in it from its worker
-// threads, so every access to the list goes through the list's mutex.
-// At most one list view is registered at a time: instance() returns it,
-// or null while none exists.
-class VexoraDeviceListView : public QObject {
+class DeviceRegistry;
+
+// The list of found receivers on the main window: one row per entry of a
+// device registry (the main window's by default), in the registry's order,
+// kept equal to it by following the registry's row signals. The registry
+// does the merging and purging; the view only shows the result.
+class VexoraDeviceListView : public QListWidget {
     Q_OBJECT
 public:
-    explicit VexoraDeviceListView(QObject *parent = nullptr);
-    ~VexoraDeviceListView() override;
+    explicit VexoraDeviceListView(QWidget *parent = nullptr, DeviceRegistry *registry = nullptr);
 
-    static VexoraDeviceListView *instance();
-
-    // Copies the first entry whose address equals ip into entry and returns
-    // true; returns false and leaves entry unchanged when there is none.
-    bool findDevice(const QString &ip, DeviceEntry &entry);
-
-    QList<DeviceEntry> devices() const;
-    void setDevices(const QList<DeviceEntry> &devices);
-
-public slots:
-    // Takes a discovery batch (a heap-allocated DeviceBatch), merges it and
-    // deletes it. An entry of a known address replaces the old one; a new
-    // address is appended.
-    void deviceAvailibleList(void *batch);
-
-signals:
-    void devicesChanged();
+    DeviceRegistry *registry() const { return m_registry; }
 
 private:
-    mutable QMutex m_mutex;
-    QList<DeviceEntry> m_devices;
+    // Creates the row of entry at row.
+    void addDeviceItem(const DeviceEntry &entry, int row);
+    void removeDeviceItem(int row);
+
+    DeviceRegistry *m_registry;
 };

@@ -22,6 +22,7 @@ struct SinkInfo {
     int volumePercent = 0; // average of the channels, 100 = normal
     int channels = 0;
     int rate = 0;
+    int ownerModule = -1; // the module that made the sink (unloadModule), -1 for none
 };
 
 QString defaultSink();
@@ -29,6 +30,22 @@ QList<SinkInfo> sinks();
 bool setDefaultSink(const QString &name);
 std::optional<bool> sinkMute(const QString &name);
 bool setSinkMute(const QString &name, bool mute);
+
+// The first sink whose description contains `part` (letter case ignored
+// unless cs says otherwise), in the server's order.
+std::optional<SinkInfo> findSinkByDescription(const QString &part, Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+
+// Loads a null sink (module-null-sink) named sinkName with the description
+// the user sees: a playback device that plays nowhere and whose monitor
+// records what is played into it. The name may hold only letters, digits
+// and "._-"; the description may hold anything and reaches the server as
+// one quoted value. Returns the module's index, or -1 (bad name, a sink of
+// that name exists already, no server, the server refused).
+int loadNullSink(const QString &sinkName, const QString &description);
+
+// Unloads a module (e.g. one that loadNullSink loaded); false when the
+// server has no such module or cannot be reached.
+bool unloadModule(int index);
 
 // The layout of captured samples: interleaved 32-bit float (native little
 // endian), `channels` per frame, `rate` frames per second.

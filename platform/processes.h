@@ -30,9 +30,18 @@ qint64 currentProcessId();
 // folders); empty when the process is gone or cannot be read.
 QString processExeName(qint64 pid, const QString &procRoot = QStringLiteral("/proc"));
 
-// The processes whose executable file name is exactly exeName (letter case
-// counts), in ascending identifier order, never this process.
-QList<qint64> findProcesses(const QString &exeName, const QString &procRoot = QStringLiteral("/proc"));
+// The processes whose executable file name is exeName (letter case counts
+// unless cs says otherwise), in ascending identifier order, never this process.
+QList<qint64> findProcesses(const QString &exeName, const QString &procRoot = QStringLiteral("/proc"),
+                            Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
+// The effective user id of a process (the second number of the "Uid:" line
+// of /proc/<pid>/status); -1 when the process is gone or cannot be read.
+qint64 processEffectiveUid(qint64 pid, const QString &procRoot = QStringLiteral("/proc"));
+
+// True when the process runs as root while this process does not: what this
+// program cannot look into or act on, the counterpart of an elevated process.
+bool isProcessPrivileged(qint64 pid, const QString &procRoot = QStringLiteral("/proc"));
 
 // Asks the process to end (SIGTERM) and waits up to waitMs for it to be
 // gone, then kills it (SIGKILL) and waits a little longer. When expectedExe

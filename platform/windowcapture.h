@@ -2,6 +2,8 @@
 
 #include "platform/window.h"
 
+#include <QImage>
+
 #include <memory>
 
 namespace plat {
@@ -40,5 +42,11 @@ private:
 // What the screen shows where the window's own area is (without its frame),
 // through the calling thread's connection; clipped like the grabber above.
 bool copyWindowPixels(WindowHandle window, uchar *dst, int dstWidth, int dstHeight);
+
+// A still picture of the window with its frame (grabComposited), scaled to
+// the given width with its aspect ratio kept (fast, unfiltered scaling), as
+// QImage::Format_RGB32. A null image when the window cannot be grabbed
+// (gone, minimised, no Composite). Any thread.
+QImage grabWindowScaled(WindowHandle window, int width);
 
 } // namespace plat

@@ -14,4 +14,11 @@ namespace plat {
 // responsive.
 int bringWindowToFront(quint64 window, bool keepTopmost);
 
+// Keeps a top-level window above the others (on) or lets it be covered
+// again (off), through a _NET_WM_STATE_ABOVE request to the window manager.
+// Without a window manager that knows the state, "on" only raises the window
+// and "off" does nothing. False for a window that does not exist or when
+// there is no X display.
+bool setKeepAbove(quint64 window, bool on);
+
 } // namespace plat

@@ -5,6 +5,11 @@ pointercontrl::pointercontrl(const QString &ip, QObject *parent) : QThread(paren
     start();
 }
 
+std::unique_ptr<IRemoteInput> pointercontrl::create(const QString &ip)
+{
+    return std::make_unique<pointercontrl>(ip);
+}
+
 pointercontrl::~pointercontrl()
 {
     quit();

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "engine/iremoteinput.h"
+
 #include <QMutex>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
-
-class desktop_mouse;
+#include <memory>
 
 // The remote-input receiver of a cast of the whole desktop: a thread with
 // an event loop of its own, started by the constructor and ended by the
@@ -17,16 +18,19 @@ class desktop_mouse;
 // This build keeps only the thread and the state the session drives; the
 // receiver's input connection and the injection of its input are not part
 // of it yet.
-class pointercontrl : public QThread {
+class pointercontrl : public QThread, public IRemoteInput {
     Q_OBJECT
 public:
     explicit pointercontrl(const QString &ip, QObject *parent = nullptr);
     // Quits the thread's event loop and waits for the thread.
     ~pointercontrl() override;
 
+    // The casting session's factory (desktop_rtsp::setRemoteInputFactory).
+    static std::unique_ptr<IRemoteInput> create(const QString &ip);
+
     // The cursor sender, or null; called from the session's thread.
-    void setDesktopMouse(desktop_mouse *mouse);
-    void setPaused(bool paused);
+    void setDesktopMouse(desktop_mouse *mouse) override;
+    void setPaused(bool paused) override;
 
     QString address() const { return m_ip; }
     desktop_mouse *desktopMouse();

@@ -1,6 +1,6 @@
 #include "widgetkit/messagebox.h"
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "widgetkit/screenprovider.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "encoder/core/qsvencoder.h"
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "encoder/core/qsvencoderimpl.h"
 #include "encoder/outputsize.h"
 

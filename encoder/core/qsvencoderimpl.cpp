@@ -2,7 +2,7 @@
 
 #if defined(TAVELO_HAVE_MFX)
 
-#include "app/logger.h"
+#include "core/logger.h"
 #include "encoder/core/qsvdevice.h"
 #include "encoder/core/qsvstatus.h"
 

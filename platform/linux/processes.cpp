@@ -178,17 +178,41 @@ QString processExeName(qint64 pid, const QString &procRoot)
     return baseName(QFile::decodeName(first));
 }
 
-QList<qint64> findProcesses(const QString &exeName, const QString &procRoot)
+QList<qint64> findProcesses(const QString &exeName, const QString &procRoot, Qt::CaseSensitivity cs)
 {
     QList<qint64> found;
     if (exeName.isEmpty())
         return found;
     const qint64 self = currentProcessId();
     for (qint64 pid : processIds(procRoot)) {
-        if (pid != self && processExeName(pid, procRoot) == exeName)
+        if (pid != self && processExeName(pid, procRoot).compare(exeName, cs) == 0)
             found.append(pid);
     }
     return found;
+}
+
+qint64 processEffectiveUid(qint64 pid, const QString &procRoot)
+{
+    if (pid <= 0)
+        return -1;
+    QFile status(QStringLiteral("%1/%2/status").arg(procRoot).arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // "Uid:\t<real>\t<effective>\t<saved>\t<filesystem>"
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> ids = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        const qint64 uid = ids.size() >= 2 ? ids.at(1).toLongLong(&ok) : -1;
+        return ok && uid >= 0 ? uid : -1;
+    }
+    return -1;
+}
+
+bool isProcessPrivileged(qint64 pid, const QString &procRoot)
+{
+    return ::geteuid() != 0 && processEffectiveUid(pid, procRoot) == 0;
 }
 
 bool terminateProcess(qint64 pid, int waitMs, const QString &expectedExe)

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 #include <atomic>
@@ -27,6 +28,16 @@ public:
         const QFileInfo info(path);
         const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
         return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }
+
+    bool startProgram(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                      qint64 *pid) override
+    {
+        if (program.isEmpty())
+            return false;
+        // startDetached execs the program itself (looked up in PATH when it
+        // has no folder) with each argument as it is.
+        return QProcess::startDetached(program, arguments, workingDirectory, pid);
     }
 };
 
@@ -59,6 +70,19 @@ bool openLocalFile(const QString &path)
 bool revealInFolder(const QString &path)
 {
     return current().revealInFolder(path);
+}
+
+bool startProgram(const QString &program, const QStringList &arguments, const QString &workingDirectory, qint64 *pid)
+{
+    return current().startProgram(program, arguments, workingDirectory, pid);
+}
+
+bool isExecutableFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
 }
 
 } // namespace plat::shell

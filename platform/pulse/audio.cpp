@@ -116,6 +116,7 @@ struct Reply {
     bool success = false;
     QString text;
     QList<SinkInfo> sinks;
+    uint32_t index = PA_INVALID_INDEX;
 };
 
 void wakeReply(Reply *reply)
@@ -144,10 +145,19 @@ void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata)
         sink.volumePercent = int((quint64(pa_cvolume_avg(&info->volume)) * 100 + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM);
         sink.channels = info->sample_spec.channels;
         sink.rate = int(info->sample_spec.rate);
+        sink.ownerModule = info->owner_module == PA_INVALID_INDEX ? -1 : int(info->owner_module);
         reply->sinks.append(sink);
         reply->success = true;
         return;
     }
+    wakeReply(reply);
+}
+
+void onIndex(pa_context *, uint32_t index, void *userdata)
+{
+    auto *reply = static_cast<Reply *>(userdata);
+    reply->success = index != PA_INVALID_INDEX;
+    reply->index = index;
     wakeReply(reply);
 }
 
@@ -234,6 +244,92 @@ bool setSinkMute(const QString &name, bool mute)
     const QByteArray sink = name.toUtf8();
     return succeeded(c, [&](Reply *reply) {
         return pa_context_set_sink_mute_by_name(c.context(), sink.constData(), mute ? 1 : 0, onSuccess, reply);
+    });
+}
+
+std::optional<SinkInfo> findSinkByDescription(const QString &part, Qt::CaseSensitivity cs)
+{
+    for (const SinkInfo &sink : sinks()) {
+        if (sink.description.contains(part, cs))
+            return sink;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The description as a double-quoted value of the server's property-list
+// parser, where a backslash takes the next character as it is. Single
+// quotes are escaped too: the whole list travels in single quotes as one
+// module argument, and that parser ends a quoted value only at a quote that
+// no backslash protects (it keeps the backslashes for the inner parser).
+QByteArray quotedValue(const QByteArray &text)
+{
+    QByteArray out = "\"";
+    for (char ch : text) {
+        if (ch == '"' || ch == '\'' || ch == '\\')
+            out += '\\';
+        out += ch;
+    }
+    return out + '"';
+}
+
+bool isValidSinkName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 128)
+        return false;
+    for (QChar ch : name) {
+        const ushort u = ch.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.'
+            || u == '_' || u == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QByteArray nullSinkArguments(const QString &sinkName, const QString &description)
+{
+    return "sink_name=" + sinkName.toUtf8() + " sink_properties='device.description="
+        + quotedValue(description.toUtf8()) + "'";
+}
+
+} // namespace
+
+int loadNullSink(const QString &sinkName, const QString &description)
+{
+    if (!isValidSinkName(sinkName)) {
+        qWarning("plat::audio::loadNullSink: unusable sink name %s", qPrintable(sinkName));
+        return -1;
+    }
+    Connection c;
+    if (!c.isReady())
+        return -1;
+    // The server would give a second sink of the same name a suffix; one
+    // name, one sink.
+    if (!listSinks(c, &sinkName).isEmpty()) {
+        qWarning("plat::audio::loadNullSink: a sink %s exists already", qPrintable(sinkName));
+        return -1;
+    }
+    const QByteArray arguments = nullSinkArguments(sinkName, description);
+    Reply reply;
+    reply.loop = c.loop();
+    Lock lock(c.loop());
+    if (!c.finish(pa_context_load_module(c.context(), "module-null-sink", arguments.constData(), onIndex, &reply))
+        || !reply.success) {
+        qWarning("plat::audio::loadNullSink: the server refused module-null-sink %s", arguments.constData());
+        return -1;
+    }
+    return int(reply.index);
+}
+
+bool unloadModule(int index)
+{
+    Connection c;
+    if (!c.isReady() || index < 0)
+        return false;
+    return succeeded(c, [&](Reply *reply) {
+        return pa_context_unload_module(c.context(), uint32_t(index), onSuccess, reply);
     });
 }
 

@@ -138,4 +138,27 @@ bool copyWindowPixels(WindowHandle window, uchar *dst, int dstWidth, int dstHeig
     return copyFromScreen(x11::threadConnection(), Window(window), false, dst, dstWidth, dstHeight);
 }
 
+QImage grabWindowScaled(WindowHandle window, int width)
+{
+    const QRect outer = windowRect(window);
+    if (outer.isEmpty() || width <= 0)
+        return QImage();
+    QImage image(outer.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return QImage();
+    image.fill(Qt::black);
+    // Format_RGB32 is one little-endian 0xffRRGGBB per pixel: BGRA bytes.
+    WindowGrabber grabber(window);
+    if (!grabber.grabComposited(image.bits(), image.width(), image.height()))
+        return QImage();
+    QImage scaled = image.scaledToWidth(width, Qt::FastTransformation);
+    // The server leaves the fourth byte of a 24-bit visual's pixels undefined.
+    for (int y = 0; y < scaled.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(scaled.scanLine(y));
+        for (int x = 0; x < scaled.width(); ++x)
+            line[x] |= 0xff000000u;
+    }
+    return scaled;
+}
+
 } // namespace plat

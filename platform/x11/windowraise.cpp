@@ -40,7 +40,30 @@ void sendRootMessage(Display *d, Window root, Window w, Atom type, long l0, long
     XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+constexpr long kRemove = 0, kAdd = 1;
+
 } // namespace
+
+bool setKeepAbove(quint64 window, bool on)
+{
+    x11::Connection *c = window ? x11::threadConnection() : nullptr;
+    if (!c)
+        return false;
+    Display *d = c->display();
+    const Window w = Window(window);
+    x11::ErrorTrap trap(d);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, w, &attributes) || trap.failed())
+        return false;
+    const Atom wmState = XInternAtom(d, "_NET_WM_STATE", False);
+    const Atom above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+    const std::vector<unsigned long> supported = wmSupported(d, c->root());
+    if (contains(supported, wmState) && contains(supported, above))
+        sendRootMessage(d, c->root(), w, wmState, on ? kAdd : kRemove, long(above));
+    else if (on)
+        XRaiseWindow(d, w);
+    return !trap.failed();
+}
 
 int bringWindowToFront(quint64 window, bool keepTopmost)
 {
@@ -61,7 +84,6 @@ int bringWindowToFront(quint64 window, bool keepTopmost)
     const Atom wmState = XInternAtom(d, "_NET_WM_STATE", False);
     const Atom above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
     const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-    constexpr long kRemove = 0, kAdd = 1;
     constexpr long kSourcePager = 2; // a direct user request: the WM does not apply focus-stealing rules
 
     const std::vector<unsigned long> supported = wmSupported(d, root);

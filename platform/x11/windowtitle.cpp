@@ -3,6 +3,7 @@
 #include "platform/x11/xconnection.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 namespace plat {
 
@@ -38,7 +39,33 @@ QString windowTitle(WindowHandle window)
                                          XInternAtom(dpy, "UTF8_STRING", False));
     if (!utf8.isEmpty())
         return QString::fromUtf8(utf8);
-    return QString::fromLatin1(textProperty(dpy, Window(window), XA_WM_NAME, XA_STRING));
+    // WM_NAME comes as Latin-1 (STRING), as UTF-8 from some toolkits, or as
+    // COMPOUND_TEXT (what Xlib's own text functions store for other scripts).
+    XTextProperty name{};
+    {
+        x11::ErrorTrap trap(dpy);
+        if (!XGetWMName(dpy, Window(window), &name) || trap.failed(false) || !name.value) {
+            if (name.value)
+                XFree(name.value);
+            return QString();
+        }
+    }
+    QString title;
+    if (name.format == 8 && name.encoding == XA_STRING) {
+        title = QString::fromLatin1(reinterpret_cast<const char *>(name.value), int(name.nitems));
+    } else if (name.format == 8 && name.encoding == XInternAtom(dpy, "UTF8_STRING", False)) {
+        title = QString::fromUtf8(reinterpret_cast<const char *>(name.value), int(name.nitems));
+    } else {
+        char **list = nullptr;
+        int count = 0;
+        if (Xutf8TextPropertyToTextList(dpy, &name, &list, &count) >= Success && list) {
+            if (count > 0 && list[0])
+                title = QString::fromUtf8(list[0]);
+            XFreeStringList(list);
+        }
+    }
+    XFree(name.value);
+    return title;
 }
 
 } // namespace plat

@@ -2,17 +2,17 @@
 // choice, window placement, second-instance message handling, style sheet,
 // start-up block, the instance protocol's names and checksums, and the crash
 // report's helpers.
-#include "app/createsingleinstancememory.h"
-#include "app/crashinfor.h"
-#include "app/crashreporter.h"
-#include "app/hasipaddress.h"
 #include "app/loadstylesheet.h"
 #include "app/loadtranslator.h"
-#include "app/logger.h"
-#include "app/logprivacy.h"
 #include "app/oninstancemessage.h"
 #include "app/singleapplication_p.h"
 #include "app/windowplacement.h"
+#include "core/crashinfor.h"
+#include "core/crashreporter.h"
+#include "core/createsingleinstancememory.h"
+#include "core/hasipaddress.h"
+#include "core/logger.h"
+#include "core/logprivacy.h"
 #include "platform/crash.h"
 #include "platform/locale.h"
 #include "tests/support/testenv.h"

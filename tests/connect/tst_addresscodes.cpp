@@ -1,6 +1,6 @@
-#include "app/datafolder.h"
 #include "connect/addresscodes.h"
 #include "connect/featuremask.h"
+#include "core/datafolder.h"
 #include "tests/support/privatedatafolder.h"
 
 #include <QCoreApplication>

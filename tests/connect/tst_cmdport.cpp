@@ -1,6 +1,6 @@
 #include "connect/cmdport.h"
-#include "fakecommandport.h"
 #include "tests/support/eventwait.h"
+#include "tests/support/fakecommandport.h"
 #include "tests/support/testenv.h"
 
 #include <QDir>
@@ -87,8 +87,8 @@ private slots:
     {
         QElapsedTimer timer;
         timer.start();
-        QVERIFY(!cmdport::open(QStringLiteral("127.0.0.1"), 2000));
-        QVERIFY(timer.elapsed() < 1500);   // refused at once, not after the wait
+        QVERIFY(!cmdport::open(QStringLiteral("127.0.0.1"), 60000));
+        QVERIFY(timer.elapsed() < 10000);   // refused at once, not after the minute's wait
     }
 
     // Each exchange thread ends and goes once its job is done.

@@ -1,12 +1,12 @@
 // The connection layer against the receiver simulator: discovery, every
 // connect path, the port table, cancellation, the heartbeat and the codes.
-#include "app/datafolder.h"
-#include "app/socketporttool.h"
 #include "connect/addresscodes.h"
 #include "connect/connectserverhelper.h"
 #include "connect/desktop_heartbeat.h"
 #include "connect/desktop_mdns.h"
-#include "mainwindow/vexoradevicelistview.h"
+#include "connect/deviceregistry.h"
+#include "core/datafolder.h"
+#include "core/socketporttool.h"
 #include "tests/support/connectrecorder.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/privatedatafolder.h"
@@ -137,26 +137,26 @@ private slots:
                              {"discovery", QJsonObject{{"model", "OtherBox999"}}}},
              }}};
         QVERIFY2(sim.start(scenario), qPrintable(sim.errorString()));
-        VexoraDeviceListView view;
+        DeviceRegistry registry;
         desktop_mdns mdns(fastDiscovery());
-        connect(&mdns, &desktop_mdns::notifyResults, &view, &VexoraDeviceListView::deviceAvailibleList);
+        connect(&mdns, &desktop_mdns::notifyResults, &registry, &DeviceRegistry::takeBatch);
         mdns.startDiscovery();
-        QTRY_COMPARE_WITH_TIMEOUT(view.devices().size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(registry.devices().size(), 2, 5000);
         DeviceEntry entry;
-        QVERIFY(view.findDevice(QStringLiteral("127.0.0.2"), entry));
+        QVERIFY(registry.findDevice(QStringLiteral("127.0.0.2"), entry));
         QCOMPARE(entry.name, QStringLiteral("Living Room"));
         QCOMPARE(entry.feature, sim.identity("living").value("feature").toString());
-        QVERIFY(view.findDevice(QStringLiteral("127.0.0.3"), entry));
+        QVERIFY(registry.findDevice(QStringLiteral("127.0.0.3"), entry));
         QCOMPARE(entry.name, QStringLiteral("Office"));
         QCOMPARE(entry.feature, sim.identity("office").value("feature").toString());
-        QVERIFY(!view.findDevice(QStringLiteral("127.0.0.4"), entry));
+        QVERIFY(!registry.findDevice(QStringLiteral("127.0.0.4"), entry));
 
         // A renamed receiver replaces its row in a later batch.
         QVERIFY(sim.command({{"cmd", "set"}, {"identity", "living"}, {"path", "receiver_name"}, {"value", "Den"}})
                     .value("ok")
                     .toBool());
-        QTRY_VERIFY_WITH_TIMEOUT(view.findDevice(QStringLiteral("127.0.0.2"), entry) && entry.name == "Den", 5000);
-        QCOMPARE(view.devices().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(registry.findDevice(QStringLiteral("127.0.0.2"), entry) && entry.name == "Den", 5000);
+        QCOMPARE(registry.devices().size(), 2);
         mdns.stopDiscovery();
         QVERIFY(!sim.waitEvent({{"service", "discovery"}, {"event", "probe"}}).isEmpty());
         NO_VIOLATIONS(sim);
@@ -217,16 +217,20 @@ private slots:
         }
         QVERIFY2(output.contains("\"ready\""), peer.readAllStandardError().constData());
 
-        VexoraDeviceListView view;
+        DeviceRegistry registry;
         desktop_mdns mdns(fastDiscovery());
-        connect(&mdns, &desktop_mdns::notifyResults, &view, &VexoraDeviceListView::deviceAvailibleList);
+        connect(&mdns, &desktop_mdns::notifyResults, &registry, &DeviceRegistry::takeBatch);
         mdns.startDiscovery();
         DeviceEntry far;
-        QTRY_VERIFY_WITH_TIMEOUT(view.findDevice(QStringLiteral("10.77.0.2"), far), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(registry.findDevice(QStringLiteral("10.77.0.2"), far), 8000);
         QCOMPARE(far.name, QStringLiteral("Far"));
         mdns.stopDiscovery();
-        testenv::processEventsFor(100);
-        output += peer.readAllStandardOutput();
+        testenv::processEventsUntil(
+            [&] {
+                output += peer.readAllStandardOutput();
+                return output.contains("\"probe\"");
+            },
+            10000);
         QVERIFY(output.contains("\"probe\""));
         QVERIFY2(!output.contains("\"violation\"") && !output.contains("\"internal_error\""), output.constData());
     }

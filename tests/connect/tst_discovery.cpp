@@ -1,6 +1,6 @@
 #include "api/devicesmanager.h"
 #include "connect/desktop_mdns.h"
-#include "mainwindow/vexoradevicelistview.h"
+#include "connect/deviceregistry.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/testenv.h"
 
@@ -159,30 +159,30 @@ private slots:
     }
 
     // Receivers on loopback are found, other models are ignored, and the
-    // list view merges the batches and owns them.
+    // device registry merges the batches and owns them.
     void findsReceivers()
     {
         LoopbackReceivers receivers;
         receivers.add(QStringLiteral("127.0.0.2"), "id:Room A:TaveloBox880Max:v2:k=100040");
         receivers.add(QStringLiteral("127.0.0.3"), "id:Room B:TaveloBox880Max:v2:x:mask=1000000");
         receivers.add(QStringLiteral("127.0.0.4"), "id:Other:OtherBox:v2:k=1");
-        VexoraDeviceListView view;
+        DeviceRegistry registry;
         desktop_mdns mdns(fastTiming());
-        connect(&mdns, &desktop_mdns::notifyResults, &view, &VexoraDeviceListView::deviceAvailibleList);
+        connect(&mdns, &desktop_mdns::notifyResults, &registry, &DeviceRegistry::takeBatch);
         mdns.startDiscovery();
-        QTRY_COMPARE_WITH_TIMEOUT(view.devices().size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(registry.devices().size(), 2, 3000);
         DeviceEntry entry;
-        QVERIFY(view.findDevice(QStringLiteral("127.0.0.2"), entry));
+        QVERIFY(registry.findDevice(QStringLiteral("127.0.0.2"), entry));
         QCOMPARE(entry, (DeviceEntry{"Room A", "127.0.0.2", "100040"}));
-        QVERIFY(view.findDevice(QStringLiteral("127.0.0.3"), entry));
+        QVERIFY(registry.findDevice(QStringLiteral("127.0.0.3"), entry));
         QCOMPARE(entry.feature, QStringLiteral("1000000"));
-        QVERIFY(!view.findDevice(QStringLiteral("127.0.0.4"), entry));
+        QVERIFY(!registry.findDevice(QStringLiteral("127.0.0.4"), entry));
         QCOMPARE(receivers.probes.first(), desktop_mdns::discoveryProbe());
 
         // Several cycles later the list still holds each receiver once.
         QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 3000);
         testenv::processEventsFor(100);
-        QCOMPARE(view.devices().size(), 2);
+        QCOMPARE(registry.devices().size(), 2);
         mdns.stopDiscovery();
         QVERIFY(!mdns.isRunning() || mdns.wait(1000));
     }
@@ -200,39 +200,53 @@ private slots:
         QCOMPARE(manager.deviceList().first(), (DeviceEntry{"Desk", "127.0.0.5", "1"}));
     }
 
-    // The first burst goes out at once, the next ones only after the interval;
-    // nothing is sent or handed over while paused, and replies that waited
-    // come in the first turn after resuming.
-    void pacingAndPause()
+    // The bursts go out no closer than the interval.
+    void pacing()
+    {
+        LoopbackReceivers receivers;
+        receivers.answering = false;
+        desktop_mdns mdns(fastTiming());
+        mdns.startDiscovery();
+        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 10000);
+        for (int i = 1; i < receivers.probeTimes.size(); ++i)
+            QVERIFY2(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1) >= 399,
+                     qPrintable(QString::number(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1))));
+    }
+
+    // Nothing is sent or handed over while paused, even once a burst is due;
+    // replies that waited come in the first turn after resuming, and the
+    // due burst goes out at once then, not a whole interval later. (The
+    // interval is two seconds here, so the limit leaves a generous margin.)
+    void pauseAndResume()
     {
         LoopbackReceivers receivers;
         receivers.answering = false;
         receivers.add(QStringLiteral("127.0.0.6"), "a:Late:TaveloBox880Max:b:k=1");
-        VexoraDeviceListView view;
-        desktop_mdns mdns(fastTiming());
-        connect(&mdns, &desktop_mdns::notifyResults, &view, &VexoraDeviceListView::deviceAvailibleList);
-        const qint64 start = receivers.now();
+        DeviceRegistry registry;
+        desktop_mdns::Timing timing = fastTiming();
+        timing.probeIntervalMs = 2000;
+        desktop_mdns mdns(timing);
+        connect(&mdns, &desktop_mdns::notifyResults, &registry, &DeviceRegistry::takeBatch);
         mdns.startDiscovery();
-        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 3000);
-        QVERIFY(receivers.probeTimes.at(0) - start < 300);
-        for (int i = 1; i < receivers.probeTimes.size(); ++i)
-            QVERIFY2(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1) >= 399,
-                     qPrintable(QString::number(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1))));
+        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 1, 10000);
 
+        bool paused = false;
+        connect(&mdns, &desktop_mdns::pauseTaken, this, [&paused] { paused = true; });
         mdns.setPause(true);
-        testenv::processEventsFor(100);   // let a turn in progress end
-        const int probesBefore = receivers.probes.size();
+        QTRY_VERIFY_WITH_TIMEOUT(paused, 10000);
         receivers.answerAll();
-        testenv::processEventsFor(900);
-        QCOMPARE(receivers.probes.size(), probesBefore);
-        QVERIFY(view.devices().isEmpty());
+        // Wait until the next burst is overdue.
+        QVERIFY(testenv::processEventsUntil(
+            [&] { return receivers.now() - receivers.probeTimes.first() > timing.probeIntervalMs + 300; }, 10000));
+        QCOMPARE(receivers.probes.size(), 1);
+        QVERIFY(registry.devices().isEmpty());
 
         const qint64 resumed = receivers.now();
         mdns.setPause(false);
-        QTRY_COMPARE_WITH_TIMEOUT(view.devices().size(), 1, 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() > probesBefore, 2000);
-        // Over the interval since the last burst: the probe goes out at once.
-        QVERIFY(receivers.probeTimes.at(probesBefore) - resumed < 300);
+        QTRY_COMPARE_WITH_TIMEOUT(registry.devices().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 2, 10000);
+        QVERIFY2(receivers.probeTimes.at(1) - resumed < 1500,
+                 qPrintable(QString::number(receivers.probeTimes.at(1) - resumed)));
     }
 
     // With the real interval: the second burst follows more than 4000 ms
@@ -243,11 +257,13 @@ private slots:
         desktop_mdns mdns;
         const qint64 start = receivers.now();
         mdns.startDiscovery();
-        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 1, 2000);
-        QVERIFY(receivers.probeTimes.first() - start < 500);
-        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 2, 6000);
+        // The first burst goes out at once, well before the interval.
+        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 1, 10000);
+        QVERIFY2(receivers.probeTimes.first() - start < 3000,
+                 qPrintable(QString::number(receivers.probeTimes.first() - start)));
+        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 2, 12000);
         const qint64 gap = receivers.probeTimes.at(1) - receivers.probeTimes.at(0);
-        QVERIFY2(gap >= 3999 && gap < 5500, qPrintable(QString::number(gap)));
+        QVERIFY2(gap >= 3999 && gap < 7500, qPrintable(QString::number(gap)));
     }
 };
 

@@ -1,5 +1,5 @@
-#include "app/socketporttool.h"
 #include "connect/desktop_heartbeat.h"
+#include "core/socketporttool.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/testenv.h"
 
@@ -238,19 +238,23 @@ private slots:
     }
 
     // A host that refuses at once: connection attempts are spaced, so the
-    // worker does not spin, and it still stops promptly.
+    // worker does not spin, and it still stops promptly. The spacing is a
+    // minute here, so a stop that waited it out would overrun the limit,
+    // which is only there to catch that.
     void refusingHostDoesNotSpin()
     {
         socketPortTool::instance()->setHeartbeatPort(9);   // nothing listens there
-        desktop_heartbeat heartbeat(QStringLiteral("127.0.0.1"));
+        desktop_heartbeat::Timing timing;
+        timing.reconnectSpacingMs = 60000;
+        desktop_heartbeat heartbeat(QStringLiteral("127.0.0.1"), timing);
         const double cpuBefore = processCpuSeconds();
         heartbeat.start();
-        QThread::msleep(1500);
+        QThread::msleep(1500);   // the time over which the CPU use is measured
         const double cpu = processCpuSeconds() - cpuBefore;
         QElapsedTimer timer;
         timer.start();
         heartbeat.stop();
-        QVERIFY(timer.elapsed() < 500);
+        QVERIFY(timer.elapsed() < 10000);
         QVERIFY2(cpu < 0.5, qPrintable(QString::number(cpu)));
         socketPortTool::instance()->resetPorts();
     }

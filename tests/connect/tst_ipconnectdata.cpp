@@ -1,8 +1,8 @@
 // The connect history: insertion rules, the stored text in Vexora.ini, old
 // stored values, and names that carry the separators.
 
-#include "app/datafolder.h"
 #include "connect/ipconnectdatahelper.h"
+#include "core/datafolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -101,7 +101,11 @@ private slots:
         if (mode == "refuse")
             QVERIFY(sim.command({{"cmd", "stop_service"}, {"service", "command"}}).value("ok").toBool());
         const int mark = sim.mark();
-        desktop_connect_manager_old worker(QStringLiteral("127.0.0.2"), fast());
+        desktop_connect_manager_old::Timing timing = fast();
+        // A refusal must end the attempt at once, not after a minute's wait.
+        if (mode == "refuse")
+            timing.connectWaitMs = 60000;
+        desktop_connect_manager_old worker(QStringLiteral("127.0.0.2"), timing);
         worker.setClientNameReader([]() { return QStringLiteral("Desk 7"); });
         StatusRecorder rec(&worker);
         worker.start();
@@ -114,7 +118,7 @@ private slots:
             QCOMPARE(ka.value("name").toString(), QStringLiteral("Desk 7"));
         }
         if (mode == "refuse") {
-            QVERIFY(rec.times.last() < 300);
+            QVERIFY(rec.times.last() < 10000);
             QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "command"}}).value("ok").toBool());
         }
         QCOMPARE(sim.violations(mark), QList<QJsonObject>());

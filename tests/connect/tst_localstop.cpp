@@ -3,6 +3,7 @@
 // a second network namespace, behind a veth pair, is ignored).
 
 #include "connect/localconmunicationreceiver.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testenv.h"
 #include "tests/support/vethpair.h"
@@ -13,13 +14,22 @@
 
 namespace {
 
+// What the listener reports, received on the test's thread.
 class StopRecorder : public QObject {
 public:
     explicit StopRecorder(LocalConmunicationReceiver *r)
     {
         connect(r, &LocalConmunicationReceiver::signalNotifyStatus, this, [this](int s) { statuses << s; });
+        connect(r, &LocalConmunicationReceiver::listening, this, [this] { listening = true; });
+    }
+    // Starts the listener and waits until its socket is bound.
+    bool start(LocalConmunicationReceiver &r)
+    {
+        r.startReceiver();
+        return testenv::processEventsUntil([this] { return listening; }, 10000);
     }
     QList<int> statuses;
+    bool listening = false;
 };
 
 void sendFrom(const QHostAddress &from, const QHostAddress &to, const QByteArray &datagram)
@@ -60,13 +70,16 @@ private slots:
         testenv::LogCapture log;
         LocalConmunicationReceiver listener;
         StopRecorder rec(&listener);
-        listener.startReceiver();
-        QTest::qWait(150);
+        QVERIFY(rec.start(listener));
         sendFrom(QHostAddress::LocalHost, QHostAddress::LocalHost, datagram);
-        // A plain message behind it marks when the first was handled.
+        // A plain message behind it, and then one that is only logged: once
+        // that one's log line is written, everything the first two reported
+        // is on its way to this thread, and nothing more will come.
         sendFrom(QHostAddress::LocalHost, QHostAddress::LocalHost, "{\"stopRunning\":\"mark\"}");
-        QTRY_COMPARE(rec.statuses.size(), stops + 1);
-        QTest::qWait(150);
+        sendFrom(QHostAddress::LocalHost, QHostAddress::LocalHost, "[0]");
+        errorLog << "Json is Null" << "[0]";
+        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({"ERROR", "[0]"}).size() == 1, 10000);
+        QCoreApplication::processEvents();
         QCOMPARE(rec.statuses, QVector<int>(stops + 1, 38).toList());
         QCOMPARE(log.linesWith({"LocalConmunicationReceiver::run", "Message: "}).size(), stops + 1);
         const QStringList errors = log.linesWith({"ERROR"});
@@ -82,8 +95,7 @@ private slots:
         QVERIFY(other.bind(QHostAddress::Any, 48700, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
         LocalConmunicationReceiver listener;
         StopRecorder rec(&listener);
-        listener.startReceiver();
-        QTest::qWait(150);
+        QVERIFY(rec.start(listener));
         sendFrom(QHostAddress::LocalHost, QHostAddress::LocalHost, "{\"stopRunning\":\"N\"}");
         QTRY_COMPARE(rec.statuses, QList<int>{38});
     }
@@ -99,8 +111,7 @@ private slots:
         testenv::LogCapture log;
         LocalConmunicationReceiver listener;
         StopRecorder rec(&listener);
-        listener.startReceiver();
-        QTest::qWait(150);
+        QVERIFY(rec.start(listener));
 
         QByteArray out;
         const QString sim = testenv::sourceDir() + QStringLiteral("/tests/receiver_sim/receiver_sim.py");
@@ -132,16 +143,18 @@ private slots:
         QCOMPARE(LocalConmunicationReceiver::isOwnAddress(QHostAddress(address)), own);
     }
 
+    // Stopping a listener that waits for datagrams ends its thread; the
+    // limit only catches a listener that never lets go.
     void stopsPromptly()
     {
         LocalConmunicationReceiver listener;
-        listener.startReceiver();
-        QTest::qWait(50);
+        StopRecorder rec(&listener);
+        QVERIFY(rec.start(listener));
         QElapsedTimer timer;
         timer.start();
         listener.stopReceiver();
-        QVERIFY(timer.elapsed() < 500);
-        QVERIFY(listener.wait(1000));
+        QVERIFY(timer.elapsed() < 10000);
+        QVERIFY(listener.wait(10000));
     }
 };
 

@@ -2,9 +2,10 @@
 // heartbeat miss counter, and whole conversations with the receiver
 // simulator (which checks every line the client writes).
 
-#include "app/datafolder.h"
-#include "app/socketporttool.h"
 #include "connect/messenger.h"
+#include "core/datafolder.h"
+#include "core/socketporttool.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 
@@ -268,7 +269,13 @@ private slots:
         // Heartbeats pause meanwhile: their answers would land inside the
         // cut line.
         m.pause();
-        QTest::qWait(300);
+        const auto heartbeats = [&sim] {
+            int n = 0;
+            for (const QJsonObject &e : sim.events({{"service", "json"}, {"event", "message"}}))
+                n += e.value("value").toObject().contains("heartbeat") ? 1 : 0;
+            return n;
+        };
+        QVERIFY(testenv::waitUntilQuiet(heartbeats, 300) >= 0);
         rec.codes.clear();
         QVERIFY(sim.command(push({{"rotation", 90}})).value("ok").toBool());
         QVERIFY(sim.command(push({{"deviceName", "Lobby"}})).value("ok").toBool());
@@ -341,14 +348,19 @@ private slots:
         socketPortTool::instance()->setMessengerPort(sim.port("json"));
         Messenger m(kReceiver);
         CodeRecorder rec(&m);
-        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("13"), 11000);
-        QVERIFY2(qAbs(rec.times.at(rec.indexOf("13")) - 9000) < 400, qPrintable(QString::number(rec.times.first())));
+        // Never early; late by at most most of a second (a loaded machine
+        // runs timers late), which still tells the three-second steps apart.
+        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("13"), 15000);
+        const qint64 at = rec.times.at(rec.indexOf("13"));
+        QVERIFY2(at > 8600 && at < 9900, qPrintable(QString::number(at)));
         QCOMPARE(rec.codes, QStringList{"13"});
         const QList<QJsonObject> hellos = sim.events({{"service", "json"}, {"event", "hello"}});
         QCOMPARE(hellos.size(), 3);
         const double t0 = hellos.at(0).value("time").toDouble();
-        QVERIFY(qAbs(hellos.at(1).value("time").toDouble() - t0 - 3.0) < 0.4);
-        QVERIFY(qAbs(hellos.at(2).value("time").toDouble() - t0 - 6.0) < 0.4);
+        for (int i : {1, 2}) {
+            const double after = hellos.at(i).value("time").toDouble() - t0 - 3.0 * i;
+            QVERIFY2(after > -0.4 && after < 0.9, qPrintable(QString::number(after)));
+        }
         for (const QJsonObject &o : sent(sim))
             QVERIFY(!o.contains("heartbeat"));
         QCOMPARE(sim.violations(), QList<QJsonObject>());

@@ -2,16 +2,19 @@
 // the cast, the moved port, silence from the client, and a prompt delete
 // while the connection attempt hangs.
 
-#include "app/socketporttool.h"
 #include "connect/mirrorstatemanager.h"
+#include "core/socketporttool.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 #include "tests/support/vethpair.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QTcpSocket>
+#include <QtEndian>
 #include <QtTest>
 
 namespace {
@@ -23,6 +26,28 @@ QJsonObject scenario(const QString &address = "127.0.0.2", const QJsonObject &po
                                           {"address", address}, {"ports", ports}, {"command", off}, {"discovery", off}, {"json", off}, {"rtsp", off},
                                           {"video", off}, {"audio", off}, {"cursor", off}, {"remote_input", off},
                                           {"heartbeat", off}}}}};
+}
+
+// True while a TCP connection attempt of this network namespace to
+// address:port waits for its answer (state SYN_SENT in /proc/net/tcp).
+bool synSentTo(const char *address, quint16 port)
+{
+    QFile tcp(QStringLiteral("/proc/net/tcp"));
+    if (!tcp.open(QIODevice::ReadOnly))
+        return false;
+    // The kernel writes the address as the hexadecimal of its 32-bit word
+    // in host (little-endian) order.
+    const QString remote = QStringLiteral("%1:%2")
+                               .arg(qFromBigEndian(QHostAddress(QLatin1String(address)).toIPv4Address()), 8, 16,
+                                    QLatin1Char('0'))
+                               .arg(port, 4, 16, QLatin1Char('0'))
+                               .toUpper();
+    for (const QByteArray &line : tcp.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && QString::fromLatin1(fields.at(2)) == remote && fields.at(3) == "02")
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -61,7 +86,10 @@ private slots:
                              {"segments", QJsonArray::fromStringList(segments)}, {"delay_ms", 150}})
                     .value("ok").toBool());
         QTRY_COMPARE(log.linesWith({"Receive command: "}).size(), segments.size());
-        QTest::qWait(100);
+        // The channel reads in order: once a text behind them is logged, the
+        // segments have been looked at.
+        QVERIFY(sim.command({{"cmd", "push"}, {"service", "mirror_state"}, {"text", "~sync~"}}).value("ok").toBool());
+        QTRY_COMPARE(log.linesWith({"Receive command: "}).size(), segments.size() + 1);
         QCOMPARE(bool(channel.mirroring), mirroring);
         QCOMPARE(log.linesWith({"Receive command: ", segments.last()}).size(), 1);
         QCOMPARE(sim.violations(mark), QList<QJsonObject>());
@@ -83,7 +111,7 @@ private slots:
             QVERIFY(sim.command({{"cmd", "push"}, {"service", "mirror_state"}, {"text", "STOP_MIRROR"}, {"close", true}})
                         .value("ok").toBool());
             QTRY_VERIFY(!channel.mirroring);
-            QTest::qWait(200);
+            QVERIFY(!sim.waitEvent({{"service", "mirror_state"}, {"event", "closed"}}).isEmpty());
         }
         QCOMPARE(sim.violations(), QList<QJsonObject>());
     }
@@ -99,13 +127,17 @@ private slots:
         probe.connectToHost(QStringLiteral("10.77.3.99"), 52030);
         QVERIFY(!probe.waitForConnected(300));
         QCOMPARE(probe.error(), QAbstractSocket::SocketTimeoutError); // silent, not refused
+        probe.abort();
         auto *channel = new MirrorStateManager(QStringLiteral("10.77.3.99"));
-        QTest::qWait(300);
+        // Its connection attempt is under way once the kernel has sent the SYN.
+        QTRY_VERIFY_WITH_TIMEOUT(synSentTo("10.77.3.99", 52030), 10000);
         QVERIFY(channel->mirroring);
         QElapsedTimer timer;
         timer.start();
         delete channel;
-        QVERIFY2(timer.elapsed() < 500, qPrintable(QString::number(timer.elapsed())));
+        // The attempt would hang for about two minutes; the limit only
+        // catches a delete that waits for it.
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     }
 
 private:

@@ -1,5 +1,5 @@
-#include "app/datafolder.h"
 #include "connect/pincode.h"
+#include "core/datafolder.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/testenv.h"
 

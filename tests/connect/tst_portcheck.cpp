@@ -2,8 +2,8 @@
 // tree and live listeners), the port test, stopping a program by name, the
 // program-name setting and the stop request.
 
-#include "app/datafolder.h"
 #include "connect/portcheck.h"
+#include "core/datafolder.h"
 #include "platform/processes.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/receiversim.h"
@@ -19,6 +19,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 #include <signal.h>
 
@@ -173,11 +175,13 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         killProcessByName("VexoraServer");
-        QVERIFY(timer.elapsed() < 2000);
-        QVERIFY(first.waitForFinished(1000));
+        QVERIFY(timer.elapsed() < 10000);
+        QVERIFY(first.waitForFinished(10000));
+        // The request to end was enough: no kill after the wait.
+        QCOMPARE(first.exitCode(), SIGTERM);
         QVERIFY(alive(second));
         killProcessByName("VexoraServer");
-        QVERIFY(second.waitForFinished(1000));
+        QVERIFY(second.waitForFinished(10000));
         killProcessByName("VexoraServer"); // nothing left: no effect
 
         const QString self = plat::processExeName(plat::currentProcessId());
@@ -200,7 +204,7 @@ private slots:
         timer.start();
         QVERIFY(plat::terminateProcess(stubborn.processId(), 300));
         QVERIFY(timer.elapsed() >= 300);
-        QVERIFY(stubborn.waitForFinished(1000));
+        QVERIFY(stubborn.waitForFinished(10000));
         QCOMPARE(stubborn.exitStatus(), QProcess::CrashExit);
     }
 
@@ -224,10 +228,11 @@ private slots:
     // listening, the request gives up quietly.
     void stopRequest()
     {
+        // Refused at once, not after the minute's connect wait.
         QElapsedTimer timer;
         timer.start();
-        sendStopRunningRequest();
-        QVERIFY(timer.elapsed() < 1000);
+        sendStopRunningRequest(cmdport::kPort, 60000);
+        QVERIFY(timer.elapsed() < 10000);
 
         QFile f(testenv::sourceDir() + "/tests/receiver_sim/scenarios/local-program.json");
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -2,9 +2,10 @@
 // test: line framing, ordering on stop, discarded lines, reassembly of
 // received lines and the pace of reconnection.
 
-#include "app/socketporttool.h"
 #include "connect/channellinebuffer.h"
 #include "connect/socketowner.h"
+#include "core/socketporttool.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testenv.h"
 
 #include <QElapsedTimer>
@@ -164,9 +165,14 @@ private slots:
         server.server.close(); // refused from now on
         SocketOwner owner(QStringLiteral("127.0.0.2"), fast());
         QSignalSpy connected(&owner, &SocketOwner::socketConnectSignal);
+        testenv::LogCapture log;
         owner.start();
         owner.write("stale");
-        QTest::qWait(300); // attempts fail and end meanwhile
+        // Each failed attempt ends with this line, after dropping the queue.
+        // An attempt that ends after the line counted first began after it,
+        // so it dropped the queue after the write.
+        const int before = log.linesWith({"socketOwner is disconnect"}).size();
+        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({"socketOwner is disconnect"}).size() >= before + 2, 10000);
         QVERIFY(server.listen(port));
         QTRY_COMPARE(connected.count(), 1);
         owner.write("fresh");
@@ -176,6 +182,7 @@ private slots:
     // Received lines reach receCmd whole, whatever the segments.
     void receivedLines()
     {
+        testenv::LogCapture log;
         LineServer server;
         SocketOwner owner(QStringLiteral("127.0.0.2"), fast());
         QStringList texts;
@@ -191,9 +198,11 @@ private slots:
         QTRY_COMPARE(texts, QStringList{"{\"a\":1}\n{\"b\":2}\n"});
         texts.clear();
 
+        // Half a line: the worker reads it and hands nothing up yet.
+        const int reads = log.linesWith({"SocketOwner::read"}).size();
         peer->write("{\"inviteCast\":");
         peer->flush();
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({"SocketOwner::read"}).size() > reads, 10000);
         QVERIFY(texts.isEmpty());
         peer->write("\"Room\"}\n");
         QTRY_COMPARE(texts, QStringList{"{\"inviteCast\":\"Room\"}\n"});
@@ -233,15 +242,18 @@ private slots:
 
     void stopsWhileConnecting()
     {
-        // Nothing answers on this port; the worker stops at the next pass.
+        // Nothing answers on this port; the worker stops at the next pass,
+        // not after the minute between two attempts (which the limit catches).
         LineServer server;
         server.server.close();
-        SocketOwner owner(QStringLiteral("127.0.0.2"), fast());
+        SocketOwner::Timing t = fast();
+        t.attemptSpacingMs = 60000;
+        SocketOwner owner(QStringLiteral("127.0.0.2"), t);
         owner.start();
         QElapsedTimer timer;
         timer.start();
         owner.stop();
-        QVERIFY(timer.elapsed() < 1000);
+        QVERIFY(timer.elapsed() < 10000);
     }
 };
 

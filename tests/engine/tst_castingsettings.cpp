@@ -1,6 +1,6 @@
 // The settings readers and the virtual-monitor picking rule.
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "engine/castingsettings.h"
 
 #include <QDir>

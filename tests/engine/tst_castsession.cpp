@@ -3,8 +3,8 @@
 // codes, how it ends (with or without TEARDOWN), and the three streams it
 // starts.
 
-#include "app/datafolder.h"
-#include "app/socketporttool.h"
+#include "core/datafolder.h"
+#include "core/socketporttool.h"
 #include "engine/desktop_rtsp.h"
 #include "platform/screen.h"
 #include "tests/support/eventwait.h"
@@ -17,11 +17,14 @@
 #include "tests/support/xserverprocess.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
+
+#include <utility>
 
 using testenv::XPainter;
 
@@ -48,6 +51,34 @@ void writeVexoraIni(const QByteArray &content)
     QVERIFY(f.commit());
 }
 
+// What the session asks of its remote-input receiver, in order; the calls
+// come from the session's thread.
+struct RemoteInputLog {
+    QMutex mutex;
+    QStringList calls;
+    void add(const QString &call)
+    {
+        QMutexLocker lock(&mutex);
+        calls.append(call);
+    }
+    QStringList take()
+    {
+        QMutexLocker lock(&mutex);
+        return std::exchange(calls, {});
+    }
+};
+
+class FakeRemoteInput : public IRemoteInput {
+public:
+    FakeRemoteInput(RemoteInputLog &log, const QString &ip) : m_log(log) { m_log.add("create " + ip); }
+    ~FakeRemoteInput() override { m_log.add("delete"); }
+    void setDesktopMouse(desktop_mouse *mouse) override { m_log.add(mouse ? "mouse" : "no mouse"); }
+    void setPaused(bool paused) override { m_log.add(paused ? "pause" : "resume"); }
+
+private:
+    RemoteInputLog &m_log;
+};
+
 } // namespace
 
 class TestCastSession : public QObject {
@@ -59,6 +90,7 @@ private:
     std::unique_ptr<XPainter> painter;
     testenv::ReceiverSim sim;
     QList<int> statuses;
+    RemoteInputLog remoteInput;
 
     bool startSim()
     {
@@ -74,6 +106,9 @@ private:
         statuses.clear();
         auto session = std::make_unique<desktop_rtsp>("127.0.0.2", window, noCursorChannel, fastTiming());
         connect(session.get(), &desktop_rtsp::notifyStatus, this, [this](int s) { statuses.append(s); });
+        remoteInput.take();
+        session->setRemoteInputFactory(
+            [this](const QString &ip) { return std::make_unique<FakeRemoteInput>(remoteInput, ip); });
         return session;
     }
 
@@ -158,7 +193,8 @@ private slots:
         writeVexoraIni("[General]\nAspectRatio=2\n");
         const QJsonObject set = sim.waitEvent({{"service", "rtsp"}, {"event", "set_parameter"}}, 3000, mark);
         QCOMPARE(set.value("aspect_ratio").toString(), QStringLiteral("2"));
-        QTest::qWait(300);
+        // Two more heartbeats, and still only the one.
+        QCOMPARE(sim.waitEvents({{"service", "rtsp"}, {"event", "options"}}, 2, 5000, sim.mark()).size(), 2);
         QCOMPARE(sim.events({{"service", "rtsp"}, {"event", "set_parameter"}}, mark).size(), 1);
 
         // The receiver asks for 1280 x 720 in a heartbeat reply (frame rate 0
@@ -186,6 +222,11 @@ private slots:
         const QList<QJsonObject> v = violations(mark);
         QVERIFY2(v.isEmpty(), qPrintable(QJsonDocument(v.value(0)).toJson()));
         QCOMPARE(statuses, QList<int>{desktop_rtsp::StatusFirstFrame});
+        // The remote-input receiver of the desktop cast: made once, given the
+        // cursor sender, paused with the streams, and given up before the
+        // cursor sender stops.
+        QCOMPARE(remoteInput.take(),
+                 (QStringList{"create 127.0.0.2", "mouse", "pause", "resume", "no mouse", "delete"}));
 
         const testenv::ProbedVideo video = testenv::probeH264(end.value("file").toString());
         QVERIFY2(video.ok && video.error.isEmpty(), qPrintable(video.error));
@@ -237,6 +278,8 @@ private slots:
         QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 3000, mark).isEmpty());
         session->stopRTSP();
         QVERIFY(violations(mark).isEmpty());
+        // One window's cast takes no input from the receiver.
+        QVERIFY(remoteInput.take().isEmpty());
     }
 
     void heartbeatFailures_data()

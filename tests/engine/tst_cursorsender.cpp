@@ -2,9 +2,10 @@
 // server of the test's own with the pointer moved by XTest; and its pure
 // rules (scaling, PNG size limit, header, Windows bitmap forms).
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "engine/desktop_mouse.h"
 #include "platform/screen.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 #include "tests/support/xpainter.h"
@@ -83,24 +84,21 @@ private slots:
         mouse.startSendMouse();
         QTRY_VERIFY_WITH_TIMEOUT(datagrams() > 0, 3000);
         mouse.pauseSendMouse(true);
-        QTest::qWait(100);
-        int before = datagrams();
-        QTest::qWait(300);
-        QCOMPARE(datagrams(), before);
+        // Quiet for 400 ms, at about 60 datagrams a second.
+        int before = testenv::waitUntilQuiet([this] { return datagrams(); }, 400);
+        QVERIFY(before > 0);
         // Resuming sends the current pointer at once.
         QVERIFY(painter->movePointer(QPoint(500, 400)));
         const int mark = sim.mark();
         mouse.pauseSendMouse(false);
-        QVERIFY(!sim.waitEvent({{"service", "cursor"}, {"event", "cursor"}, {"x", 492}, {"y", 392}}, 1000, mark)
+        QVERIFY(!sim.waitEvent({{"service", "cursor"}, {"event", "cursor"}, {"x", 492}, {"y", 392}}, 10000, mark)
                      .isEmpty());
 
         QSettings(settingsIniPath(), QSettings::IniFormat).setValue(QStringLiteral("extend_screen_enable"), 1);
-        QTest::qWait(100);
-        before = datagrams();
-        QTest::qWait(300);
-        QCOMPARE(datagrams(), before);
+        before = testenv::waitUntilQuiet([this] { return datagrams(); }, 400);
+        QVERIFY(before > 0);
         QSettings(settingsIniPath(), QSettings::IniFormat).setValue(QStringLiteral("extend_screen_enable"), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > before, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > before, 10000);
         mouse.stopSendMouse();
     }
 

@@ -2,7 +2,7 @@
 // server with the dummy driver (its outputs can be switched on, moved and
 // resized, which Xvfb cannot do).
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_dccapture.h"
 #include "engine/desktop_dxgicapture.h"

@@ -3,7 +3,7 @@
 // rebuilds start again with a codec configuration, the encoder falls back to
 // software, and the loop's error codes.
 
-#include "app/socketporttool.h"
+#include "core/socketporttool.h"
 #include "encoder/ffencoder.h"
 #include "engine/desktop_namager.h"
 #include "platform/screen.h"
@@ -295,7 +295,6 @@ private slots:
         const int mark = sim.mark();
         loop.startMirror();
         // A newly shared window is held back for 8 passes (400 ms here).
-        QTest::qWait(150);
         QVERIFY(!loop.isWindowVisible());
         QVERIFY(sim.events({{"service", "video"}, {"event", "first_frame"}}, mark).isEmpty());
         QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 5000, mark).isEmpty());

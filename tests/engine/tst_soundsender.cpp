@@ -3,11 +3,12 @@
 // AAC-ELD that libavcodec decodes back to the tone; volume, "sound_enable",
 // the virtual audio cable and the user's mute.
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "engine/aaceldencoder.h"
 #include "engine/audiorecorder.h"
 #include "engine/desktop_audio.h"
 #include "platform/audio.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/privatepulse.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
@@ -340,16 +341,12 @@ private slots:
         sender->startRecorder();
         QVERIFY(waitForSound());
         writeIni(vexoraIniPath(), QStringLiteral("sound_enable"), 0);
-        QTest::qWait(200);
-        const int before = datagrams();
-        QTest::qWait(400);
-        const int during = datagrams();
-        QVERIFY2(before > 0 && during == before, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(during)));
+        // Quiet for 400 ms, at about 90 datagrams a second.
+        const int during = testenv::waitUntilQuiet([this] { return datagrams(); }, 400);
+        QVERIFY2(during > 0, qPrintable(QString::number(during)));
         writeIni(vexoraIniPath(), QStringLiteral("sound_enable"), 1);
-        QTest::qWait(400);
-        const int after = datagrams();
+        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > during + 10, 10000);
         sender->stopRecorder();
-        QVERIFY2(after > during + 10, qPrintable(QString::number(after)));
         checkNoViolations(); // the sequence goes on where it stopped
     }
 
@@ -432,12 +429,10 @@ private slots:
         sender->startRecorder();
         QVERIFY(waitForSound());
         sender->pauseRecorder();
-        QTest::qWait(200);
-        const int before = datagrams();
-        QTest::qWait(300);
-        QCOMPARE(datagrams(), before);
+        const int before = testenv::waitUntilQuiet([this] { return datagrams(); }, 300);
+        QVERIFY(before > 0);
         sender->resumeRecorder();
-        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > before, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > before, 10000);
         sender->stopRecorder();
     }
 };

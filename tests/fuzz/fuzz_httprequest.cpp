@@ -6,8 +6,8 @@
 // when there are none) and released one at a time, the way TCP segments
 // arrive. The parser is stepped the way its callers step it.
 
-#include "app/httpcookie.h"
-#include "app/httprequest.h"
+#include "core/httpcookie.h"
+#include "core/httprequest.h"
 #include "tests/support/chunkdevice.h"
 
 #include <QtGlobal>

@@ -87,6 +87,32 @@ private slots:
         QCOMPARE(sinkMute(QStringLiteral("no-such-sink")), std::nullopt);
     }
 
+    void nullSinkCableComesAndGoes()
+    {
+        // A description that would end a carelessly quoted value and add
+        // arguments of its own if it were pasted into the module arguments.
+        const QString description = QStringLiteral("Virtual Audio Cable \"Ж\" it's \\ x' sink_name=evil y=\"");
+        const int module = loadNullSink(QStringLiteral("tavelo_cable"), description);
+        QVERIFY(module >= 0);
+        std::optional<SinkInfo> cable = findSinkByDescription(QStringLiteral("VIRTUAL AUDIO CABLE \"ж"));
+        QVERIFY(cable);
+        QCOMPARE(cable->name, QStringLiteral("tavelo_cable"));
+        QCOMPARE(cable->description, description);
+        QCOMPARE(cable->ownerModule, module);
+        QVERIFY(!findSinkByDescription(QStringLiteral("virtual audio cable \"ж"), Qt::CaseSensitive));
+        for (const SinkInfo &s : sinks())
+            QVERIFY(s.name != QLatin1String("evil"));
+
+        QCOMPARE(loadNullSink(QStringLiteral("tavelo_cable"), QStringLiteral("again")), -1); // the name is taken
+        QCOMPARE(loadNullSink(QStringLiteral("bad name"), QStringLiteral("x")), -1);
+        QCOMPARE(loadNullSink(QStringLiteral("x sink_name=y"), QStringLiteral("x")), -1);
+
+        QVERIFY(unloadModule(module));
+        QVERIFY(!findSinkByDescription(QStringLiteral("it's")));
+        QVERIFY(!unloadModule(module));
+        QVERIFY(!unloadModule(-1));
+    }
+
     void loopbackHearsWhatTheSinkPlays()
     {
         const QString wav = dir.filePath(QStringLiteral("tone.wav"));
@@ -147,6 +173,8 @@ private slots:
         QCOMPARE(defaultSink(), QString());
         QVERIFY(sinks().isEmpty());
         QVERIFY(!setDefaultSink(QStringLiteral("speakers")));
+        QCOMPARE(loadNullSink(QStringLiteral("cable2"), QStringLiteral("Cable")), -1);
+        QVERIFY(!findSinkByDescription(QStringLiteral("Speakers")));
         LoopbackCapture capture;
         QVERIFY(!capture.open(QStringLiteral("speakers"), nullptr));
         char one[8];

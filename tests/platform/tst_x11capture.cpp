@@ -140,10 +140,12 @@ private slots:
         painter->fillRootRect(QRect(800, 600, 50, 50), 0xff0000);
         QVERIFY(!grabber.waitForChange(150));
         painter->fillRootRect(QRect(350, 250, 100, 100), 0x00ff00);
+        // Woken by the change, not by the end of its minute's wait (which
+        // the limit catches).
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(grabber.waitForChange(2000));
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(grabber.waitForChange(60000));
+        QVERIFY(clock.elapsed() < 10000);
         QVERIFY(grabber.grab());
         QCOMPARE(pixelAt(grabber.data(), 400, 399, 299), quint32(0x00ff00));
         QVERIFY(!grabber.screenChanged());

@@ -13,7 +13,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from sim import audio, codes, command, config, cursor, discovery, messenger, rtsp, video  # noqa: E402
+from sim import audio, codes, command, config, cursor, discovery, h264, messenger, rtsp, video  # noqa: E402
 from sim.png import PngError, decode_png  # noqa: E402
 
 
@@ -335,6 +335,25 @@ class PropertyLists(unittest.TestCase):
         self.assertEqual(value, audio_reply)
         self.assertIn(b"<integer>51050</integer>", xml)
         self.assertEqual(rtsp.encode_plist(None), b"")
+
+
+class MirrorSenderStream(unittest.TestCase):
+    # The H.264 cutter of the mirroring sender: one frame per picture, SEI
+    # and delimiters opening the next picture, a configuration only when it
+    # changes, slices of one picture kept together.
+    def test_packets(self):
+        sc = b"\x00\x00\x00\x01"
+        sps, pps = sc + b"\x67\x64\x00", sc + b"\x68\xee"
+        idr = sc + b"\x65\x88\x84"
+        second_slice = b"\x00\x00\x01\x65\x40\x11"   # first_mb_in_slice != 0
+        sei, p1, p2 = sc + b"\x06\x05", sc + b"\x41\x9a", sc + b"\x41\x9b"
+        stream = sps + pps + sei + idr + second_slice + p1 + sc + b"\x09\x10" + p2 + sps + pps + idr
+        self.assertEqual(h264.packets(stream), [
+            ("config", sps + pps), ("frame", sei + idr + second_slice), ("frame", p1),
+            ("frame", sc + b"\x09\x10" + p2), ("frame", idr)])
+        other = sc + b"\x67\x4d\x00"
+        self.assertEqual([k for k, _ in h264.packets(stream + other + pps + idr)],
+                         ["config", "frame", "frame", "frame", "frame", "config", "frame"])
 
 
 class Scenarios(unittest.TestCase):

@@ -17,6 +17,26 @@ bool processEventsUntil(const std::function<bool()> &done, int ms)
     return done();
 }
 
+int waitUntilQuiet(const std::function<int()> &count, int quietMs, int timeoutMs)
+{
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    int last = count();
+    while (total.elapsed() < timeoutMs) {
+        processEventsFor(20);
+        const int now = count();
+        if (now != last) {
+            last = now;
+            quiet.restart();
+        } else if (quiet.elapsed() >= quietMs) {
+            return last;
+        }
+    }
+    return -1;
+}
+
 void processEventsFor(int ms)
 {
     processEventsUntil([] { return false; }, ms);

@@ -12,4 +12,10 @@ void processEventsFor(int ms);
 // returns done() at the end.
 bool processEventsUntil(const std::function<bool()> &done, int ms);
 
+// For a stream that was told to stop: processes events until count() has
+// not changed for quietMs, and returns that steady count; -1 when it still
+// changed after timeoutMs. A late straggler only delays the answer, and a
+// stream that keeps flowing never gets quiet.
+int waitUntilQuiet(const std::function<int()> &count, int quietMs, int timeoutMs = 20000);
+
 } // namespace testenv

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/logger.h"
+#include "core/logger.h"
 
 #include <QMutex>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 
 #include <QTemporaryDir>
 

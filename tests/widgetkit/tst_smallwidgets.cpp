@@ -2,7 +2,7 @@
 // button, loading spinner, slider clicks, combo box wheel and plain widget.
 #include "fakescreens.h"
 
-#include "app/datafolder.h"
+#include "core/datafolder.h"
 #include "widgetkit/circleloadingprogressbar.h"
 #include "widgetkit/iconhelper.h"
 #include "widgetkit/lineedit.h"

@@ -247,7 +247,8 @@ class CommandPort(TcpService):
             return await self.keepalive(conn, args[0])
         if command in PREVIEW_COMMANDS:
             fields, problems = preview_fields(command, args)
-            self.emit("preview", command=command, args=args, framed=framed, connection=c, **fields)
+            self.emit("preview", command=command, args=args, framed=framed, connection=c, peer=conn.peer_host,
+                      **fields)
             for p in problems:
                 self.violation("preview", "%s: %s" % (command, p), connection=c, args=args)
             return None

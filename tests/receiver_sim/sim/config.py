@@ -144,6 +144,21 @@ IDENTITY_DEFAULTS = {
         "log_packets": False,
         "min_interval_ms": 10,
     },
+    "mirror_sender": {
+        "enabled": True,
+        "on_preview": True,       # start on "DEDerivoStart", stop on "DEDerivoStop" (command port)
+        "address": None,          # source address (None: the identity's)
+        "target": None,           # the client's receiver (None: who sent DEDerivoStart, else 127.0.0.1)
+        "rtsp_port": 51040,
+        "video_port": None,       # None: the dataPort of the video SETUP reply
+        "video_file": None,       # Annex-B H.264 (None: no video packets)
+        "fps": 25,
+        "loop": True,
+        "audio": True,            # SETUP of the sound stream
+        "audio_file": None,       # raw AAC-ELD frames with "<file>.lengths" (None: no datagrams)
+        "challenge": False,       # OPTIONS with an Apple-Challenge first
+        "teardown_type": 119,     # stream type of the TEARDOWN that ends a session (0: none)
+    },
     "remote_input": {
         "enabled": True,
         "address": None,

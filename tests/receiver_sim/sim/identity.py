@@ -10,13 +10,14 @@ from .cursor import CursorStream
 from .discovery import Discovery
 from .heartbeat import Heartbeat
 from .messenger import Messenger
+from .mirrorsender import MirrorSender
 from .mirrorstate import MirrorState
 from .remoteinput import RemoteInput
 from .rtsp import CastingSession
 from .video import VideoStream
 
 SERVICE_CLASSES = [Discovery, CommandPort, Heartbeat, Messenger, MirrorState, AudioStream, CursorStream,
-                   CastingSession, VideoStream, RemoteInput]
+                   CastingSession, VideoStream, RemoteInput, MirrorSender]
 
 _SERVICE_KEY = {v: k for k, v in PORT_KEYS.items()}
 

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class MirrorSoundSink;
+class MirrorVideoSink;
+struct airtune_t;
+
+// The embedded mirror receiver as one service of the process: the
+// RTSP-style server (TCP 51040) and the stream server (TCP 51030) that a
+// receiver box mirrors its screen and sound into. Every preview uses the
+// same service (MirrorReceiver::shared()), so the ports are bound once
+// however many preview objects exist.
+//
+// A preview starts showing with startPreviewFor(sink, box address): from
+// then on the box's frames and its stop go to that sink (the preview that
+// asked most recently), and the servers accept that box besides this
+// computer's own 127.0.0.1; every other peer is closed at once. Before any
+// start only 127.0.0.1 may connect. The sound path registers one
+// MirrorSoundSink for all sound sessions.
+//
+// Shutdown order for a preview: make a blocked pushVideoData return (close
+// its queue), then detach(sink), then let go of the service.
+class MirrorReceiver {
+public:
+    struct Options {
+        quint16 rtspPort = 51040;  // 0: any free port (tests)
+        quint16 streamPort = 51030;
+        QString settingsPath;      // settings.ini: the key file setting and the hardware address
+        QString dataFolder;        // where the generated key is kept
+    };
+
+    explicit MirrorReceiver(const Options &options);
+    ~MirrorReceiver();
+    MirrorReceiver(const MirrorReceiver &) = delete;
+    MirrorReceiver &operator=(const MirrorReceiver &) = delete;
+
+    // The process-wide service, made and started on first use with the
+    // ports of setSharedPorts (default 51040/51030), the program's
+    // settings.ini and data folder; stopped and freed when the last holder
+    // lets go.
+    static std::shared_ptr<MirrorReceiver> shared();
+    // Ports for the next shared() that makes the service (tests).
+    static void setSharedPorts(quint16 rtspPort, quint16 streamPort);
+
+    // Listens; false when either server could not (logged; the other runs).
+    bool start();
+    void stop();
+    // Whether the RTSP-style server exists (a refused key file leaves only
+    // the stream server).
+    bool hasControlServer() const;
+    quint16 rtspPort() const;
+    quint16 streamPort() const;
+
+    // Makes `sink` the target of frames and of the box's stop, and lets the
+    // box at `receiverAddress` (IPv4 text) connect. Returns false (nothing
+    // changes) when the address is no IPv4 address.
+    bool startPreviewFor(MirrorVideoSink *sink, const QString &receiverAddress);
+    // `sink` gets nothing more: returns once no call into it runs. Another
+    // sink stays the target.
+    void detach(MirrorVideoSink *sink);
+    // The sound path (null: sessions are dropped). Sessions of a previous
+    // sink are ended with its audioDestroy before this returns.
+    void setSoundSink(MirrorSoundSink *sink);
+
+private:
+    struct SoundSession;
+    struct Trampolines;
+    friend struct Trampolines;
+
+    // Marks a call into `sink` as running, so detaching waits for it.
+    void *enter(void *const &current);
+    void leave(void *sink);
+    void waitIdle(std::unique_lock<std::mutex> &lock, void *sink);
+
+    Options m_options;
+    airtune_t *m_airtune = nullptr;
+
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    void *m_video = nullptr; // MirrorVideoSink
+    void *m_sound = nullptr; // MirrorSoundSink
+    std::vector<void *> m_busy;
+    std::vector<SoundSession *> m_sessions;
+};

@@ -1,0 +1,126 @@
+#include "core/logger.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace Log {
+
+QString levelName(Level level)
+{
+    switch (level) {
+    case TraceLevel: return QStringLiteral("TRACE");
+    case DebugLevel: return QStringLiteral("DEBUG");
+    case InfoLevel: return QStringLiteral("INFO ");
+    case WarnLevel: return QStringLiteral("WARN ");
+    case ErrorLevel: return QStringLiteral("ERROR");
+    case FatalLevel: return QStringLiteral("FATAL");
+    case OffLevel: break;
+    }
+    return QStringLiteral("     ");
+}
+
+FileDestination::FileDestination(const QString &path, qint64 maxSize, int maxOldFiles)
+    : m_path(path), m_maxSize(maxSize), m_maxOldFiles(maxOldFiles)
+{
+    m_file = std::fopen(QFile::encodeName(m_path).constData(), "ab");
+    if (!m_file)
+        qWarning("Log::FileDestination: cannot open %s", qPrintable(m_path));
+    else
+        m_size = QFileInfo(m_path).size();
+}
+
+FileDestination::~FileDestination()
+{
+    if (m_file)
+        std::fclose(m_file);
+}
+
+void FileDestination::rotate()
+{
+    std::fclose(m_file);
+    m_file = nullptr;
+    // Drop the oldest, then shift name.(k) to name.(k+1) and name to name.1.
+    QFile::remove(m_path + QLatin1Char('.') + QString::number(m_maxOldFiles));
+    for (int k = m_maxOldFiles - 1; k >= 1; --k) {
+        QFile::rename(m_path + QLatin1Char('.') + QString::number(k),
+                      m_path + QLatin1Char('.') + QString::number(k + 1));
+    }
+    if (m_maxOldFiles > 0)
+        QFile::rename(m_path, m_path + QStringLiteral(".1"));
+    else
+        QFile::remove(m_path);
+    m_file = std::fopen(QFile::encodeName(m_path).constData(), "wb");
+    m_size = 0;
+}
+
+void FileDestination::write(const QString &line, Level)
+{
+    if (!m_file)
+        return;
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (m_size > 0 && m_size + bytes.size() > m_maxSize) {
+        rotate();
+        if (!m_file)
+            return;
+    }
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_file);
+    std::fflush(m_file);
+    m_size += bytes.size();
+}
+
+void DebugOutputDestination::write(const QString &line, Level)
+{
+    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+Logger &Logger::instance()
+{
+    static Logger logger;
+    return logger;
+}
+
+void Logger::addDestination(std::unique_ptr<Destination> destination)
+{
+    QMutexLocker lock(&m_mutex);
+    m_destinations.push_back(std::move(destination));
+}
+
+void Logger::removeAllDestinations()
+{
+    QMutexLocker lock(&m_mutex);
+    m_destinations.clear();
+}
+
+void Logger::write(Level level, const QString &message)
+{
+    const QString line = levelName(level) + QLatin1Char(' ')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
+        + QLatin1Char(' ') + message;
+    QMutexLocker lock(&m_mutex);
+    for (const auto &d : m_destinations)
+        d->write(line, level);
+}
+
+Message::~Message()
+{
+    m_debug.reset(); // flushes the text into m_text
+    // QDebug puts a blank after every item; the message ends without one.
+    if (m_text.endsWith(QLatin1Char(' ')))
+        m_text.chop(1);
+    Logger::instance().write(m_level, m_text);
+}
+
+void setupProgramLog(const QString &dataFolder)
+{
+    Logger &logger = Logger::instance();
+    logger.setLoggingLevel(TraceLevel);
+    logger.addDestination(std::make_unique<FileDestination>(dataFolder + QStringLiteral("/Tavelo.txt"),
+                                                            10485760, 2));
+    logger.addDestination(std::make_unique<DebugOutputDestination>());
+}
+
+} // namespace Log
