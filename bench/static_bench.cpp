@@ -14,8 +14,8 @@
 // sending the same streams. The last line is
 // "idle_core_pct=<ours> ratio=<ours/ffmpeg>". Aim: at most 5 % of a core.
 
-#include "app/datafolder.h"
-#include "app/socketporttool.h"
+#include "core/datafolder.h"
+#include "core/socketporttool.h"
 #include "engine/desktop_rtsp.h"
 #include "platform/window.h"
 #include "tests/support/receiversim.h"
