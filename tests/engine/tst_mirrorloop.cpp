@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSharedMemory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -359,6 +360,78 @@ private slots:
         QVERIFY(!end.isEmpty());
         QCOMPARE(end.value("frames").toInt(), 0);
         QCOMPARE(loop.errorCode(), 0);
+    }
+
+    void aStillScreenIsRepeatedAndAChangeShowsAtOnce()
+    {
+        // A still screen: a page with a few blocks, nothing moving.
+        mover.stop();
+        painter->fillRoot(0xf4f1ea);
+        painter->fillRootRect(QRect(100, 100, 900, 120), 0x1f3a5f);
+        painter->fillRootRect(QRect(1200, 500, 500, 400), 0x6a9fd8);
+        painter->sync();
+        const QJsonObject logPackets{{"cmd", "set"}, {"path", "video.log_packets"}, {"value", true}};
+        QVERIFY(sim.command(logPackets).value("ok").toBool());
+        desktop_namager loop(QStringLiteral("127.0.0.2"));
+        loop.setCastingParam(1920, 1080, 20);
+        const int mark = sim.mark();
+        loop.startMirror();
+
+        // Once x264 has settled on it, the screen goes on as repeats of a few
+        // dozen bytes (x264's own skipped pictures take a few hundred).
+        const QJsonObject framePackets{{"service", "video"}, {"event", "packet"}, {"type", 257}};
+        auto repeats = [&] {
+            int n = 0;
+            for (const QJsonObject &p : sim.events(framePackets, mark))
+                n += p.value("length").toInt() < 100;
+            return n;
+        };
+        QVERIFY2(testenv::processEventsUntil([&] { return repeats() >= 3; }, 30000), "no repeats of the still screen");
+
+        // A change reaches the receiver in the next picture grabbed: the one
+        // after the last that arrived, or, if one was on its way, the one after that.
+        sim.mark();
+        int lastIndex = 0;
+        for (const QJsonObject &p : sim.events(framePackets, mark))
+            lastIndex = qMax(lastIndex, p.value("index").toInt());
+        painter->fillRootRect(QRect(600, 300, 400, 300), 0xe02020);
+        painter->sync();
+        QVERIFY(testenv::processEventsUntil(
+            [&] { return sim.events(framePackets, mark).last().value("index").toInt() >= lastIndex + 4; }, 30000));
+        loop.stopMirror();
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 10000, mark);
+        QVERIFY(sim.command({{"cmd", "set"}, {"path", "video.log_packets"}, {"value", false}}).value("ok").toBool());
+        mover.start(20);
+        QVERIFY(realViolations(sim, mark).isEmpty());
+        QCOMPARE(end.value("configs").toInt(), 1);
+
+        // Every packet decodes; the centre of the new block, frame by frame
+        // (packet index n is frame n - 1, after the one configuration).
+        const QString file = end.value("file").toString();
+        const testenv::ProbedVideo video = testenv::probeH264(file);
+        QVERIFY2(video.ok && video.error.isEmpty(), qPrintable(video.error));
+        QCOMPARE(video.frames.size(), end.value("frames").toInt());
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "h264", "-i", file, "-vf", "crop=8:8:796:446",
+                                                "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        const QByteArray centres = ffmpeg.readAllStandardOutput();
+        QCOMPARE(centres.size(), video.frames.size() * 8 * 8 * 3);
+        auto isRed = [&](int frame) {
+            const auto *p = reinterpret_cast<const uchar *>(centres.constData()) + frame * 8 * 8 * 3 + (4 * 8 + 4) * 3;
+            return p[0] > 180 && p[1] < 80 && p[2] < 80;
+        };
+        int firstRed = -1;
+        for (int f = 0; f < video.frames.size(); ++f) {
+            if (firstRed < 0 && isRed(f))
+                firstRed = f;
+            QVERIFY2(firstRed < 0 || isRed(f), qPrintable(QStringLiteral("frame %1 lost the change").arg(f)));
+        }
+        const int lastFrameBefore = lastIndex - 1;
+        QVERIFY2(firstRed > lastFrameBefore && firstRed <= lastFrameBefore + 2,
+                 qPrintable(QStringLiteral("the change shows first in frame %1, the last frame before it was %2")
+                                .arg(firstRed)
+                                .arg(lastFrameBefore)));
     }
 };
 
