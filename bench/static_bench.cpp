@@ -17,12 +17,14 @@
 #include "core/datafolder.h"
 #include "core/socketporttool.h"
 #include "engine/desktop_rtsp.h"
+#include "platform/screencapture.h"
 #include "platform/window.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 #include "tests/support/xpainter.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -118,6 +120,17 @@ WireCounts wireCounts(testenv::ReceiverSim &sim)
     c.sound = s.value("audio").toObject().value("datagrams").toInt();
     c.cursor = s.value("cursor").toObject().value("datagrams").toInt();
     return c;
+}
+
+// A digest of what the screen shows, to tell that it stayed still.
+QByteArray screenDigest()
+{
+    plat::ScreenGrabber grabber(QRect(0, 0, 1920, 1080));
+    if (!grabber.grab())
+        return QByteArray();
+    return QCryptographicHash::hash(QByteArray::fromRawData(reinterpret_cast<const char *>(grabber.data()),
+                                                            grabber.byteCount()),
+                                    QCryptographicHash::Sha1);
 }
 
 // A slide: a light page with a title bar, a picture and lines of "text".
@@ -224,6 +237,7 @@ int main(int argc, char **argv)
     }
 
     wait(WarmUpSeconds * 1000);
+    const QByteArray stillBefore = screenDigest();
     const int mark = sim.mark();
     const WireCounts wireBefore = wireCounts(sim);
     const ThreadTimes before = threadTimes();
@@ -234,6 +248,7 @@ int main(int argc, char **argv)
     const double wall = clock.elapsed() / 1000.0;
     const WireCounts wireAfter = wireCounts(sim);
     const int violations = sim.violationsExceptCutPayload(mark).size();
+    const bool still = !stillBefore.isEmpty() && screenDigest() == stillBefore;
     const bool stillCasting = lastStatus == 0;
     session.stopRTSP();
     sim.stop();
@@ -262,9 +277,12 @@ int main(int argc, char **argv)
     printf("ours_core_pct=%.2f over %.1f s\n", oursPct, wall);
     fflush(stdout);
 
+    const QByteArray ffmpegBefore = screenDigest();
     const double ffmpegPct = ffmpegCorePercent(seconds);
     printf("ffmpeg_x11grab_libx264_core_pct=%.2f\n", ffmpegPct);
-    if (!stillCasting || ffmpegPct <= 0) {
+    if (!still || screenDigest() != ffmpegBefore)
+        fprintf(stderr, "the screen changed during a measurement (another program drew on it?): run again\n");
+    if (!stillCasting || ffmpegPct <= 0 || !still) {
         printf("idle_core_pct=%.2f ratio=nan\n", oursPct);
         return 1;
     }

@@ -378,17 +378,18 @@ int SkipFrames::writeRepeat(uchar *out, int capacity)
         return -1;
     const int frameNum = (m_lastFrameNum + 1) & ((1 << m_log2MaxFrameNum) - 1);
     BitWriter w;
-    w.bits(0, 1);                 // forbidden_zero_bit
-    w.bits(quint32(m_refIdc), 2); // a reference picture, like the one repeated
+    // NAL header: a reference picture like the one repeated, a non-IDR slice.
+    w.bits(0, 1);
+    w.bits(quint32(m_refIdc), 2);
     w.bits(NalSlice, 5);
-    w.ue(0);                 // first_mb_in_slice: one slice for the whole picture
-    w.ue(SliceP + 5);        // P, and so is every slice of the picture
+    w.ue(0);          // first_mb_in_slice: one slice for the whole picture
+    w.ue(SliceP + 5); // P, and so is every slice of the picture
     w.ue(quint32(m_ppsId));
     w.bits(quint32(frameNum), m_log2MaxFrameNum);
-    w.bit(1);                // num_ref_idx_active_override_flag
-    w.ue(0);                 // one reference: the picture before
-    w.bit(0);                // ref_pic_list_modification_flag_l0
-    if (m_weightedPred) {    // default weights
+    w.bit(1); // num_ref_idx_active_override_flag:
+    w.ue(0);  // one reference, the picture before
+    w.bit(0); // ref_pic_list_modification_flag_l0
+    if (m_weightedPred) { // the default weights
         w.ue(0);
         if (m_chromaArrayType != 0)
             w.ue(0);
@@ -396,18 +397,18 @@ int SkipFrames::writeRepeat(uchar *out, int capacity)
         if (m_chromaArrayType != 0)
             w.bit(0);
     }
-    w.bit(0);                // adaptive_ref_pic_marking_mode_flag: sliding window
-    w.ue(0);                 // cabac_init_idc
+    w.bit(0); // adaptive_ref_pic_marking_mode_flag: the sliding window
+    w.ue(0);  // cabac_init_idc
     w.se(RepeatSliceQp - m_picInitQp);
     if (m_deblockingControl)
-        w.ue(1);             // no deblocking (nothing to filter anyway)
+        w.ue(1); // no deblocking (there is nothing to filter anyway)
     while (!w.byteAligned())
-        w.bit(1);            // cabac_alignment_one_bit
+        w.bit(1); // cabac_alignment_one_bit
     h264::CabacEncoder cabac(w);
     h264::CabacContext skip = h264::CabacContext::initialised(SkipFlagInit[0][0], SkipFlagInit[0][1], RepeatSliceQp);
     for (int mb = 0; mb < m_picSizeInMbs; ++mb) {
-        cabac.encodeDecision(skip, 1);                 // mb_skip_flag
-        cabac.encodeTerminate(mb == m_picSizeInMbs - 1); // end_of_slice_flag, then the stop bit
+        cabac.encodeDecision(skip, 1);                   // mb_skip_flag
+        cabac.encodeTerminate(mb == m_picSizeInMbs - 1); // end_of_slice_flag; the last one ends in the stop bit
     }
     while (!w.byteAligned())
         w.bit(0);

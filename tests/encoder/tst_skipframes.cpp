@@ -90,8 +90,10 @@ public:
             for (int plane = 0; plane < 3; ++plane) {
                 const int w = plane ? m_frame->width / 2 : m_frame->width;
                 const int h = plane ? m_frame->height / 2 : m_frame->height;
-                for (int row = 0; row < h; ++row)
-                    picture.append(reinterpret_cast<const char *>(m_frame->data[plane] + row * m_frame->linesize[plane]), w);
+                for (int row = 0; row < h; ++row) {
+                    const uint8_t *line = m_frame->data[plane] + row * m_frame->linesize[plane];
+                    picture.append(reinterpret_cast<const char *>(line), w);
+                }
             }
             av_frame_unref(m_frame);
         }
@@ -315,7 +317,8 @@ private slots:
                 const QByteArray picture = decoder.decode(out.data(), length, &error);
                 QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("unit %1: %2").arg(units).arg(error)));
                 if (repeat) {
-                    QVERIFY2(picture == previous, qPrintable(QStringLiteral("repeat %1 changed the picture").arg(units)));
+                    QVERIFY2(picture == previous,
+                             qPrintable(QStringLiteral("repeat %1 changed the picture").arg(units)));
                     QVERIFY(probe.isAllSkip(out.data(), length));
                 }
                 // Reference pictures number on by one from the key picture.

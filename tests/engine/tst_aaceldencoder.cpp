@@ -26,7 +26,8 @@ struct Feed {
         std::vector<float> buffer(size_t(perFrame) * 2);
         for (int f = 0; f < count; ++f) {
             for (int i = 0; i < perFrame; ++i, ++sample) {
-                const float v = tone ? 0.4f * std::sin(float(sample) * 2.0f * float(M_PI) * 997.0f / float(rate)) : 0.0f;
+                const float phase = float(sample) * 2.0f * float(M_PI) * 997.0f / float(rate);
+                const float v = tone ? 0.4f * std::sin(phase) : 0.0f;
                 buffer[size_t(i) * 2] = v;
                 buffer[size_t(i) * 2 + 1] = -0.5f * v;
             }
