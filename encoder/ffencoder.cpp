@@ -202,11 +202,13 @@ int FFEncoder::encodePicture(uchar *out, int *length, bool repeated)
     }
     if (!produced)
         return 0;
-    // Renumbered after repeats written here; a frame that cannot be is
-    // dropped like one too large for the buffer.
+    // Renumbered to follow the repeats written here. A frame that cannot be
+    // is an error: the stream must start again with a key picture, which
+    // the caller's rebuild gives it.
     total = m_skip.takeEncoded(out, total, OutputBufferSize, repeated);
-    if (total > 0)
-        *length = total;
+    if (total < 0)
+        return ErrorRenumber;
+    *length = total;
     return 0;
 }
 

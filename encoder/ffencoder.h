@@ -24,7 +24,8 @@ public:
         ErrorEncoderMissing = -1002, // libavcodec has no "libx264"
         ErrorNoMemory = -1003,
         ErrorScaler = -1004,
-        ErrorNotOpen = -1005 // encode on an encoder that init did not open
+        ErrorNotOpen = -1005, // encode on an encoder that init did not open
+        ErrorRenumber = -1006 // a frame that cannot follow the repeats written before it
     };
 
     // The output size and the rate settings init chooses.

@@ -152,10 +152,14 @@ bool SkipFrames::parseSliceHeader(const std::vector<uchar> &rbsp, SliceHeader *h
     h->frameNum = int(r.bits(m_log2MaxFrameNum));
     if (r.overrun())
         return false;
-    if (h->sliceType != SliceP) {
-        h->complete = false; // only P slices are looked at further
-        return true;
-    }
+    // The frame number is all a slice needs to be renumbered; only plain P
+    // slices are read further. What cannot be read leaves the slice incomplete.
+    h->complete = h->sliceType == SliceP && readPSliceRest(r, h);
+    return true;
+}
+
+bool SkipFrames::readPSliceRest(BitReader &r, SliceHeader *h) const
+{
     if (h->nalType == NalIdrSlice)
         r.ue(); // idr_pic_id
     int numRefIdxL0 = m_numRefIdxL0Default;
@@ -222,7 +226,6 @@ bool SkipFrames::parseSliceHeader(const std::vector<uchar> &rbsp, SliceHeader *h
     if (r.overrun() || h->cabacInitIdc > 2 || h->qp < 0 || h->qp > 51)
         return false;
     h->dataPosition = r.position();
-    h->complete = true;
     return true;
 }
 

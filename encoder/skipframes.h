@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "encoder/h264bits.h"
+
 #include <deque>
 #include <vector>
 
@@ -64,7 +66,9 @@ public:
 
 private:
     struct SliceHeader;
+    // Reads a slice header; false only when not even its frame number can be read.
     bool parseSliceHeader(const std::vector<uchar> &rbsp, SliceHeader *header) const;
+    bool readPSliceRest(h264::BitReader &r, SliceHeader *header) const;
     bool sliceSkipsEverything(const std::vector<uchar> &rbsp, const SliceHeader &header, int *macroblocks) const;
     // Notes the slices of the encoder's unit for an unchanged picture (frame
     // numbers aside): true when every one of them was sent before among the
