@@ -96,18 +96,20 @@ bool SkipFrames::setConfiguration(const uchar *config, int length)
                 }
             }
             m_chromaArrayType = separateColourPlane ? 0 : chromaFormat;
-            m_log2MaxFrameNum = int(r.ue()) + 4;
+            const quint32 log2MaxFrameNumMinus4 = r.ue();
             const quint32 pocType = r.ue();
             r.ue(); // max_num_ref_frames
             r.bit(); // gaps_in_frame_num_value_allowed_flag
-            const int widthMbs = int(r.ue()) + 1;
-            const int heightMapUnits = int(r.ue()) + 1;
+            const quint32 widthMbs = r.ue() + 1;
+            const quint32 heightMapUnits = r.ue() + 1;
             const bool frameMbsOnly = r.bit();
             // Picture order from frame numbers alone, and frames only: a
             // written picture needs nothing but its frame number.
-            if (r.overrun() || separateColourPlane || pocType != 2 || !frameMbsOnly || m_log2MaxFrameNum > 16)
+            if (r.overrun() || separateColourPlane || pocType != 2 || !frameMbsOnly || log2MaxFrameNumMinus4 > 12
+                || widthMbs > 1024 || heightMapUnits > 1024)
                 return false;
-            m_picSizeInMbs = widthMbs * heightMapUnits;
+            m_log2MaxFrameNum = int(log2MaxFrameNumMinus4) + 4;
+            m_picSizeInMbs = int(widthMbs * heightMapUnits);
             haveSps = true;
         } else if (unit.type(config) == NalPps) {
             if (havePps)
@@ -118,18 +120,21 @@ bool SkipFrames::setConfiguration(const uchar *config, int length)
             r.bit(); // bottom_field_pic_order_in_frame_present_flag
             if (r.ue() != 0)
                 return false; // slice groups
-            m_numRefIdxL0Default = int(r.ue()) + 1;
+            const quint32 numRefIdxL0DefaultMinus1 = r.ue();
             r.ue();
             m_weightedPred = r.bit();
             r.bits(2); // weighted_bipred_idc
-            m_picInitQp = 26 + r.se();
+            const qint32 picInitQpMinus26 = r.se();
             r.se(); // pic_init_qs_minus26
             r.se(); // chroma_qp_index_offset
             m_deblockingControl = r.bit();
             r.bit(); // constrained_intra_pred_flag
             const bool redundantPictures = r.bit();
-            if (r.overrun() || redundantPictures)
+            if (r.overrun() || redundantPictures || numRefIdxL0DefaultMinus1 > 31 || picInitQpMinus26 < -26
+                || picInitQpMinus26 > 25)
                 return false;
+            m_numRefIdxL0Default = int(numRefIdxL0DefaultMinus1) + 1;
+            m_picInitQp = 26 + picInitQpMinus26;
             havePps = true;
         }
     }
@@ -144,7 +149,10 @@ bool SkipFrames::parseSliceHeader(const std::vector<uchar> &rbsp, SliceHeader *h
     h->nalType = rbsp[0] & 0x1f;
     h->refIdc = (rbsp[0] >> 5) & 3;
     BitReader r(rbsp.data(), rbsp.size(), 8);
-    h->firstMb = int(r.ue());
+    const quint32 firstMb = r.ue();
+    if (firstMb > quint32(m_picSizeInMbs))
+        return false;
+    h->firstMb = int(firstMb);
     h->sliceType = int(r.ue() % 5);
     if (int(r.ue()) != m_ppsId)
         return false;
@@ -162,10 +170,10 @@ bool SkipFrames::readPSliceRest(BitReader &r, SliceHeader *h) const
 {
     if (h->nalType == NalIdrSlice)
         r.ue(); // idr_pic_id
-    int numRefIdxL0 = m_numRefIdxL0Default;
+    quint32 numRefIdxL0 = quint32(m_numRefIdxL0Default);
     if (r.bit()) // num_ref_idx_active_override_flag
-        numRefIdxL0 = int(r.ue()) + 1;
-    if (numRefIdxL0 > 32)
+        numRefIdxL0 = r.ue() + 1;
+    if (numRefIdxL0 == 0 || numRefIdxL0 > 32)
         return false;
     if (r.bit()) { // ref_pic_list_modification_flag_l0
         h->plainReferences = false;
@@ -182,7 +190,7 @@ bool SkipFrames::readPSliceRest(BitReader &r, SliceHeader *h) const
         r.ue(); // luma_log2_weight_denom
         if (m_chromaArrayType != 0)
             r.ue();
-        for (int i = 0; i < numRefIdxL0; ++i) {
+        for (quint32 i = 0; i < numRefIdxL0; ++i) {
             if (r.bit()) {
                 h->plainReferences = false;
                 r.se();
@@ -218,7 +226,8 @@ bool SkipFrames::readPSliceRest(BitReader &r, SliceHeader *h) const
         }
     }
     h->cabacInitIdc = int(r.ue());
-    h->qp = m_picInitQp + r.se();
+    const qint32 qpDelta = r.se();
+    h->qp = qpDelta >= -64 && qpDelta <= 64 ? m_picInitQp + qpDelta : -1;
     if (m_deblockingControl && r.ue() != 1) {
         r.se(); // slice_alpha_c0_offset_div2
         r.se(); // slice_beta_offset_div2
