@@ -149,6 +149,9 @@ int FFEncoder::encode(const uchar *frame, uchar *out, int *length, int keyFrameH
         return ErrorNotOpen;
     if (!frame || !out || !length)
         return 0;
+    // A new picture: nothing written for the old one may stand in for it.
+    m_skip.pictureChanged();
+    m_pictureFilled = false;
     if (av_frame_make_writable(m_picture) < 0)
         return 0;
     if (m_direct) {

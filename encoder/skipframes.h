@@ -52,6 +52,14 @@ public:
     // of its picture may then be written.
     bool canRepeat() const { return m_canRepeat; }
 
+    // The encoder's next picture differs from the last one: no repeat until
+    // it has settled again.
+    void pictureChanged()
+    {
+        m_canRepeat = false;
+        m_history.clear();
+    }
+
     // Writes one all-skip P picture (Annex B, one slice) that repeats the
     // last picture; its length, or -1 when it cannot (see canRepeat()) or
     // does not fit.

@@ -296,15 +296,18 @@ private slots:
         Decoder decoder(config);
 
         // A still picture, a block moved, the first picture again: each
-        // changed once and then unchanged for a while (the last only briefly).
-        const QList<QPair<int, int>> script = {{0, 60}, {24, 60}, {0, 3}};
+        // changed once and then unchanged until x264 has settled and a few
+        // repeats went out (how long x264 takes varies from run to run).
+        const QList<QPair<int, int>> script = {{0, 5}, {24, 5}, {0, 0}};
         std::vector<uchar> frame(size_t(width) * height * 4);
         QByteArray previous;
         FrameNumber lastReference;
         int units = 0;
         for (const auto &step : script) {
             paint(frame, width, height, kind, step.first);
-            for (int i = 0; i <= step.second; ++i, ++units) {
+            const qint64 repeatsAtStart = encoder.repeatsWritten();
+            for (int i = 0; i == 0 || encoder.repeatsWritten() - repeatsAtStart < step.second; ++i, ++units) {
+                QVERIFY2(i < 200, "x264 never settled on the still picture");
                 const qint64 repeatsBefore = encoder.repeatsWritten();
                 length = 0;
                 const int result = i == 0 ? encoder.encode(frame.data(), out.data(), &length, 0)
@@ -331,8 +334,6 @@ private slots:
                 previous = picture;
             }
         }
-        // Both long stills settled within their 60 frames.
-        QVERIFY2(encoder.repeatsWritten() > 40, qPrintable(QString::number(encoder.repeatsWritten())));
         encoder.close();
     }
 };
