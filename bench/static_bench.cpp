@@ -11,7 +11,8 @@
 // counts its whole process. The lines before the last show the CPU per
 // thread of ours (the threads carry their workers' names) and what reached
 // the receiver per second, so a change that saves work can be checked for
-// sending the same streams. The last line is
+// sending the same streams, and how many pictures x264 encoded in the
+// window (none once it has settled on the still screen). The last line is
 // "idle_core_pct=<ours> ratio=<ours/ffmpeg>". Aim: at most 5 % of a core.
 
 #include "core/datafolder.h"
@@ -238,6 +239,7 @@ int main(int argc, char **argv)
 
     wait(WarmUpSeconds * 1000);
     const QByteArray stillBefore = screenDigest();
+    sim.command({{"cmd", "set"}, {"path", "video.log_packets"}, {"value", true}});
     const int mark = sim.mark();
     const WireCounts wireBefore = wireCounts(sim);
     const ThreadTimes before = threadTimes();
@@ -248,6 +250,11 @@ int main(int argc, char **argv)
     const double wall = clock.elapsed() / 1000.0;
     const WireCounts wireAfter = wireCounts(sim);
     const int violations = sim.violationsExceptCutPayload(mark).size();
+    // Pictures of more than a few dozen bytes come from x264; once it has
+    // settled on a still screen, none should.
+    int encodedPictures = 0;
+    for (const QJsonObject &p : sim.events({{"service", "video"}, {"event", "packet"}, {"type", 257}}, mark))
+        encodedPictures += p.value("length").toInt() >= 100;
     const bool still = !stillBefore.isEmpty() && screenDigest() == stillBefore;
     const bool stillCasting = lastStatus == 0;
     session.stopRTSP();
@@ -273,6 +280,7 @@ int main(int argc, char **argv)
            "violations=%d\n",
            (wireAfter.frames - wireBefore.frames) / wall, wireAfter.configs - wireBefore.configs,
            (wireAfter.sound - wireBefore.sound) / wall, (wireAfter.cursor - wireBefore.cursor) / wall, violations);
+    printf("pictures_from_x264=%d of %d\n", encodedPictures, wireAfter.frames - wireBefore.frames);
     const double oursPct = ours / wall * 100;
     printf("ours_core_pct=%.2f over %.1f s\n", oursPct, wall);
     fflush(stdout);
