@@ -2,6 +2,7 @@
 #include "app/loadtranslator.h"
 #include "app/oninstancemessage.h"
 #include "app/singleapplication.h"
+#include "app/updatemanager.h"
 #include "app/windowplacement.h"
 #include "core/crashhandler.h"
 #include "core/crashreporter.h"
@@ -16,6 +17,7 @@
 #include "platform/priority.h"
 #include "platform/windowraise.h"
 #include "platform/x11threads.h"
+#include "widgetkit/fontsubstitutes.h"
 
 #include <QDir>
 #include <QScreen>
@@ -47,6 +49,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setQuitLockEnabled(false);
 
+    installFontSubstitutes();
     loadStyleSheet(QStringLiteral("blue"));
     loadTranslator();
 
@@ -83,6 +86,8 @@ int main(int argc, char *argv[])
     AudioRecorder::undoLeftoverMute();
     int result = 0;
     {
+        VexoraClientMain::setUpdateCheckerFactory(
+            [](QWidget *window) { return std::make_unique<UpdateManager>(window); });
         VexoraClientMain w(nullptr);
         w.handleCommandLine(argc, argv);
 

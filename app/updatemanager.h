@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/downloadmanagerhttp.h"
+#include "mainwindow/updatechecker.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -20,6 +21,9 @@ class VersionUpdate;
 struct UpdateOptions {
     // A check without an answer for this long counts as "no update".
     int checkTimeoutMs = 12000;
+    // The longest answer read (it carries the release notes); a longer one
+    // counts as a network error.
+    qint64 maxReplyBytes = 256 * 1024;
     DownloadOptions download;
 };
 
@@ -27,16 +31,19 @@ struct UpdateOptions {
 // a new version in the release-notes dialog (the main window hides meanwhile),
 // downloads the installer with a progress dialog, and once its checksum
 // matched hands it to the desktop and ends the program.
-class UpdateManager : public QObject {
+class UpdateManager : public UpdateChecker {
     Q_OBJECT
 public:
     explicit UpdateManager(QObject *mainWindow, const UpdateOptions &options = {});
     ~UpdateManager() override;
 
     // Starts one check; a check still running is dropped. The key is sent to
-    // the service and never logged.
+    // the service and never logged. Only an https address is asked: the
+    // answer names the installer and its checksum, so whoever could change
+    // it in transit could hand over any program. Any other address reports
+    // a network error at once.
     void checkUpdate(const QString &appKey, const QString &appName, const QString &updateAddress,
-                     const QString &versionNumber, const QString &versionName);
+                     const QString &versionNumber, const QString &versionName) override;
 
     // Where the request takes the computer's MAC address from (text such as
     // "aa:bb:cc:dd:ee:ff" or "UNKNOWN MAC").
@@ -45,11 +52,6 @@ public:
     VersionUpdate *versionUpdate() const { return m_versionUpdate.get(); }
     UpdateMessageDialog *messageDialog() const { return m_messageDialog.get(); }
     UpdateProgressDialog *progressDialog() const { return m_progressDialog.get(); }
-
-signals:
-    void EventAlreadyNewestVersion();
-    void sinnalNetworkError();
-    void signalNewVersion();
 
 public slots:
     void checkUpdateResult();

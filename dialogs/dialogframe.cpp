@@ -23,14 +23,18 @@ void paintBody(QWidget *widget)
 {
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const int w = widget->width();
-    const int h = widget->height();
-    painter.fillRect(QRect(10, 10, w - 20, h - 20), Qt::white);
+    const QRect body(10, 10, widget->width() - 20, widget->height() - 20);
+    painter.fillRect(body, Qt::white);
+    paintShadow(painter, body);
+}
+
+void paintShadow(QPainter &painter, const QRect &body)
+{
+    QColor color(0, 0, 0);
     for (int i = 0; i < 10; ++i) {
-        QColor color(0, 0, 0);
         color.setAlpha(int(15.0 - 1.5 * i));
         painter.setPen(color);
-        painter.drawRect(10 - i, 10 - i, w - 20 + 2 * i, h - 20 + 2 * i);
+        painter.drawRect(body.adjusted(-i, -i, i, i));
     }
 }
 

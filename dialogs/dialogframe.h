@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QString>
 
 class QDialog;
 class QHBoxLayout;
+class QPainter;
 class QPushButton;
 class QWidget;
 
@@ -23,6 +25,10 @@ void makeFrameless(QDialog *dialog);
 // Paints the white body 10 pixels in from every edge and a 10-pixel shadow
 // that fades towards the edges around it.
 void paintBody(QWidget *widget);
+
+// The shadow alone: ten 1-pixel outlines around body, the innermost on its
+// edge, in black whose alpha falls from 15 to 1 outward.
+void paintShadow(QPainter &painter, const QRect &body);
 
 // A row on parent: spacer, item, spacer, ... with the given stretch factors;
 // the items stand at the odd places.

@@ -1,89 +1,272 @@
+// Construction, wiring, geometry, painting, dragging, the places of dialogs,
+// messages and the way out.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "core/hasipaddress.h"
+#include "connect/connectserverhelper.h"
+#include "connect/desktop_mdns.h"
+#include "connect/localconmunicationreceiver.h"
+#include "connect/messenger.h"
+#include "connect/mirrorstatemanager.h"
+#include "core/datafolder.h"
+#include "core/hardinfomanager.h"
 #include "core/logger.h"
-#include "core/logprivacy.h"
+#include "dialogs/dialogcheckport.h"
+#include "dialogs/dialogframe.h"
+#include "dialogs/dialogloading.h"
+#include "dialogs/dialogpassword.h"
+#include "dialogs/dialogpublic.h"
+#include "preview/desktop_preview_v2.h"
+#include "engine/castingsettings.h"
+#include "mainwindow/updatechecker.h"
+#include "platform/clock.h"
+#include "platform/shell.h"
+#include "platform/windowraise.h"
+#include "widgetkit/getscreenlongside.h"
+#include "ui_vexoraclientmain.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 
-VexoraClientMain::VexoraClientMain(QWidget *parent) : QWidget(parent)
+namespace {
+
+constexpr int kShadow = 10;
+constexpr int kBodyWidth = 860;
+constexpr int kBodyHeight = 630;
+
+VexoraClientMain::UpdateCheckerFactory &updateCheckerFactory()
 {
-    setWindowTitle(tr("Tavelo"));
-    setFixedSize(904, 600);
-
-    auto *title = new QLabel(tr("Screen casting"), this);
-    title->setAlignment(Qt::AlignCenter);
-    auto *quit = new QPushButton(tr("Quit"), this);
-    connect(quit, &QPushButton::clicked, this, &VexoraClientMain::exitApp);
-
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch();
-    buttons->addWidget(quit);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(title, 1);
-    layout->addLayout(buttons);
+    static VexoraClientMain::UpdateCheckerFactory factory;
+    return factory;
 }
 
-VexoraClientMain::~VexoraClientMain() = default;
-
-bool VexoraClientMain::takeArgument(const QString &argument)
+int bodyWidthForLongSide(int longSide)
 {
-    if (hasIPAddress(argument)) {
-        m_address = argument;
-        return true;
+    const double d = longSide * 0.44;
+    return int(d > kBodyWidth ? d : double(kBodyWidth));
+}
+
+} // namespace
+
+void VexoraClientMain::setUpdateCheckerFactory(UpdateCheckerFactory factory)
+{
+    updateCheckerFactory() = std::move(factory);
+}
+
+QSize VexoraClientMain::windowSizeForLongSide(int longSide)
+{
+    const int d = bodyWidthForLongSide(longSide);
+    return QSize(d + 2 * kShadow, d * kBodyHeight / kBodyWidth + 150 + 2 * kShadow);
+}
+
+float VexoraClientMain::scaleForLongSide(int longSide)
+{
+    return float(bodyWidthForLongSide(longSide)) / float(kBodyWidth);
+}
+
+VexoraClientMain::VexoraClientMain(QWidget *parent)
+    : QMainWindow(parent),
+      ui(new Ui::VexoraClientMain),
+      mPasswordDialog(std::make_unique<DialogPassword>()),
+      mCheckPortDialog(std::make_unique<DialogCheckPort>()),
+      mHardInfo(std::make_unique<HardInfoManager>())
+{
+    if (updateCheckerFactory())
+        mUpdateManager = updateCheckerFactory()(this);
+    mSharedWindow = plat::desktopWindow();
+    ui->setupUi(this);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    initWindowSize();
+    initConnections();
+    initClientName();
+    QTimer::singleShot(2000, Qt::CoarseTimer, this, &VexoraClientMain::autoConnectSingleReceiver);
+
+    ui->btn_group->hide();
+    ui->btn_control->hide();
+    ui->label_signal->hide();
+}
+
+VexoraClientMain::~VexoraClientMain()
+{
+    stopWorkers();
+    delete ui;
+}
+
+void VexoraClientMain::initWindowSize()
+{
+    const int longSide = getScreenLongSide();
+    resize(windowSizeForLongSide(longSide));
+    mScale = scaleForLongSide(longSide);
+
+    buildPages();
+
+    ui->btn_settings->raise();
+    ui->btn_settings_2->raise();
+    const int side = int(mScale * 40);
+    ui->btn_fullscreen->setFixedSize(side, side);
+    ui->btn_disconnect_device->setFixedSize(side, side);
+
+    applyFonts();
+    setCastingUi(false);
+    setPage(PageNotFound);
+    ui->btn_shortcut->setFixedSize(side, side);
+    ui->btn_fullscreen->setFixedSize(side, side);
+    ui->btn_disconnect_device->setFixedSize(side, side);
+}
+
+void VexoraClientMain::applyFonts()
+{
+    const struct {
+        int pixels;
+        std::initializer_list<QWidget *> widgets;
+    } sizes[] = {
+        {18, {ui->label_title, ui->label_connect_to, ui->label_name, ui->btn_tv_mirror, ui->btn_screen_share}},
+        {12, {ui->label_ip, ui->label_fullscreen, ui->label_shortcut, ui->label_disconnect}},
+        {14, {ui->label_connected_state}},
+        {20, {ui->label_loading}},
+        {13, {ui->label_source, ui->btn_mirror_select_text}},
+    };
+    for (const auto &size : sizes) {
+        for (QWidget *w : size.widgets) {
+            QFont font = w->font();
+            font.setPixelSize(int(mScale * size.pixels));
+            font.setWeight(QFont::Normal);
+            w->setFont(font);
+        }
     }
-    const QString lower = argument.toLower();
-    if (lower == QLatin1String("sharescreen") || lower == QLatin1String("dederivo")
-        || lower == QLatin1String("shareextendscreen"))
-        m_mode = lower;
-    else if (lower == QLatin1String("shortcut"))
-        m_shortcut = true;
-    else if (lower.startsWith(QLatin1String("pin:")))
-        m_pin = argument.mid(4);
-    return false;
 }
 
-void VexoraClientMain::handleCommandLine(int argc, char **argv)
+void VexoraClientMain::initConnections()
 {
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        LOG_INFO() << " i:::" << i << argumentForLog(argument);
-        takeArgument(argument);
+    checkLocalReceiver();
+    initTrayMenu();
+    initVolumeControl();
+
+    mMdns = new desktop_mdns();
+    // Each batch is taken over at once on the discovery thread: a queued
+    // signal still pending when the window goes would lose it.
+    connect(mMdns, &desktop_mdns::notifyResults, this, &VexoraClientMain::queueDeviceBatch, Qt::DirectConnection);
+    mMdns->startDiscovery();
+
+    mLocalReceiver = new LocalConmunicationReceiver();
+    connect(mLocalReceiver, &LocalConmunicationReceiver::signalNotifyStatus, this,
+            &VexoraClientMain::updateLayoutStatus);
+    mLocalReceiver->startReceiver();
+
+    mConnectHelper = ConnectServerHelper::instance();
+    connect(mConnectHelper, &ConnectServerHelper::connect_device_signal, this,
+            &VexoraClientMain::on_clicked_connect_device);
+    connect(mConnectHelper, &ConnectServerHelper::signalIPError, this, &VexoraClientMain::enterIPErrorEvent);
+    connect(mConnectHelper, &ConnectServerHelper::signalGetServerInforError, this,
+            &VexoraClientMain::enterIPErrorEvent);
+    connect(mConnectHelper, &ConnectServerHelper::connecttingSignal, this,
+            &VexoraClientMain::devicesWidgetConnecttingEvent);
+    connect(mConnectHelper, &ConnectServerHelper::connectFinishSignal, this,
+            &VexoraClientMain::dismissLoadingDialogEvent);
+
+    connect(this, &VexoraClientMain::signalNotifyStatus, this, &VexoraClientMain::updateLayoutStatus);
+
+    createPreviews();
+
+    mRequestDialog = std::make_unique<DialogPublic>();
+    connect(mRequestDialog.get(), &DialogPublic::cancelRequestSignal, this, &VexoraClientMain::cancelRequestEvent);
+    mRequestTimer = new QTimer(this);
+    connect(mRequestTimer, &QTimer::timeout, this, &VexoraClientMain::requestTimeoutEvent);
+
+    // Polished now so that its first message opens at its final size; it is
+    // not shown and hidden here, which on X11 would map a modal window.
+    mMessageDialog = std::make_unique<DialogPublic>();
+    mMessageDialog->ensurePolished();
+
+    mInviteDialog = std::make_unique<DialogPublic>();
+    connect(mInviteDialog.get(), &DialogPublic::denyInviteCastSignal, this, &VexoraClientMain::denyInviteCastEvent);
+    connect(mInviteDialog.get(), &DialogPublic::allowInviteCastSignal, this,
+            &VexoraClientMain::allowInviteCastEvent);
+    mInviteTimer = new QTimer(this);
+    connect(mInviteTimer, &QTimer::timeout, this, &VexoraClientMain::requestInviteCastTimoutEvent);
+
+    initLoadingDialog();
+    initSettingsDialogs();
+    initHistoryAnimations();
+
+    mFullscreenRestoreStyle = QStringLiteral(
+        "QPushButton#btn_fullscreen{background:none;"
+        "border-image:url(:/res/ui/connected_control_cancel_full_btn_normal.png);}"
+        "QPushButton#btn_fullscreen:hover{border-image:url(:/res/ui/connected_control_cancel_full_btn_pressed.png);}");
+    mFullscreenStyle = QStringLiteral(
+        "QPushButton#btn_fullscreen{background:none;"
+        "border-image:url(:/res/ui/connected_control_screen_full_btn_normal.png);}"
+        "QPushButton#btn_fullscreen:hover{border-image:url(:/res/ui/connected_control_screen_full_btn_pressed.png);}");
+
+    initReconnectDialog();
+    if (mUpdateManager) {
+        connect(mUpdateManager.get(), &UpdateChecker::signalNewVersion, this, &VexoraClientMain::newVersionEvent);
+        initUpdateChecks();
     }
-    QTimer::singleShot(100, this, &VexoraClientMain::connectStep);
+
+    resetLaunchArgs();
+
+    mNetworkTimer = new QTimer(this);
+    connect(mNetworkTimer, &QTimer::timeout, this, &VexoraClientMain::checkNetwork);
+    mNetworkTimer->start(3000);
+    checkNetwork();
+
+    initShortcutDialog();
 }
 
-void VexoraClientMain::handleInstanceMessage(const QString &message)
+void VexoraClientMain::stopWorkers()
 {
-    LOG_INFO() << "VexoraClientMain::handleInstanceMessage" << withoutPinCodes(message);
-    m_address.clear();
-    m_mode.clear();
-    m_pin.clear();
-    m_shortcut = false;
-    bool hasAddress = false;
-    const QStringList parts = message.split(QStringLiteral("&&"));
-    for (const QString &part : parts)
-        hasAddress = takeArgument(part) || hasAddress;
-    if (hasAddress)
-        QTimer::singleShot(2000, this, &VexoraClientMain::connectStep);
+    for (QTimer *timer : {mRequestTimer, mInviteTimer, mNetworkTimer, mRestartTimer}) {
+        if (timer)
+            timer->stop();
+    }
+    if (mConnectHelper)
+        mConnectHelper->cancelConnectEvent();
+    stopMirror(true);
+    delete mMirrorStateManager;
+    mMirrorStateManager = nullptr;
+    stopConnectionWorkers();
+    stopFileServer();
+    stopPreviews();
+    if (mMdns) {
+        mMdns->stopDiscovery();
+        delete mMdns;
+        mMdns = nullptr;
+    }
+    if (mLocalReceiver) {
+        mLocalReceiver->stopReceiver();
+        delete mLocalReceiver;
+        mLocalReceiver = nullptr;
+    }
 }
 
-void VexoraClientMain::connectStep()
+int VexoraClientMain::currentPage() const
 {
-    if (m_address.isEmpty())
-        return;
-    LOG_INFO() << "VexoraClientMain::connectStep" << m_address << "mode" << m_mode << "shortcut" << m_shortcut;
+    return ui->stackedWidget->currentIndex();
+}
+
+void VexoraClientMain::setPage(int page)
+{
+    ui->stackedWidget->setCurrentIndex(page);
 }
 
 void VexoraClientMain::exitApp()
 {
-    LOG_INFO() << "VexoraClientMain::exitApp";
+    LOG_DEBUG() << "VexoraClientMain::exitApp";
+    if (mMessenger) {
+        mMessenger->sendDisconnect();
+        // Writes the goodbye before the cast's own teardown goes out.
+        mMessenger->dealDisconnect();
+    }
+    stopMirror(true);
+    stopWorkers();
     QCoreApplication::exit(0);
 }
 
@@ -91,4 +274,119 @@ void VexoraClientMain::closeEvent(QCloseEvent *event)
 {
     event->ignore();
     exitApp();
+}
+
+void VexoraClientMain::on_btn_close_clicked()
+{
+    exitApp();
+}
+
+void VexoraClientMain::on_btn_min_clicked()
+{
+    showMinimized();
+}
+
+QPoint VexoraClientMain::centerPosFor(QWidget *w) const
+{
+    const QRect g = geometry();
+    const int x = g.x() + (g.width() - w->width()) / 2;
+    const int y = g.y() + int((float(g.height()) - 150.0f * mScale - float(w->height())) * 0.5f);
+    return QPoint(x, y);
+}
+
+void VexoraClientMain::showMessage(const QString &title, const QString &msg)
+{
+    LOG_DEBUG() << "VexoraClientMain::showMessage" << " currentThreadId" << QThread::currentThreadId();
+    if (mRequestDialog)
+        mRequestDialog->reject();
+    if (!mMessageDialog)
+        mMessageDialog = std::make_unique<DialogPublic>();
+    if (mMessageDialog->isVisible())
+        mMessageDialog->reject();
+    // Activated once shown: X11 refuses the focus to an unmapped window.
+    mMessageDialog->move(centerPosFor(mMessageDialog.get()));
+    mMessageDialog->showMessage(title, msg);
+}
+
+void VexoraClientMain::raiseTopmost()
+{
+    show();
+    raise();
+    activateWindow();
+    // _NET_WM_STATE_ABOVE through the window manager; the window's own flags
+    // already ask to stay on top, so it stays there.
+    plat::bringWindowToFront(quint64(winId()), true);
+}
+
+void VexoraClientMain::keepOnScreen()
+{
+    if (readExtendScreenEnable() == 0)
+        return;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize primary = screen->geometry().size();
+    if (x() > primary.width())
+        move((primary.width() - width()) / 2, (primary.height() - height()) / 2);
+}
+
+void VexoraClientMain::raiseCastWindow(plat::WindowHandle window)
+{
+    if (!plat::isWindow(window)) {
+        LOG_DEBUG() << "the HWND is no work";
+        return;
+    }
+    // Restores a minimised window and brings it in front for a moment.
+    plat::bringWindowToFront(window, false);
+}
+
+void VexoraClientMain::newVersionEvent()
+{
+    hideAboutDialog();
+    rejectLoadingDialog();
+}
+
+void VexoraClientMain::paintEvent(QPaintEvent *)
+{
+    // Only the shadow: the form's widgets paint the body, and nothing is
+    // painted around the room left below it.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    dialogframe::paintShadow(painter, QRect(kShadow, kShadow, width() - 2 * kShadow,
+                                            height() - 2 * kShadow - mExtraHeight));
+}
+
+void VexoraClientMain::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        mDragging = true;
+        mDragOffset = event->globalPos() - pos();
+        event->accept();
+    }
+
+    // Ten quick presses open the data folder, where the logs are.
+    static quint32 lastPress = plat::tickCountMs();
+    static int presses = 0;
+    const quint32 now = plat::tickCountMs();
+    presses = now - lastPress < 500 ? presses + 1 : 0;
+    lastPress = now;
+    if (presses >= 10) {
+        presses = 0;
+        plat::shell::openLocalFile(dataFolder());
+    }
+
+    hideVoiceWidget();
+}
+
+void VexoraClientMain::mouseMoveEvent(QMouseEvent *event)
+{
+    if (mDragging && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPos() - mDragOffset);
+        event->accept();
+    }
+}
+
+void VexoraClientMain::mouseReleaseEvent(QMouseEvent *)
+{
+    mDragging = false;
 }

@@ -1,49 +1,427 @@
 #pragma once
 
+#include "connect/deviceentry.h"
+#include "mainwindow/launchargs.h"
+#include "mainwindow/serverinfo.h"
+#include "platform/window.h"
+
+#include <QMainWindow>
+#include <QMutex>
+#include <QPoint>
 #include <QString>
-#include <QWidget>
+#include <QSystemTrayIcon>
 
-class QCloseEvent;
+#include <functional>
+#include <memory>
+#include <vector>
 
-// The client's main window. For now a small window of the final size that
-// takes the command line and second-instance messages and ends the program;
-// the device list, connect pages, tray and casting controls come with the
-// main window proper.
-class VexoraClientMain : public QWidget {
+class DevicesWidget;
+class DevieceNotFoundWidget;
+class DialogCheckPort;
+class DialogLoading;
+class DialogPassword;
+class DialogPublic;
+class HardInfoManager;
+class HistoryWidget;
+class IPConnectHistoryWidget;
+class LocalConmunicationReceiver;
+class Messenger;
+class MirrorStateManager;
+class QParallelAnimationGroup;
+class QTimer;
+class UpdateChecker;
+class desktop_connect_manager_old;
+class desktop_heartbeat;
+class desktop_mdns;
+class desktop_preview_control;
+class desktop_preview_v2;
+class desktop_rtsp;
+class ConnectServerHelper;
+
+namespace Ui {
+class VexoraClientMain;
+}
+
+// The client's one controller window: a frameless, translucent, always-on-top
+// window with four pages (not found, device list, connected, loading). It
+// owns the dialogs it shows and the workers that talk to the receiver, and
+// turns every event that changes what it shows into a status number for one
+// status machine, updateLayoutStatus. Everything here runs on the GUI thread;
+// workers report through queued signals.
+//
+// The implementation is split by concern, one source file each:
+//   vexoraclientmain.cpp          construction, wiring, geometry, painting,
+//                                 dragging, dialogs' places, messages, exit
+//   vexoraclientmain_status.cpp   the status machine and the slots that only
+//                                 request a status
+//   vexoraclientmain_connect.cpp  connecting to and leaving a receiver
+//   vexoraclientmain_commands.cpp receiver commands, requests, invitations
+//   vexoraclientmain_cast.cpp     casting control
+//   vexoraclientmain_cmdline.cpp  command line and second-instance messages
+//   vexoraclientmain_tray.cpp     tray icon, menus, global shortcuts
+//   vexoraclientmain_volume.cpp   volume control
+//   vexoraclientmain_checks.cpp   network, local receiver and settings checks
+//   vexoraclientmain_playfile.cpp play-file request and file server
+//   vexoraclientmain_pages.cpp    the device list, not-found and history pages
+//   vexoraclientmain_preview.cpp  the previews of the receiver's screen
+class VexoraClientMain : public QMainWindow {
     Q_OBJECT
 public:
+    // Indices of the pages of the form's stacked widget.
+    enum Page { PageNotFound = 0, PageDevices = 1, PageConnected = 2, PageLoading = 3 };
+
     explicit VexoraClientMain(QWidget *parent = nullptr);
     ~VexoraClientMain() override;
+
+    // Makes the update check of each window built from then on (the window
+    // is its argument). Without one the window has no update check.
+    using UpdateCheckerFactory = std::function<std::unique_ptr<UpdateChecker>(QWidget *window)>;
+    static void setUpdateCheckerFactory(UpdateCheckerFactory factory);
+
+    // ---- Construction, geometry, helpers (vexoraclientmain.cpp) ----
+
+    // Window size for a screen whose longer side is longSide: body width d =
+    // max(0.44 L, 860) truncated, plus the 10-pixel shadow on each side and
+    // the 150 pixels below the body.
+    static QSize windowSizeForLongSide(int longSide);
+    static float scaleForLongSide(int longSide);
+
+    // Where a dialog of w's size goes: centred over the window's body.
+    QPoint centerPosFor(QWidget *w) const;
+    // Brings the window in front of everything and keeps it above.
+    void raiseTopmost();
+    // While the extended screen is on, brings the window back to the primary
+    // screen when it has moved off it.
+    void keepOnScreen();
+    // Brings an application window to the front before it is cast.
+    static void raiseCastWindow(plat::WindowHandle window);
+
+    int currentPage() const;
+    int currentStatus() const { return mCurrentStatus; }
+
+    // ---- Command line and second-instance messages (vexoraclientmain_cmdline.cpp) ----
 
     // Reads the arguments from index 1 on (an IPv4 address, "sharescreen",
     // "dederivo", "shareextendscreen", "shortcut" in any letter case,
     // "pin:<code>"), logs each (without a PIN's code) and schedules the
     // connect step 100 ms later.
     void handleCommandLine(int argc, char **argv);
-
     // A second instance's message ("startArg&&arg&&..."): drops the current
-    // receiver, takes every "&&"-separated part like an argument and, when
+    // request, takes every "&&"-separated part like an argument and, when
     // one held an IPv4 address, starts the connect step 2000 ms later.
     void handleInstanceMessage(const QString &message);
+    const LaunchArgs &launchArgs() const { return mLaunchArgs; }
 
-    // The target the command line or the last message named.
-    QString targetAddress() const { return m_address; }
-    QString shareMode() const { return m_mode; }
+signals:
+    // The window's own way to request a status: a direct call of
+    // updateLayoutStatus on the GUI thread.
+    void signalNotifyStatus(int status);
 
 public slots:
-    // Ends the event loop with exit code 0; the only way the program quits.
+    // The one way the program ends: tells a JSON receiver goodbye, stops the
+    // cast and every worker, then ends the event loop with code 0.
     void exitApp();
 
+private slots:
+    // ---- Construction and the window's own slots (vexoraclientmain.cpp) ----
+    void on_btn_close_clicked();
+    void on_btn_min_clicked();
+    // One notice at a time, centred over the window; closes a pending request.
+    void showMessage(const QString &title, const QString &msg);
+    void newVersionEvent();
+
+    // ---- Pages (vexoraclientmain_pages.cpp) ----
+    // A discovery batch (a heap-allocated DeviceBatch, taken over here).
+    void deviceAvailibleList(void *data);
+    void showEmptyEvent();
+    void showHistoryEvent(bool show);
+    // The connect-history popup under the address input of the page shown:
+    // shown for the typed text, hidden, and a picked entry connected like a
+    // typed address.
+    void showIPConnectHistoryEvent(const QString &name);
+    void hideIPConnectHistoryEvent();
+    void ipHistoryItemClickEvent(const QString &ip);
+
+    // ---- Status machine (vexoraclientmain_status.cpp) ----
+    void updateLayoutStatus(int state);
+    void updateLoading(const QString &name);
+    // Producers of a status.
+    void on_btn_screen_share_clicked();
+    void on_btn_tv_mirror_clicked();
+    void on_btn_share_stop_clicked();
+    void on_btn_share_pause_clicked(bool checked);
+    void on_btn_doc_clicked();
+    void on_btn_fullscreen_clicked();
+    void requestTimeoutEvent();
+    void cancelRequestEvent();
+    void requestInviteCastTimoutEvent();
+    void allowInviteCastEvent();
+    void denyInviteCastEvent();
+    void changeNameEvent();
+
+    // ---- Connecting and leaving (vexoraclientmain_connect.cpp) ----
+    // The typed text was no address or code, or the receiver's command port
+    // could not be reached: the error notice, then back to the input.
+    void enterIPErrorEvent();
+    void devicesWidgetConnecttingEvent();
+    void dismissLoadingDialogEvent();
+    // Typed receivers go into the connect history.
+    void saveConnectData(const QString &ip, bool isPro, const QString &name, bool havePassword, bool byIp);
+    // Starts the connection: the heartbeat, and the JSON control channel
+    // (isPro) or the legacy keep-alive.
+    void startConnectDevices(const QString &ip, bool isPro, const QString &name, bool havePassword,
+                             bool isPreviewV2Version, const QString &password);
+    // The legacy keep-alive's states 0 to 3 as statuses 1, 3, 4 and 2.
+    void connectManagerUpdateUI(int state);
+    void on_btn_disconnect_device_clicked();
+    // Ends the connection, whatever the reason; nothing to do without one.
+    void disconnectServer();
+
+    // ---- Receiver commands, requests and invitations (vexoraclientmain_commands.cpp) ----
+    // The control channel's commands (see Messenger): without a value, with
+    // a number, with a text. A code on an overload it does not belong to is
+    // ignored.
+    void dealCMD(short code);
+    void dealCMD(short code, short value);
+    void dealCMD(short code, const QString &value);
+    void updateFullScreenUI();
+
+    // ---- Casting control (vexoraclientmain_cast.cpp) ----
+    void startMirror();
+    void stopMirror(bool stopVirtualMonitor);
+    void stopMirror();
+    void mirroringStatus(int code);
+    void pauseMirrorLater();
+
+    // ---- Command line (vexoraclientmain_cmdline.cpp) ----
+    void connectStep();
+    void startCommandLineMirror();
+    void startCommandLineExtendMirror();
+    void startCommandLineDeDerivo();
+    void autoConnectSingleReceiver();
+
+    // ---- Tray icon, menus and global shortcuts (vexoraclientmain_tray.cpp) ----
+    void restoreMainWindow();
+    void systemTrayIconActivated(QSystemTrayIcon::ActivationReason reason);
+
+    // ---- Volume (vexoraclientmain_volume.cpp) ----
+
+    // ---- Checks and settings (vexoraclientmain_checks.cpp) ----
+    void checkNetwork();
+
+    // ---- Play file (vexoraclientmain_playfile.cpp) ----
+    void doPlayFile();
+
+    // ---- Previews (vexoraclientmain_preview.cpp) ----
+    void dealServerStopPreview();
+
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class MainWindowProbe; // tests
+
+    // The connect helper's result. Not a Qt slot: its name starts like the
+    // form's by-name slots ("on_<child>_<signal>") but names no child, and
+    // the form's set-up would warn about it.
+    void on_clicked_connect_device(const QString &ip, bool isPro, const QString &name, bool havePassword, bool byIp,
+                                   bool isPreviewV2Version, const QString &pincode, bool byCmd);
+
+    // ---- Construction (vexoraclientmain.cpp) ----
+    void initWindowSize();
+    void initConnections();
+    void applyFonts();
+    // Stops and joins every worker the window started; safe to call twice.
+    void stopWorkers();
+    void setPage(int page);
+
+    // ---- Status machine (vexoraclientmain_status.cpp) ----
+    // The permission gate in front of a cast and a file push: true when the
+    // action may run now. A receiver without the control channel always
+    // allows; otherwise its word decides: 0 refused (with a message), 1
+    // allowed, 2 on request (the request goes out with sendRequest, the
+    // answer is awaited with the request dialog and timer), else nothing.
+    bool permissionGate(int word, int requestKind, const QString &requestTitle, void (Messenger::*sendRequest)());
+    void requestPermission(int requestKind, const QString &requestTitle, void (Messenger::*sendRequest)());
+    void showRequestDialog(const QString &title, const QString &text);
+    void showReceiverScreen();
+    void showPermissionDenied();
+    // Status 32: a retried cast starts only after more than 1000 ms since
+    // the previous start; a single-shot timer waits out the rest.
+    void restartMirrorWhenDue();
+    void restartMirrorNow();
+
+    // ---- Connecting and leaving (vexoraclientmain_connect.cpp) ----
+    void resetConnectionState();
+    // Stops and joins the heartbeat, the control channel, the keep-alive and
+    // a goodbye still on its way.
+    void stopConnectionWorkers();
+    // Stops the heartbeat and the keep-alive and lets the control channel go
+    // (deleted from the event loop: one of its own signals may have led here).
+    void releaseConnectionWorkers();
+    void initLoadingDialog();
+    void showLoadingDialog(bool withCancel);
+    void rejectLoadingDialog();
+    // Keyboard focus back to the address input of the page shown.
+    void focusAddressInput();
+    // Tells a receiver without the control channel that this client leaves,
+    // on a one-shot thread of the window's; stopConnectionWorkers waits for it.
+    void sayByebyeInThread(const QString &ip);
+    static void doSayByebye(const QString &ip, const QString &clientName);
+    // The controls for the receiver's screen, shown while it offers it.
+    void updateReceiverScreenControls();
+
+    // ---- Receiver commands (vexoraclientmain_commands.cpp) ----
+    int getInviteCastAutoAccept() const;
+    // Connects a new control channel's commands to dealCMD. Commands still
+    // on their way from a channel that was replaced or deleted are dropped:
+    // they would act on a connection that no longer exists.
+    void connectMessengerCommands(Messenger *messenger);
+    // Codes 1 and 13, and 10 outside a cast: the receiver is gone.
+    void receiverDropped();
+
+    // ---- Casting control (vexoraclientmain_cast.cpp) ----
+    bool isMirroring() const { return mHandleshake != nullptr; }
+    void setCastingUi(bool casting);
+    void setShareMode(int mode);
+    void castWindowSelect(int mode);
+    void hidePicker();
+    bool isPickerVisible() const;
+    void initReconnectDialog();
+    void stopReconnect();
+
+    // ---- Command line (vexoraclientmain_cmdline.cpp) ----
     // Returns whether the argument held an IPv4 address.
     bool takeArgument(const QString &argument);
-    void connectStep();
+    void resetLaunchArgs();
 
-    QString m_address;
-    QString m_mode;
-    QString m_pin; // never logged
-    bool m_shortcut = false;
+    // ---- Tray, menus and shortcuts (vexoraclientmain_tray.cpp) ----
+    void initTrayMenu();
+    void updateShortcutToolTip();
+    void initShortcutDialog();
+    void initSettingsDialogs();
+    void hideAboutDialog();
+
+    // ---- Volume (vexoraclientmain_volume.cpp) ----
+    void initVolumeControl();
+    void hideVoiceWidget();
+
+    // ---- Checks and settings (vexoraclientmain_checks.cpp) ----
+    void checkLocalReceiver();
+    void initClientName();
+    void initUpdateChecks();
+    bool isLocalReceiverRunning() const;
+    bool isExtendScreenSupported() const;
+
+    // ---- Play file (vexoraclientmain_playfile.cpp) ----
+    void stopFileServer();
+
+    // ---- Pages (vexoraclientmain_pages.cpp) ----
+    // The device list with its history panel, the not-found page and the
+    // connect-history popup, with their connections.
+    void buildPages();
+    // The history panel slides in from above and pushes the list down, or
+    // back out.
+    void initHistoryAnimations();
+    // Discovery's batches: taken over on the discovery thread, handed to
+    // deviceAvailibleList on the GUI thread.
+    void queueDeviceBatch(void *batch);
+    void takeQueuedDeviceBatches();
+    void clearAddressInputs();
+    bool isDeviceListEmpty() const;
+    // Discovery's list purge and the not-found page's searching picture.
+    void setDeviceSearch(bool active);
+    void refreshDevices();
+
+    // ---- Previews (vexoraclientmain_preview.cpp) ----
+    void createPreviews();
+    void stopPreviews();
+    bool isPreviewShown() const;
+
+    // ---- Members ----
+
+    // Form and geometry.
+    Ui::VexoraClientMain *ui = nullptr;
+    float mScale = 1.0f;
+    int mExtraHeight = 150;
+    bool mDragging = false;
+    QPoint mDragOffset;
+
+    // Workers that live as long as the window.
+    desktop_mdns *mMdns = nullptr;
+    // Batches on their way from the discovery thread; what is left when the
+    // window goes is freed with it.
+    QMutex mBatchMutex;
+    std::vector<std::unique_ptr<DeviceBatch>> mQueuedBatches;
+    LocalConmunicationReceiver *mLocalReceiver = nullptr;
+    ConnectServerHelper *mConnectHelper = nullptr; // process-wide, not owned
+
+    // Pages before a connection.
+    DevicesWidget *mDevicesWidget = nullptr;
+    DevieceNotFoundWidget *mNotFoundWidget = nullptr;
+    HistoryWidget *mHistoryWidget = nullptr;
+    IPConnectHistoryWidget *mIpHistoryWidget = nullptr;
+    QParallelAnimationGroup *mHistoryShowAnimation = nullptr;
+    QParallelAnimationGroup *mHistoryHideAnimation = nullptr;
+
+    // The receiver in use and its workers.
+    ServerInfo mServerInfo;
+    Messenger *mMessenger = nullptr;
+    desktop_connect_manager_old *mConnectManagerOld = nullptr;
+    desktop_heartbeat *mHeartbeat = nullptr;
+    quint64 mMessengerSerial = 0; // counts the control channels connected
+    quint64 mKeepAliveSerial = 0; // counts the legacy keep-alives started
+    std::unique_ptr<DialogLoading> mLoadingDialog;
+
+    // Receiver state: permission and mode words (-1 while unknown) and flags.
+    int mCastMode = -1;
+    int mMirrorMode = -1;
+    int mMultiScreen = -1;
+    int mCastState = -1;
+    int mRotation = 0;
+    bool mSupportMirror = true;
+    bool mIsKelvadonPro = false;
+    bool mIsPreviewV2Version = false;
+
+    // The cast.
+    desktop_rtsp *mHandleshake = nullptr; // set exactly while a cast runs
+    MirrorStateManager *mMirrorStateManager = nullptr;
+    plat::WindowHandle mSharedWindow = 0;
+    quint32 mLastStartTick = 0;
+    QTimer *mRestartTimer = nullptr;
+
+    // Status machine.
+    int mCurrentStatus = -1;
+
+    // Requests to the receiver, its invitations, and the one message dialog.
+    std::unique_ptr<DialogPublic> mRequestDialog;
+    QTimer *mRequestTimer = nullptr;
+    int mRequestKind = 0;
+    std::unique_ptr<DialogPublic> mInviteDialog;
+    QTimer *mInviteTimer = nullptr;
+    std::unique_ptr<DialogPublic> mMessageDialog;
+    QString mFullscreenRestoreStyle;
+    QString mFullscreenStyle;
+
+    // Previews of the receiver's screen.
+    std::unique_ptr<desktop_preview_v2> mPreviewV2;
+    desktop_preview_control *mPreviewControl = nullptr;
+
+    // Embedded dialogs.
+    std::unique_ptr<DialogPassword> mPasswordDialog;
+    std::unique_ptr<DialogCheckPort> mCheckPortDialog;
+
+    // Checks, update, network identity.
+    std::unique_ptr<UpdateChecker> mUpdateManager; // null without a factory
+    std::unique_ptr<HardInfoManager> mHardInfo;
+    QTimer *mNetworkTimer = nullptr;
+    QString mLocalAddress;        // this computer's address, kept by the network check
+    bool mLocalPortsBusy = false; // another receiver program held the mirror ports at start
+
+    // Command-line request.
+    LaunchArgs mLaunchArgs;
 };

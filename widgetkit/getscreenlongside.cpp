@@ -1,13 +1,9 @@
 #include "widgetkit/getscreenlongside.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include "widgetkit/screenprovider.h"
 
 int getScreenLongSide()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return 0;
-    const QRect geometry = screen->geometry();
+    const QRect geometry = ScreenProvider::primaryGeometry();
     return geometry.width() > geometry.height() ? geometry.width() : geometry.height();
 }

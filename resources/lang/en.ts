@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>History Device List</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Device List</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Input cannot be empty!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Enter IP or PIN code to connect</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>History Device List</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Make sure to connect to the same network as the receiver</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Cast Guide</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Input cannot be empty!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Enter IP or PIN code to connect</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>Waiting for the port release...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Connecting...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Checking for update...</translation>
     </message>
 </context>
 <context>
@@ -83,6 +144,47 @@
     <message>
         <source>input password</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Deny</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>Accept</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>No device found</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -136,6 +238,36 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Please select an app window</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Whole screen</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Extended screen</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Share app window</translation>
     </message>
 </context>
 <context>
@@ -199,16 +331,141 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>Screen casting</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Quit</translation>
+        <source>Connect_to</source>
+        <translation>Connected to:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>Full screen</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>Shortcut</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>Ready to share</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>Share Screen</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>Source: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>Sharing</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Connecting...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>Connection timeout!</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>Please stop DE Derivo first!</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>Request for sharing screen</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>Paused</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>Request result</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>Request is denied!</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>Request timeout!</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>Invitation for sharing screen</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 is inviting you to share screen</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>Request for DE Derivo</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>Wait for permission…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>Permission</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Receiver has disabled this feature!</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>Hard-coding resources of the receiver are occupied.  Please start DE Derivo again!</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>Loading...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Receiver has disabled this feature!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Connect</translation>
     </message>
 </context>
 <context>

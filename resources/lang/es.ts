@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historial de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Lista de dispositivos</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>¡La entrada no puede estar vacía!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Introduce la IP o el código PIN para conectar</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historial de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Asegúrate de conectarte a la misma red que el receptor</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Guía de transmisión</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>¡La entrada no puede estar vacía!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Introduce la IP o el código PIN para conectar</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>Esperando a que se libere el puerto...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Conectando...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Buscando actualizaciones...</translation>
     </message>
 </context>
 <context>
@@ -83,6 +144,47 @@
     <message>
         <source>input password</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Rechazar</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>No se encontró ningún dispositivo</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -136,6 +238,36 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Seleccione una ventana de aplicación</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Pantalla completa</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Pantalla extendida</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Volver</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Compartir ventana de aplicación</translation>
     </message>
 </context>
 <context>
@@ -199,16 +331,141 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>Transmisión de pantalla</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Salir</translation>
+        <source>Connect_to</source>
+        <translation>Conectado a:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>Pantalla completa</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>Acceso directo</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>Desconectar</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>Listo para compartir</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>Compartir pantalla</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>Fuente: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>Conectando…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>Compartiendo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Conectando...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>¡Se agotó el tiempo de conexión!</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>¡Detén primero DE Derivo!</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>Solicitud para compartir pantalla</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>En pausa</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>Resultado de la solicitud</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>¡La solicitud ha sido rechazada!</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>¡Se agotó el tiempo de la solicitud!</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>Invitación para compartir pantalla</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 te invita a compartir la pantalla</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>Solicitud de DE Derivo</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>Esperando permiso…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>Permiso</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>¡El receptor ha desactivado esta función!</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>Los recursos de codificación por hardware del receptor están ocupados. ¡Vuelve a iniciar DE Derivo!</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>Cargando...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>¡El receptor ha desactivado esta función!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Conectar</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>履歴デバイス一覧</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>デバイス一覧</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>IPまたはPINコードを入力して接続</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>履歴デバイス一覧</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>レシーバーと同じネットワークに接続してください</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>キャストガイド</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>IPまたはPINコードを入力して接続</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>ポートの解放を待っています...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>接続中...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>アップデートを確認中...</translation>
     </message>
 </context>
 <context>
@@ -83,6 +144,47 @@
     <message>
         <source>input password</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>拒否</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>承諾</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>デバイスが見つかりません</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -136,6 +238,36 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>アプリのウィンドウを選択してください</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>画面全体</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>拡張画面</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>戻る</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>アプリのウィンドウを共有</translation>
     </message>
 </context>
 <context>
@@ -199,16 +331,141 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>画面キャスト</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>終了</translation>
+        <source>Connect_to</source>
+        <translation>接続先:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>全画面</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>ショートカット</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>切断</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>共有の準備ができました</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>画面を共有</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>ソース: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>接続中…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>共有中</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>接続中...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>接続がタイムアウトしました！</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>先に DE Derivo を停止してください！</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>画面共有のリクエスト</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>一時停止中</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>リクエストの結果</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>リクエストが拒否されました！</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>リクエストがタイムアウトしました！</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>画面共有への招待</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 から画面共有に招待されています</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>DE Derivo のリクエスト</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>許可を待っています…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>権限</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>受信側でこの機能が無効になっています！</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>受信側のハードウェアエンコードリソースが使用中です。DE Derivo をもう一度開始してください！</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>読み込み中...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>受信側でこの機能が無効になっています！</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>接続</translation>
     </message>
 </context>
 <context>

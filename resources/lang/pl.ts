@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historia urządzeń</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Lista urządzeń</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Pole nie może być puste!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Wpisz IP lub kod PIN, aby połączyć</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historia urządzeń</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Połącz się z tą samą siecią co odbiornik</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Przewodnik po przesyłaniu</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Pole nie może być puste!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Wpisz IP lub kod PIN, aby połączyć</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>Oczekiwanie na zwolnienie portu...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Łączenie...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Sprawdzanie aktualizacji...</translation>
     </message>
 </context>
 <context>
@@ -83,6 +144,47 @@
     <message>
         <source>input password</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Odrzuć</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>Akceptuj</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Nie znaleziono urządzeń</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -136,6 +238,36 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Wybierz okno aplikacji</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Cały ekran</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Ekran rozszerzony</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Wstecz</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Udostępnij okno aplikacji</translation>
     </message>
 </context>
 <context>
@@ -199,16 +331,141 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>Przesyłanie ekranu</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Zakończ</translation>
+        <source>Connect_to</source>
+        <translation>Połączono z:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>Pełny ekran</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>Skrót</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>Rozłącz</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>Gotowe do udostępniania</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>Udostępnij ekran</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>Źródło: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>Łączenie…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>Udostępnianie</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Łączenie...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>Upłynął limit czasu połączenia!</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>Najpierw zatrzymaj DE Derivo!</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>Prośba o udostępnienie ekranu</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>Wstrzymano</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>Wynik prośby</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>Prośba została odrzucona!</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>Upłynął limit czasu prośby!</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>Zaproszenie do udostępnienia ekranu</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 zaprasza cię do udostępnienia ekranu</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>Prośba o DE Derivo</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>Oczekiwanie na zgodę…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>Uprawnienie</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Odbiornik wyłączył tę funkcję!</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>Zasoby kodowania sprzętowego odbiornika są zajęte. Uruchom DE Derivo ponownie!</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>Ładowanie...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Odbiornik wyłączył tę funkcję!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Połącz</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Histórico de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Lista de dispositivos</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>A entrada não pode ficar vazia!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Digite o IP ou o código PIN para conectar</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Histórico de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Certifique-se de conectar-se à mesma rede do receptor</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Guia de transmissão</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>A entrada não pode ficar vazia!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Digite o IP ou o código PIN para conectar</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>Aguardando a liberação da porta...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Conectando...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Verificando atualizações...</translation>
     </message>
 </context>
 <context>
@@ -83,6 +144,47 @@
     <message>
         <source>input password</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Recusar</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>Aceitar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Nenhum dispositivo encontrado</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -136,6 +238,36 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Selecione uma janela de aplicativo</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Tela inteira</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Tela estendida</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Voltar</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Compartilhar janela do aplicativo</translation>
     </message>
 </context>
 <context>
@@ -199,16 +331,141 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>Transmissão de tela</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Sair</translation>
+        <source>Connect_to</source>
+        <translation>Conectado a:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>Tela cheia</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>Atalho</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>Desconectar</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>Pronto para compartilhar</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>Compartilhar tela</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>Fonte: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>Conectando…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>Compartilhando</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Conectando...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>Tempo de conexão esgotado!</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>Pare o DE Derivo primeiro!</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>Solicitação para compartilhar a tela</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>Pausado</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>Resultado da solicitação</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>A solicitação foi recusada!</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>A solicitação expirou!</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>Convite para compartilhar a tela</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 está convidando você para compartilhar a tela</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>Solicitação de DE Derivo</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>Aguardando permissão…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>Permissão</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>O receptor desativou este recurso!</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>Os recursos de codificação por hardware do receptor estão ocupados. Inicie o DE Derivo novamente!</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>Carregando...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>O receptor desativou este recurso!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Conectar</translation>
     </message>
 </context>
 <context>

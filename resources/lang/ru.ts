@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>История устройств</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Список устройств</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле ввода не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Введите IP или PIN-код для подключения</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>История устройств</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Подключитесь к той же сети, что и приёмник</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Руководство по трансляции</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле ввода не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Введите IP или PIN-код для подключения</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>Ожидание освобождения порта...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Подключение...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Проверка обновлений...</translation>
     </message>
 </context>
 <context>
@@ -83,6 +144,47 @@
     <message>
         <source>input password</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Отклонить</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>Принять</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Устройства не найдены</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -136,6 +238,36 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Выберите окно приложения</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Весь экран</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Расширенный экран</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Транслировать окно приложения</translation>
     </message>
 </context>
 <context>
@@ -199,16 +331,141 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>Трансляция экрана</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Выход</translation>
+        <source>Connect_to</source>
+        <translation>Подключено к:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>Полный экран</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>Ярлык</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>Отключить</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>Готово к показу</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>Показать экран</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>Источник: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>Подключение…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>Идёт показ</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Подключение...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>Время подключения истекло!</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>Сначала остановите DE Derivo!</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>Запрос на показ экрана</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>Приостановлено</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>Результат запроса</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>Запрос отклонён!</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>Время ожидания запроса истекло!</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>Приглашение показать экран</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 приглашает вас показать экран</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>Запрос DE Derivo</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>Ожидание разрешения…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>Разрешение</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Приёмник отключил эту функцию!</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>Аппаратные ресурсы кодирования приёмника заняты. Запустите DE Derivo снова!</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>Загрузка...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Приёмник отключил эту функцию!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Подключить</translation>
     </message>
 </context>
 <context>

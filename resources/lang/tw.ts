@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>歷史裝置清單</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>裝置清單</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>輸入不能為空！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>輸入IP或PIN碼連線</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>歷史裝置清單</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>請確保與接收端連線同一網路</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>投影指南</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>輸入不能為空！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>輸入IP或PIN碼連線</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>正在等待連接埠釋放...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>連線中...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>正在檢查更新...</translation>
     </message>
 </context>
 <context>
@@ -83,6 +144,47 @@
     <message>
         <source>input password</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>拒絕</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>接受</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>未發現裝置</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -136,6 +238,36 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>請選擇應用程式視窗</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>整個螢幕</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>延伸螢幕</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>分享應用程式視窗</translation>
     </message>
 </context>
 <context>
@@ -199,16 +331,141 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>螢幕投射</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>結束</translation>
+        <source>Connect_to</source>
+        <translation>已連線到：</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>全螢幕</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>捷徑</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>中斷連線</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>準備分享</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>分享螢幕</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>來源：</translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>連線中…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>分享中</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>連線中...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>連線逾時！</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>請先停止 DE Derivo！</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>分享螢幕請求</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>已暫停</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>請求結果</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>請求已被拒絕！</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>請求逾時！</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>分享螢幕邀請</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 邀請您分享螢幕</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>DE Derivo 請求</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>正在等待許可…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>權限</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>接收端已停用此功能！</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>接收端的硬體編碼資源已被佔用，請重新啟動 DE Derivo！</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>載入中...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>接收端已停用此功能！</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>連線</translation>
     </message>
 </context>
 <context>

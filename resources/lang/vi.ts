@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Danh sách thiết bị đã dùng</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Danh sách thiết bị</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Không được để trống!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Nhập IP hoặc mã PIN để kết nối</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Danh sách thiết bị đã dùng</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Hãy kết nối cùng mạng với thiết bị nhận</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Hướng dẫn trình chiếu</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Không được để trống!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Nhập IP hoặc mã PIN để kết nối</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>Đang chờ giải phóng cổng...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Đang kết nối...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>Đang kiểm tra cập nhật...</translation>
     </message>
 </context>
 <context>
@@ -83,6 +144,47 @@
     <message>
         <source>input password</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>Từ chối</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>Chấp nhận</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Không tìm thấy thiết bị</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -136,6 +238,36 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>Vui lòng chọn một cửa sổ ứng dụng</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>Toàn màn hình</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>Màn hình mở rộng</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>Quay lại</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>Chia sẻ cửa sổ ứng dụng</translation>
     </message>
 </context>
 <context>
@@ -199,16 +331,141 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>Truyền màn hình</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>Thoát</translation>
+        <source>Connect_to</source>
+        <translation>Đã kết nối với:</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>Toàn màn hình</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>Lối tắt</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>Ngắt kết nối</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>Sẵn sàng chia sẻ</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>Chia sẻ màn hình</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>Nguồn: </translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>Đang kết nối…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>Đang chia sẻ</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>Đang kết nối...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>Kết nối quá thời gian chờ!</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>Vui lòng dừng DE Derivo trước!</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>Yêu cầu chia sẻ màn hình</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>Đã tạm dừng</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>Kết quả yêu cầu</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>Yêu cầu đã bị từ chối!</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>Yêu cầu đã hết thời gian chờ!</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>Lời mời chia sẻ màn hình</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 mời bạn chia sẻ màn hình</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>Yêu cầu DE Derivo</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>Đang chờ cho phép…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>Quyền</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Đầu thu đã tắt tính năng này!</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>Tài nguyên mã hóa phần cứng của bộ thu đang bận. Vui lòng khởi động lại DE Derivo!</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>Đang tải...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Đầu thu đã tắt tính năng này!</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Kết nối</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>历史设备列表</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>设备列表</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>输入不能为空！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>输入IP或PIN码连接</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>历史设备列表</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>请确保与接收端连接同一网络</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>投屏指南</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>输入不能为空！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>输入IP或PIN码连接</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -36,6 +78,25 @@
     <message>
         <source>check portting</source>
         <translation>正在等待端口释放...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogLoading</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>正在连接...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Checking</source>
+        <translation>正在检查更新...</translation>
     </message>
 </context>
 <context>
@@ -83,6 +144,47 @@
     <message>
         <source>input password</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DialogPublic</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Deny</source>
+        <translation>拒绝</translation>
+    </message>
+    <message>
+        <source>Accpet</source>
+        <translation>接受</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>未发现设备</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -136,6 +238,36 @@
     <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>StartMirror</name>
+    <message>
+        <source>str_chose_window_hint</source>
+        <translation>请选择应用窗口</translation>
+    </message>
+    <message>
+        <source>str_screen_mirror</source>
+        <translation>整个屏幕</translation>
+    </message>
+    <message>
+        <source>str_expand_screen</source>
+        <translation>扩展屏幕</translation>
+    </message>
+    <message>
+        <source>str_return</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>str_mirror_start</source>
+        <translation>共享应用窗口</translation>
     </message>
 </context>
 <context>
@@ -199,16 +331,141 @@
 <context>
     <name>VexoraClientMain</name>
     <message>
-        <source>Tavelo</source>
+        <source>MainWindow</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Screen casting</source>
-        <translation>屏幕投射</translation>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Quit</source>
-        <translation>退出</translation>
+        <source>Connect_to</source>
+        <translation>已连接到：</translation>
+    </message>
+    <message>
+        <source>fullscreen</source>
+        <translation>全屏</translation>
+    </message>
+    <message>
+        <source>shortcut</source>
+        <translation>快捷方式</translation>
+    </message>
+    <message>
+        <source>dirsconnect</source>
+        <translation>断开连接</translation>
+    </message>
+    <message>
+        <source>connected</source>
+        <translation>准备共享</translation>
+    </message>
+    <message>
+        <source>share</source>
+        <translation>共享屏幕</translation>
+    </message>
+    <message>
+        <source>tv_mirror</source>
+        <translation>DE Derivo</translation>
+    </message>
+    <message>
+        <source>source</source>
+        <translation>来源：</translation>
+    </message>
+    <message>
+        <source>str_loading</source>
+        <translation>连接中…</translation>
+    </message>
+    <message>
+        <source>casting</source>
+        <translation>共享中</translation>
+    </message>
+    <message>
+        <source>Connectting</source>
+        <translation>正在连接...</translation>
+    </message>
+    <message>
+        <source>connect time out!!</source>
+        <translation>连接超时！</translation>
+    </message>
+    <message>
+        <source>Please stop DE Derivo first!</source>
+        <translation>请先停止 DE Derivo！</translation>
+    </message>
+    <message>
+        <source>request cast</source>
+        <translation>共享屏幕请求</translation>
+    </message>
+    <message>
+        <source>has stop mirror</source>
+        <translation>已暂停</translation>
+    </message>
+    <message>
+        <source>cast result</source>
+        <translation>请求结果</translation>
+    </message>
+    <message>
+        <source>Request is refused!</source>
+        <translation>请求已被拒绝！</translation>
+    </message>
+    <message>
+        <source>Request timeout!</source>
+        <translation>请求超时！</translation>
+    </message>
+    <message>
+        <source>invite cast</source>
+        <translation>共享屏幕邀请</translation>
+    </message>
+    <message>
+        <source>%1,invite cast</source>
+        <translation>%1 邀请您共享屏幕</translation>
+    </message>
+    <message>
+        <source>request mirror</source>
+        <translation>DE Derivo 请求</translation>
+    </message>
+    <message>
+        <source>Waiting for cast permission...</source>
+        <translation>正在等待许可…</translation>
+    </message>
+    <message>
+        <source>quanxian</source>
+        <translation>权限</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>接收端已禁用此功能！</translation>
+    </message>
+    <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>接收端的硬件编码资源已被占用，请重新启动 DE Derivo！</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>加载中...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>接收端已禁用此功能！</translation>
+    </message>
+</context>
+<context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>连接</translation>
     </message>
 </context>
 <context>

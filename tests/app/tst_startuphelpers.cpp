@@ -18,6 +18,9 @@
 #include "tests/support/testenv.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QImageReader>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QUrlQuery>
@@ -221,27 +224,28 @@ private slots:
     void loadTranslator_data()
     {
         QTest::addColumn<QByteArray>("locale");
-        QTest::addColumn<QString>("quit");
-        QTest::newRow("en") << QByteArray("en_US.UTF-8") << "Quit";
-        QTest::newRow("zh") << QByteArray("zh_CN.UTF-8") << QString::fromUtf8("退出");
-        QTest::newRow("tw") << QByteArray("zh_TW.UTF-8") << QString::fromUtf8("結束");
-        QTest::newRow("ja") << QByteArray("ja_JP.UTF-8") << QString::fromUtf8("終了");
-        QTest::newRow("es") << QByteArray("es_MX.UTF-8") << "Salir";
-        QTest::newRow("pt") << QByteArray("pt_BR.UTF-8") << "Sair";
-        QTest::newRow("ru") << QByteArray("ru_RU.UTF-8") << QString::fromUtf8("Выход");
-        QTest::newRow("pl") << QByteArray("pl_PL.UTF-8") << QString::fromUtf8("Zakończ");
-        QTest::newRow("vi") << QByteArray("vi_VN.UTF-8") << QString::fromUtf8("Thoát");
-        QTest::newRow("fallback de") << QByteArray("de_DE.UTF-8") << "Quit";
-        QTest::newRow("fallback pt_PT") << QByteArray("pt_PT.UTF-8") << "Quit";
+        QTest::addColumn<QString>("disconnect");
+        QTest::newRow("en") << QByteArray("en_US.UTF-8") << "Disconnect";
+        QTest::newRow("zh") << QByteArray("zh_CN.UTF-8") << QString::fromUtf8("断开连接");
+        QTest::newRow("tw") << QByteArray("zh_TW.UTF-8") << QString::fromUtf8("中斷連線");
+        QTest::newRow("ja") << QByteArray("ja_JP.UTF-8") << QString::fromUtf8("切断");
+        QTest::newRow("es") << QByteArray("es_MX.UTF-8") << "Desconectar";
+        QTest::newRow("pt") << QByteArray("pt_BR.UTF-8") << "Desconectar";
+        QTest::newRow("ru") << QByteArray("ru_RU.UTF-8") << QString::fromUtf8("Отключить");
+        QTest::newRow("pl") << QByteArray("pl_PL.UTF-8") << QString::fromUtf8("Rozłącz");
+        QTest::newRow("vi") << QByteArray("vi_VN.UTF-8") << QString::fromUtf8("Ngắt kết nối");
+        QTest::newRow("fallback de") << QByteArray("de_DE.UTF-8") << "Disconnect";
+        QTest::newRow("fallback pt_PT") << QByteArray("pt_PT.UTF-8") << "Disconnect";
     }
     void loadTranslator()
     {
         QFETCH(QByteArray, locale);
-        QFETCH(QString, quit);
+        QFETCH(QString, disconnect);
         EnvGuard language("LANGUAGE", {}), all("LC_ALL", locale);
         QVERIFY(::loadTranslator());
-        QCOMPARE(QCoreApplication::translate("VexoraClientMain", "Quit"), quit);
-        QVERIFY(QCoreApplication::translate("VexoraClientMain", "Screen casting") != QString() );
+        // The window's texts are ids; every catalogue, English too, reads them.
+        QCOMPARE(QCoreApplication::translate("VexoraClientMain", "dirsconnect"), disconnect);
+        QCOMPARE(QCoreApplication::translate("VexoraClientMain", "MainWindow"), QStringLiteral("Tavelo"));
     }
 
     // The nine catalogues hold the same messages and translate every one of
@@ -280,12 +284,49 @@ private slots:
         }
     }
 
+    // Every picture a form, a style sheet or the code names is in the
+    // bundle (a missing one leaves a button blank), and the animations move.
+    void picturesNamedInTheSourcesAreInTheBundle()
+    {
+        // The picker's two choice logos are named by a configuration of the
+        // picker that is never shown; no picture exists for them.
+        const QStringList neverShown{QString::fromUtf8(":/res/切图/镜像icon.png"),
+                                     QString::fromUtf8(":/res/切图/扩展屏幕icon.png")};
+        static const QRegularExpression named(QStringLiteral(":/res/[^\"')\\s%<>]+\\.(png|gif)"));
+        QStringList missing;
+        int found = 0;
+        QDirIterator it(testenv::sourceDir(), {"*.cpp", "*.h", "*.ui", "*.css"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(testenv::sourceDir()).relativeFilePath(path);
+            if (relative.startsWith(QLatin1String("tests/")) || relative.startsWith(QLatin1String("build")))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            for (auto match = named.globalMatch(text); match.hasNext();) {
+                const QString picture = match.next().captured();
+                ++found;
+                if (!QFile::exists(picture) && !neverShown.contains(picture))
+                    missing << relative + QStringLiteral(": ") + picture;
+            }
+        }
+        QVERIFY(found > 40);
+        missing.removeDuplicates();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+        for (const char *animation : {":/res/ui/main_finding.gif", ":/res/loader.gif"}) {
+            QImageReader reader(QString::fromLatin1(animation));
+            QVERIFY2(reader.canRead() && reader.imageCount() > 1, animation);
+        }
+    }
+
     void mainWindowPosition_data()
     {
         QTest::addColumn<QRect>("screen");
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QPoint>("position");
-        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QSize(904, 600) << QPoint(507, 314);
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << QSize(880, 800) << QPoint(519, 214);
         QTest::newRow("1366x768") << QRect(0, 0, 1366, 768) << QSize(904, 620) << QPoint(230, 148);
         // Integer division rounds toward zero, also for a window larger than the screen.
         QTest::newRow("too large") << QRect(0, 0, 800, 600) << QSize(904, 900) << QPoint(-52, -75);

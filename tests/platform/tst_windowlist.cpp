@@ -8,10 +8,9 @@
 #include "platform/windowlist.h"
 #include "platform/windowraise.h"
 #include "tests/support/testenv.h"
+#include "tests/support/windowmanager.h"
 #include "tests/support/xserverprocess.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <X11/Xatom.h>
@@ -44,7 +43,7 @@ private:
     testenv::PrivateXvfb xvfb;
     QByteArray savedDisplay;
     Display *dpy = nullptr;
-    QProcess openbox;
+    testenv::PrivateWindowManager openbox;
 
     Window makeWindow(const QRect &geom, unsigned long rgb, bool map = true, bool overrideRedirect = false)
     {
@@ -76,19 +75,6 @@ private:
         XSync(dpy, False);
     }
 
-    // Whether openbox manages new windows yet. It takes the screen first and
-    // finishes starting after that, and a window mapped in between can be
-    // lost; so a probe window is mapped again until openbox lists it.
-    bool windowManagerManages(Window probe)
-    {
-        if (plat::topLevelWindows().contains(WindowHandle(probe)))
-            return true;
-        XUnmapWindow(dpy, probe);
-        XMapWindow(dpy, probe);
-        XSync(dpy, False);
-        return false;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -100,13 +86,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (openbox.state() != QProcess::NotRunning) {
-            openbox.terminate();
-            if (!openbox.waitForFinished(10000)) {
-                openbox.kill();
-                openbox.waitForFinished(5000);
-            }
-        }
+        openbox.stop();
         if (dpy)
             XCloseDisplay(dpy);
         plat::closeThreadConnection();
@@ -226,18 +206,7 @@ private slots:
 
     void underOpenbox()
     {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (program.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("openbox is not installed (tools/install-deps)");
-            QSKIP("openbox is not installed");
-        }
-        openbox.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        openbox.start(program, {QStringLiteral("--sm-disable")});
-        QVERIFY(openbox.waitForStarted(10000));
-        const Window probe = makeWindow(QRect(0, 0, 20, 20), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(windowManagerManages(probe), 20000);
-        XDestroyWindow(dpy, probe);
+        START_PRIVATE_WINDOW_MANAGER(openbox, xvfb);
 
         const Window red = makeWindow(QRect(100, 100, 300, 200), 0xff0000);
         const Window green = makeWindow(QRect(150, 150, 300, 200), 0x00ff00);

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "connect/messenger.h"
+#include "dialogs/dialogpublic.h"
+#include "mainwindow/vexoraclientmain.h"
+#include "preview/desktop_preview_control.h"
+
+#include <QStackedWidget>
+#include <QTimer>
+
+class desktop_rtsp;
+
+// Reaches the window's connection state, which the tests set up the way
+// connecting to a receiver leaves it, and the parts a person sees only on
+// screen (dialogs, timers). Header-only; each window test program uses it.
+class MainWindowProbe {
+public:
+    explicit MainWindowProbe(VexoraClientMain &window) : w(window) {}
+
+    // As after connecting to a receiver: isPro receivers get the control
+    // channel (owned by the window from here on).
+    void connectTo(const QString &ip, const QString &name, bool isPro, Messenger *messenger = nullptr)
+    {
+        w.mServerInfo.ip = ip;
+        w.mServerInfo.name = name;
+        w.mIsKelvadonPro = isPro;
+        w.mMessenger = messenger;
+    }
+    void setCastMode(int mode) { w.mCastMode = mode; }
+    void setMirrorMode(int mode) { w.mMirrorMode = mode; }
+    void setPreview(desktop_preview_control *preview) { w.mPreviewControl = preview; }
+    void setPage(int page) { w.setPage(page); }
+
+    void status(int state) { w.updateLayoutStatus(state); }
+    void startMirror() { w.startMirror(); }
+    void stopMirror() { w.stopMirror(true); }
+    desktop_rtsp *session() const { return w.mHandleshake; }
+    Messenger *messenger() const { return w.mMessenger; }
+    int requestKind() const { return w.mRequestKind; }
+
+    DialogPublic *requestDialog() const { return w.mRequestDialog.get(); }
+    DialogPublic *inviteDialog() const { return w.mInviteDialog.get(); }
+    DialogPublic *messageDialog() const { return w.mMessageDialog.get(); }
+    QTimer *requestTimer() const { return w.mRequestTimer; }
+    QTimer *inviteTimer() const { return w.mInviteTimer; }
+
+private:
+    VexoraClientMain &w;
+};
+
+// A preview that only records what the window asked of it.
+class RecordingPreview : public desktop_preview_control {
+public:
+    void startPreview(const QString &receiverIp, const QString &, bool) override
+    {
+        calls << QStringLiteral("startPreview ") + receiverIp;
+        previewing = true;
+    }
+    void setTouchAllowed(bool allowed) override
+    {
+        calls << QStringLiteral("setTouchAllowed %1").arg(allowed ? "true" : "false");
+    }
+    void setRotation(int degrees) override { calls << QStringLiteral("setRotation %1").arg(degrees); }
+    void resetServerRotation(int) override {}
+    void stopPreview() override
+    {
+        calls << QStringLiteral("stopPreview");
+        previewing = false;
+    }
+    void setMainWindow(QWidget *) override {}
+    bool isPreviewing() override { return previewing; }
+    void enforceTouchPermission() override { calls << QStringLiteral("enforceTouchPermission"); }
+    void showNormal() override { calls << QStringLiteral("showNormal"); }
+    quint64 nativeWindowId() override { return 0; }
+
+    QStringList calls;
+    bool previewing = false;
+};
