@@ -68,8 +68,7 @@ void desktop_mouse::stopSendMouse()
     QMutexLocker lock(&m_mutex);
     if (!m_running)
         return;
-    stopLoopAndWait(m_stop);
-    m_running = 0;
+    stopLoopAndWait(m_stop, m_running);
 }
 
 void desktop_mouse::pauseSendMouse(bool flag)
@@ -207,5 +206,6 @@ void desktop_mouse::doWork()
     }
     if (plat::tickCountMs() - start < 100)
         QThread::msleep(50);
+    m_running = 0;
     m_stop = 0;
 }

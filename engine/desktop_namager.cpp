@@ -123,8 +123,9 @@ void desktop_namager::stopMirror()
     // Releases a capture that waits for a virtual-monitor frame.
     if (virtualMonitorHandle())
         destroyVirtualMonitor();
-    while (m_stop)
-        QThread::msleep(20);
+    // The loop may have ended by itself (no connection, a failed send) just
+    // after running was seen: then nobody clears the stop raised here.
+    stopLoopAndWait(m_stop, m_running);
 }
 
 bool desktop_namager::isDXGIAvailable()

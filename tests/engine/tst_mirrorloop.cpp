@@ -25,7 +25,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
 
 using testenv::XPainter;
 
@@ -305,6 +308,31 @@ private slots:
         testenv::processEventsUntil([&] { return loop.errorCode() != 0; }, 5000);
         QCOMPARE(loop.errorCode(), int(desktop_namager::ErrorNoDataConnection));
         loop.stopMirror();
+        QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "video"}}).value("ok").toBool());
+    }
+
+    // Without a receiver the loop ends by itself about 40 ms after it
+    // starts; a stop from another thread at any moment around that end must
+    // return (a stop raised just after the loop cleared it was never
+    // answered). A watchdog turns a hang into a failure.
+    void stopRacesTheLoopsOwnEnd()
+    {
+        QVERIFY(sim.command({{"cmd", "stop_service"}, {"service", "video"}}).value("ok").toBool());
+        auto rounds = [] {
+            for (int i = 0; i < 30; ++i) {
+                desktop_namager loop(QStringLiteral("127.0.0.2"));
+                loop.startMirror();
+                std::thread stopper([&loop, i] {
+                    std::this_thread::sleep_for(std::chrono::microseconds(30000 + i * 700));
+                    loop.stopMirror();
+                });
+                stopper.join();
+                loop.stopMirror();
+            }
+        };
+        std::future<void> done = std::async(std::launch::async, rounds);
+        if (done.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+            qFatal("a stop of the mirroring loop never returned");
         QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "video"}}).value("ok").toBool());
     }
 
