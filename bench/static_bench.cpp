@@ -15,6 +15,7 @@
 // window (none once it has settled on the still screen). The last line is
 // "idle_core_pct=<ours> ratio=<ours/ffmpeg>". Aim: at most 5 % of a core.
 
+#include "bench/spawn.h"
 #include "core/datafolder.h"
 #include "core/socketporttool.h"
 #include "engine/desktop_rtsp.h"
@@ -43,11 +44,8 @@
 #include <vector>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -154,16 +152,12 @@ void paintSlide(testenv::XPainter &x)
 double ffmpegCorePercent(int seconds)
 {
     const QByteArray display = qgetenv("DISPLAY");
-    std::vector<QByteArray> args = {"ffmpeg", "-hide_banner", "-loglevel", "fatal", "-nostdin",
+    const std::vector<QByteArray> args = {"ffmpeg", "-hide_banner", "-loglevel", "fatal", "-nostdin",
                                     "-f", "x11grab", "-framerate", "20", "-video_size", "1920x1080",
                                     "-i", display, "-c:v", "libx264", "-preset", "superfast",
                                     "-tune", "zerolatency", "-pix_fmt", "yuv420p", "-f", "null", "-"};
-    std::vector<char *> argv;
-    for (QByteArray &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
+    const pid_t pid = bench::spawnProgram(args);
+    if (pid == 0)
         return -1;
     const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
     wait(WarmUpSeconds * 1000);
