@@ -1,0 +1,210 @@
+// The local control API's whole road against the receiver simulator, as a
+// local program drives it: the receiver list from discovery, connecting by
+// address (a receiver with a password) and by 8-letter code, the password
+// check, a cast the simulator decodes, the volume, pause and resume, and
+// the stop. Runs the API in this process, on an X server and a sound server
+// of the test's own.
+
+#include "api/apicontroller.h"
+#include "api/devicesmanager.h"
+#include "api/localapi.h"
+#include "api/vexoratcpserver.h"
+#include "core/datafolder.h"
+#include "engine/castingsettings.h"
+#include "tests/support/eventwait.h"
+#include "tests/support/privatedatafolder.h"
+#include "tests/support/privatepulse.h"
+#include "tests/support/receiversim.h"
+#include "tests/support/testenv.h"
+#include "tests/support/xpainter.h"
+#include "tests/support/xserverprocess.h"
+
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWait = 15000;
+
+// A local program on one connection of the API.
+class ApiClient {
+public:
+    bool open(int port)
+    {
+        m_socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        return m_socket.waitForConnected(kWait);
+    }
+
+    void send(const QJsonObject &line)
+    {
+        m_socket.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+        m_socket.flush();
+    }
+
+    // The next reply of that kind; the replies of other kinds before it are
+    // kept in the order they came.
+    QJsonObject reply(const QString &kind, int timeoutMs = kWait)
+    {
+        QJsonObject found;
+        testenv::processEventsUntil(
+            [&] {
+                m_pending += m_socket.readAll();
+                int end;
+                while ((end = m_pending.indexOf('\n')) >= 0) {
+                    const QJsonObject object = QJsonDocument::fromJson(m_pending.left(end)).object();
+                    m_pending.remove(0, end + 1);
+                    if (object.contains(kind)) {
+                        found = object;
+                        return true;
+                    }
+                    m_others.append(object);
+                }
+                return false;
+            },
+            timeoutMs);
+        return found;
+    }
+
+    QJsonObject ask(const QJsonObject &line, const QString &kind, int timeoutMs = kWait)
+    {
+        send(line);
+        return reply(kind, timeoutMs);
+    }
+
+    QList<QJsonObject> m_others;
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_pending;
+};
+
+} // namespace
+
+class TestApiE2E : public QObject {
+    Q_OBJECT
+
+    testenv::PrivateXvfb xvfb;
+    testenv::PrivatePulse pulse;
+    testenv::PrivateDataFolder data;
+    testenv::ReceiverSim sim;
+    std::unique_ptr<testenv::XPainter> painter;
+    std::unique_ptr<LocalApi> api;
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_PRIVATE_NETWORK();
+        START_PRIVATE_DISPLAY(xvfb);
+        QString why;
+        if (!pulse.start(&why))
+            QSKIP(qPrintable(why));
+        QVERIFY(pulse.keepAwake(QStringLiteral("speakers")));
+        QVERIFY(data.install());
+        QDir::setCurrent(QDir::tempPath()); // no "Vexora.ini" in the working directory
+        painter = std::make_unique<testenv::XPainter>();
+        QVERIFY(painter->isOpen());
+        painter->paintRoot(3);
+        // The receiver demands a password; its ports move out of the way of
+        // the client's own mirror receiver, so connecting must fetch them.
+        QVERIFY2(sim.start({}, {"--password", "TAV123", "--receiver-name", "Sim Box", "--move-ports",
+                                "51040=6040,51030=6030"}),
+                 qPrintable(sim.errorString()));
+
+        api = std::make_unique<LocalApi>();
+        QVERIFY(api->start(0));
+        // Nothing else discovers in this process.
+        DevicesManager::instance()->startDiscovery();
+        // The controller asks for the virtual cable; this sound server has none.
+        saveVirtualAudioEnable(0);
+    }
+
+    void cleanupTestCase()
+    {
+        api.reset();
+        sim.stop();
+    }
+
+    void throughTheApi()
+    {
+        ApiClient client;
+        QVERIFY(client.open(api->port()));
+
+        // The simulator's identity shows up in the list.
+        QJsonObject list;
+        QVERIFY(testenv::processEventsUntil(
+            [&] {
+                list = client.ask({{"getDeviceList", 1}}, "replyGetDeviceList");
+                return list.value("length").toInt() == 1;
+            },
+            kWait));
+        QCOMPARE(list.value("data").toArray().first().toObject(),
+                 (QJsonObject{{"ip", "127.0.0.2"}, {"name", "Sim Box"}}));
+
+        // By address: connected, and the receiver wants a password.
+        QCOMPARE(client.ask({{"connectDevice", 1}, {"IP", "127.0.0.2"}}, "replyConnectDevice"),
+                 (QJsonObject{{"replyConnectDevice", "N"}, {"result", 2}, {"name", "Sim Box"}}));
+
+        // By 8-letter code, typed in lower case and sent so.
+        const QString code = sim.identity().value("code8").toString().toLower();
+        int mark = sim.mark();
+        QCOMPARE(client.ask({{"connectDevice", 1}, {"IP", code}}, "replyConnectDevice"),
+                 (QJsonObject{{"replyConnectDevice", "N"}, {"result", 1}, {"IP", "127.0.0.2"}, {"name", "Sim Box"}}));
+        const QJsonObject check =
+            sim.waitEvent({{"service", "command"}, {"event", "request"}, {"command", "CHECKPASSWORD"}}, 5000, mark);
+        QCOMPARE(check.value("args").toArray().first().toString(), code);
+
+        // The password check.
+        QCOMPARE(client.ask({{"checkPassword", 1}, {"IP", "127.0.0.2"}, {"password", "wrong"}}, "replyCheckPassword")
+                     .value("result"),
+                 QJsonValue(0));
+        QCOMPARE(client.ask({{"checkPassword", 1}, {"IP", "127.0.0.2"}, {"password", "TAV123"}}, "replyCheckPassword")
+                     .value("result"),
+                 QJsonValue(1));
+
+        // A cast the simulator decodes.
+        mark = sim.mark();
+        QCOMPARE(client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}, {"touchAble", false}},
+                            "replyStartShareScreen")
+                     .value("result"),
+                 QJsonValue(1));
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QJsonObject state = client.ask({{"getShareScreenState", 1}}, "replyShareScreenState");
+        QCOMPARE(state.value("sharing"), QJsonValue(true));
+        QCOMPARE(state.value("touchAble"), QJsonValue(false));
+
+        QCOMPARE(client.ask({{"setShareScreenVolume", 1}, {"volume", 30}}, "replyShareScreenVolume").value("result"),
+                 QJsonValue(1));
+        QCOMPARE(readVolume(), 30);
+        QCOMPARE(client.ask({{"pauseShareScreen", 1}}, "replyPauseShareScreen").value("result"), QJsonValue(1));
+        QCOMPARE(client.ask({{"resumeShareScreen", 1}}, "replyResumeShareScreen").value("result"), QJsonValue(1));
+
+        // The stop ends the session with TEARDOWN.
+        mark = sim.mark();
+        QCOMPARE(client.ask({{"stopShareScreen", 1}}, "replyStopShareScreen").value("result"), QJsonValue(1));
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 5000, mark).isEmpty());
+        state = client.ask({{"getShareScreenState", 1}}, "replyShareScreenState");
+        QCOMPARE(state.value("sharing"), QJsonValue(false));
+        QCOMPARE(state.value("volume"), QJsonValue(30));
+        QVERIFY(sim.violationsExceptCutPayload().isEmpty());
+    }
+
+    // A connection that ends takes its thread with it.
+    void connectionThreadsEnd()
+    {
+        {
+            ApiClient first, second;
+            QVERIFY(first.open(api->port()));
+            QVERIFY(second.open(api->port()));
+            QVERIFY(!first.ask({{"getClientName", 1}}, "replyGetClientName").isEmpty());
+            QVERIFY(!second.ask({{"getClientName", 1}}, "replyGetClientName").isEmpty());
+        }
+        QVERIFY(testenv::processEventsUntil([&] { return api->server()->handlerCount() == 0; }, kWait));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiE2E)
+#include "tst_api_e2e.moc"
