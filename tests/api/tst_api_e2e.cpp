@@ -11,6 +11,7 @@
 #include "api/vexoratcpserver.h"
 #include "core/datafolder.h"
 #include "engine/castingsettings.h"
+#include "platform/screen.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/privatepulse.h"
@@ -126,6 +127,10 @@ private slots:
     {
         api.reset();
         sim.stop();
+        painter.reset();
+        // The extended-screen checks opened this thread's X connection; it
+        // goes before the test's X server does.
+        plat::closeThreadConnection();
     }
 
     void throughTheApi()
