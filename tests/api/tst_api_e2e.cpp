@@ -197,6 +197,53 @@ private slots:
         QVERIFY(sim.violationsExceptCutPayload().isEmpty());
     }
 
+    // The control channel: the answer to a command goes to the program that
+    // asked; what the receiver reports unasked goes to every program.
+    void controlChannel()
+    {
+        ApiClient asker, observer;
+        QVERIFY(asker.open(api->port()));
+        QVERIFY(observer.open(api->port()));
+        QVERIFY(!observer.ask({{"getClientName", 1}}, "replyGetClientName").isEmpty());
+
+        const int mark = sim.mark();
+        QCOMPARE(asker.ask({{"startControlServer", 1}, {"IP", "127.0.0.2"}}, "replyStartControlServer")
+                     .value("result"),
+                 QJsonValue(1));
+        QCOMPARE(asker.reply("replyControlServerState").value("state"), QJsonValue(0));
+        QCOMPARE(observer.reply("replyControlServerState").value("state"), QJsonValue(0));
+
+        // Maximum cast screens: the first report is only stored, a change is
+        // a notice for everyone.
+        QVERIFY(sim.command({{"cmd", "push"}, {"service", "json"}, {"message", QJsonObject{{"multiScreen", 2}}}})
+                    .value("ok")
+                    .toBool());
+        QVERIFY(sim.command({{"cmd", "push"}, {"service", "json"}, {"message", QJsonObject{{"multiScreen", 3}}}})
+                    .value("ok")
+                    .toBool());
+        const QJsonObject notice = observer.reply("replyControlServerState");
+        QCOMPARE(notice.value("state"), QJsonValue(2));
+        QCOMPARE(notice.value("maxCastScreen"), QJsonValue(3));
+        QCOMPARE(asker.reply("replyControlServerState").value("state"), QJsonValue(2));
+
+        // Any type but 8 asks for a cast (7); the receiver's answer goes to
+        // the asker only.
+        QCOMPARE(asker.ask({{"controlServerRequestCast", 1}, {"type", 9}}, "replyControlServerRequestCast")
+                     .value("result"),
+                 QJsonValue(1));
+        QCOMPARE(sim.waitEvent({{"service", "json"}, {"event", "cast_request"}}, 5000, mark).value("kind"),
+                 QJsonValue(7));
+
+        QCOMPARE(asker.ask({{"stopControlServer", 1}}, "replyStopControlServer").value("result"), QJsonValue(1));
+        // The observer saw none of the asker's answers.
+        QVERIFY(!observer.ask({{"getClientName", 1}}, "replyGetClientName").isEmpty());
+        for (const QJsonObject &other : observer.m_others) {
+            QVERIFY2(!other.contains("replyStartControlServer") && !other.contains("replyControlServerRequestCast")
+                         && !other.contains("replyStopControlServer"),
+                     QJsonDocument(other).toJson().constData());
+        }
+    }
+
     // A connection that ends takes its thread with it.
     void connectionThreadsEnd()
     {
