@@ -197,6 +197,35 @@ private slots:
         QVERIFY(sim.violationsExceptCutPayload().isEmpty());
     }
 
+    // A lost cast connection: retried when the receiver did not end the
+    // cast, reported as ended (3) when it had sent "STOP_MIRROR" first.
+    void castConnectionLost()
+    {
+        ApiClient client;
+        QVERIFY(client.open(api->port()));
+        int mark = sim.mark();
+        QCOMPARE(client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}}, "replyStartShareScreen").value("result"),
+                 QJsonValue(1));
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+
+        // Dropped by the network: a new session after the second's wait.
+        mark = sim.mark();
+        QVERIFY(sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QCOMPARE(client.ask({{"getShareScreenState", 1}}, "replyShareScreenState").value("sharing"), QJsonValue(true));
+
+        // Ended by the receiver.
+        QVERIFY(testenv::processEventsUntil(
+            [&] {
+                return sim.command({{"cmd", "push"}, {"service", "mirror_state"}}).value("ok").toBool();
+            },
+            kWait));
+        QVERIFY(sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
+        QCOMPARE(client.reply("replyStartShareScreen").value("result"), QJsonValue(3));
+        QCOMPARE(client.ask({{"getShareScreenState", 1}}, "replyShareScreenState").value("sharing"), QJsonValue(false));
+        QVERIFY(sim.violationsExceptCutPayload().isEmpty());
+    }
+
     // The control channel: the answer to a command goes to the program that
     // asked; what the receiver reports unasked goes to every program.
     void controlChannel()
