@@ -729,6 +729,34 @@ void ApiController::updateControlState(int state)
     }
 }
 
+void ApiController::stopAll()
+{
+    m_restartTimer->stop();
+    m_stopWaitTimer->stop();
+    stopMirror();
+    delete m_mirrorState;
+    m_mirrorState = nullptr;
+    if (m_heartbeat) {
+        disconnect(m_heartbeat, nullptr, this, nullptr);
+        m_heartbeat->stop();
+        delete m_heartbeat;
+        m_heartbeat = nullptr;
+    }
+    if (m_messenger) {
+        disconnect(m_messenger, nullptr, this, nullptr);
+        m_messenger->dealDisconnect();
+        delete m_messenger;
+        m_messenger = nullptr;
+    }
+    resetServerInfo();
+    if (m_preview) {
+        if (m_preview->isPreviewing())
+            m_preview->stopPreview();
+        delete m_preview;
+        m_preview = nullptr;
+    }
+}
+
 // ---- Checks ----
 
 bool ApiController::isExtendScreenSupported()

@@ -64,6 +64,10 @@ public:
     bool isExtendScreenDriverInstalled();
 
     bool isSharing() const { return m_session != nullptr; }
+    // Ends what the controller runs (cast, heartbeat, control channel,
+    // preview) when the API goes before the program ends: none of their
+    // threads may outlive the application.
+    void stopAll();
     ConnectDeviceHelper *connectHelper() const { return m_connectHelper; }
 
     // How long a lost connection waits for the receiver's "STOP_MIRROR",

@@ -1,5 +1,6 @@
 #include "api/localapi.h"
 
+#include "api/apicontroller.h"
 #include "api/apimessagehandlers.h"
 #include "api/vexoratcpserver.h"
 #include "core/datafolder.h"
@@ -16,6 +17,7 @@ LocalApi::~LocalApi()
     // Every connection ends (and drops its endpoint) before the handler goes.
     m_server->close();
     m_server.reset();
+    ApiController::instance()->stopAll();
 }
 
 bool LocalApi::start(int port)
