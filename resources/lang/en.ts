@@ -170,6 +170,21 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Network error! Reconnecting: %1 (Total : %2)</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -433,6 +448,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Receiver has disabled this feature!</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>Share full screen</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Share extend screen</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Share app window</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Restore</translation>
     </message>
     <message>
         <source>Screen record of the Receiver is occupied</source>

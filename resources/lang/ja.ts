@@ -170,6 +170,21 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>ネットワークエラー！再接続中: %1（合計: %2）</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -433,6 +448,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>受信側でこの機能が無効になっています！</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>全画面を共有</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>拡張画面を共有</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>アプリのウィンドウを共有</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>元に戻す</translation>
     </message>
     <message>
         <source>Screen record of the Receiver is occupied</source>

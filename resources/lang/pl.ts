@@ -170,6 +170,21 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Błąd sieci! Ponowne łączenie: %1 (łącznie: %2)</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -433,6 +448,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Odbiornik wyłączył tę funkcję!</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>Udostępnij cały ekran</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Udostępnij ekran rozszerzony</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Udostępnij okno aplikacji</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Przywróć</translation>
     </message>
     <message>
         <source>Screen record of the Receiver is occupied</source>

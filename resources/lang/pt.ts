@@ -170,6 +170,21 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Erro de rede! Reconectando: %1 (Total: %2)</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -433,6 +448,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>O receptor desativou este recurso!</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>Compartilhar tela inteira</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Compartilhar tela estendida</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Compartilhar janela do aplicativo</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Restaurar</translation>
     </message>
     <message>
         <source>Screen record of the Receiver is occupied</source>

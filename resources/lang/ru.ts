@@ -170,6 +170,21 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Ошибка сети! Повторное подключение: %1 (всего: %2)</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -433,6 +448,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Приёмник отключил эту функцию!</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>Показ всего экрана</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Показ расширенного экрана</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Показ окна приложения</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Восстановить</translation>
     </message>
     <message>
         <source>Screen record of the Receiver is occupied</source>

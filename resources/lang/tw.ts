@@ -170,6 +170,21 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>網路錯誤！正在重新連線：%1（共 %2 次）</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -433,6 +448,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>接收端已停用此功能！</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>共用全螢幕</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>共用延伸螢幕</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>共用應用程式視窗</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>還原</translation>
     </message>
     <message>
         <source>Screen record of the Receiver is occupied</source>

@@ -170,6 +170,21 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Lỗi mạng! Đang kết nối lại: %1 (Tổng: %2)</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -433,6 +448,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Đầu thu đã tắt tính năng này!</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>Chia sẻ toàn màn hình</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Chia sẻ màn hình mở rộng</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Chia sẻ cửa sổ ứng dụng</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Khôi phục</translation>
     </message>
     <message>
         <source>Screen record of the Receiver is occupied</source>

@@ -170,6 +170,21 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>网络错误！正在重新连接：%1（共 %2 次）</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -433,6 +448,22 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>接收端已禁用此功能！</translation>
+    </message>
+    <message>
+        <source>share screen</source>
+        <translation>共享全屏</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>共享扩展屏幕</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>共享应用窗口</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>还原</translation>
     </message>
     <message>
         <source>Screen record of the Receiver is occupied</source>
