@@ -12,6 +12,7 @@
 #include "core/datafolder.h"
 #include "engine/castingsettings.h"
 #include "platform/screen.h"
+#include "tests/api/apiclient.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/privatepulse.h"
@@ -21,69 +22,13 @@
 #include "tests/support/xserverprocess.h"
 
 #include <QJsonDocument>
-#include <QSettings>
-#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
 
-namespace {
 
-constexpr int kWait = 15000;
-
-// A local program on one connection of the API.
-class ApiClient {
-public:
-    bool open(int port)
-    {
-        m_socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-        return m_socket.waitForConnected(kWait);
-    }
-
-    void send(const QJsonObject &line)
-    {
-        m_socket.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
-        m_socket.flush();
-    }
-
-    // The next reply of that kind; the replies of other kinds before it are
-    // kept in the order they came.
-    QJsonObject reply(const QString &kind, int timeoutMs = kWait)
-    {
-        QJsonObject found;
-        testenv::processEventsUntil(
-            [&] {
-                m_pending += m_socket.readAll();
-                int end;
-                while ((end = m_pending.indexOf('\n')) >= 0) {
-                    const QJsonObject object = QJsonDocument::fromJson(m_pending.left(end)).object();
-                    m_pending.remove(0, end + 1);
-                    if (object.contains(kind)) {
-                        found = object;
-                        return true;
-                    }
-                    m_others.append(object);
-                }
-                return false;
-            },
-            timeoutMs);
-        return found;
-    }
-
-    QJsonObject ask(const QJsonObject &line, const QString &kind, int timeoutMs = kWait)
-    {
-        send(line);
-        return reply(kind, timeoutMs);
-    }
-
-    QList<QJsonObject> m_others;
-
-private:
-    QTcpSocket m_socket;
-    QByteArray m_pending;
-};
-
-} // namespace
+using apitest::ApiClient;
+using apitest::kWait;
 
 class TestApiE2E : public QObject {
     Q_OBJECT
