@@ -537,7 +537,9 @@ void ApiController::updateLayoutStatus(int state)
 {
     LOG_DEBUG() << "ApiController::updateLayoutStatus" << " state:" << state;
     if (state == 34) {
-        startMirror(m_castTarget);
+        // Only a receiver the API has cast to can ask for the cast again.
+        if (!m_castTarget.isEmpty())
+            startMirror(m_castTarget);
     } else if (state == 35) {
         stopMirror();
         dealShareScreenResult(3);

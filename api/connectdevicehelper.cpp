@@ -11,7 +11,12 @@
 #include <QDebug>
 #include <QTcpSocket>
 
-ConnectDeviceHelper::ConnectDeviceHelper(QObject *parent) : QObject(parent) {}
+ConnectDeviceHelper::ConnectDeviceHelper(QObject *parent) : QObject(parent)
+{
+    // The PIN candidates come from the window's connect helper; made here,
+    // it belongs to this thread and not to an exchange thread that ends.
+    ConnectServerHelper::instance();
+}
 
 void ConnectDeviceHelper::setTiming(const Timing &timing)
 {
