@@ -16,6 +16,7 @@
 #include "dialogs/dialogpassword.h"
 #include "dialogs/dialogpublic.h"
 #include "dialogs/dialogreconnect.h"
+#include "preview/desktop_preview.h"
 #include "preview/desktop_preview_v2.h"
 #include "engine/castingsettings.h"
 #include "mainwindow/updatechecker.h"

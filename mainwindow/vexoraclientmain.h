@@ -37,6 +37,7 @@ class UpdateChecker;
 class desktop_connect_manager_old;
 class desktop_heartbeat;
 class desktop_mdns;
+class desktop_preview;
 class desktop_preview_control;
 class desktop_preview_v2;
 class desktop_rtsp;
@@ -382,6 +383,9 @@ private:
     void createPreviews();
     void stopPreviews();
     bool isPreviewShown() const;
+    // The preview for the receiver in use: the mirrored one for a receiver
+    // that offers it, the snapshot one otherwise.
+    void choosePreview(bool previewV2);
 
     // ---- Members ----
 
@@ -458,7 +462,8 @@ private:
     QString mFullscreenRestoreStyle;
     QString mFullscreenStyle;
 
-    // Previews of the receiver's screen.
+    // Previews of the receiver's screen: the snapshot one and the mirrored one.
+    std::unique_ptr<desktop_preview> mPreviewV1;
     std::unique_ptr<desktop_preview_v2> mPreviewV2;
     desktop_preview_control *mPreviewControl = nullptr;
 

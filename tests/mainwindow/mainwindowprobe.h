@@ -30,6 +30,12 @@ public:
         w.mIsKelvadonPro = isPro;
         w.mMessenger = messenger;
     }
+    // The connect helper's result for a receiver without a password.
+    void connectResult(const QString &ip, bool isPro, bool previewV2)
+    {
+        w.on_clicked_connect_device(ip, isPro, QStringLiteral("Tavelo Sim"), false, false, previewV2, QString(),
+                                    false);
+    }
     void setCastMode(int mode) { w.mCastMode = mode; }
     int castMode() const { return w.mCastMode; }
     int mirrorMode() const { return w.mMirrorMode; }
