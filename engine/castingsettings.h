@@ -1,9 +1,10 @@
 #pragma once
 
 // The settings the casting engine reads during a cast, and the display
-// helpers that find the extended screen's virtual monitor. Nothing is kept:
-// every call opens its INI file or asks the X server afresh, so a change
-// takes effect at the next call. Safe on any thread.
+// helpers that find the extended screen's virtual monitor. A change takes
+// effect at the next call: the readers keep a file's values only while the
+// file is unchanged (same inode, size and times), and the display helpers
+// ask the X server afresh. Safe on any thread.
 
 #include "platform/screen.h"
 #include "platform/window.h"
