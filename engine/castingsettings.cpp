@@ -89,7 +89,34 @@ QVariant readValue(const QString &file, const QString &key, const QVariant &fall
     return value.isValid() ? value : fallback;
 }
 
+void writeValue(const QString &file, const QString &key, const QVariant &value)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    settings.setValue(key, value);
+}
+
 } // namespace
+
+void saveClientName(const QString &name)
+{
+    writeValue(vexoraIniPath(), QStringLiteral("client_name"), name);
+}
+
+void saveExtendScreenEnable(int enable)
+{
+    writeValue(settingsIniPath(), QStringLiteral("extend_screen_enable"), enable);
+}
+
+void saveVirtualAudioEnable(int enable)
+{
+    writeValue(settingsIniPath(), QStringLiteral("virtual_audio_enable"), enable);
+}
+
+void saveVolume(int volume)
+{
+    writeValue(settingsIniPath(), QStringLiteral("/other/volume"), volume);
+}
 
 QString readClientName()
 {

@@ -24,6 +24,13 @@ int readExtendScreenEnable(); // "extend_screen_enable", 0
 int readVirtualAudioEnable(); // "virtual_audio_enable", 1
 int readVolume();             // "/other/volume", 100
 
+// Writers of the settings above that the window and the local control API
+// change; the next read (and the next cast) sees the new value.
+void saveClientName(const QString &name);   // "client_name" of Vexora.ini
+void saveExtendScreenEnable(int enable);
+void saveVirtualAudioEnable(int enable);
+void saveVolume(int volume);
+
 // The name of the RandR output (or monitor) that plays the virtual monitor:
 // the environment variable TAVELO_VIRTUAL_OUTPUT, else the setting
 // "virtual_output" of "<data folder>/settings.ini", else empty (then
