@@ -38,6 +38,9 @@ public:
     // the service and never logged.
     void checkUpdate(const QString &appKey, const QString &appName, const QString &updateAddress,
                      const QString &versionNumber, const QString &versionName) override;
+    // "update/app_key" and "update/url" of settings.ini.
+    QString updateAppKey() const override;
+    QString updateAddress() const override;
 
     // Where the request takes the computer's MAC address from (text such as
     // "aa:bb:cc:dd:ee:ff" or "UNKNOWN MAC").

@@ -39,6 +39,29 @@
     </message>
 </context>
 <context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>The first time run the Tavelo need to install the driver, otherwise the virtual expansion screen can&apos;t be used.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Install</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -347,6 +370,26 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Receiver has disabled this feature!</translation>
+    </message>
+    <message>
+        <source>current network is Ethernet</source>
+        <translation>Network: &lt;Ethernet&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>Network error! Please check the network connection</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>Network: %1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>This is the latest version</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>Failed to access the server! Please check your network and try again</translation>
     </message>
 </context>
 <context>

@@ -39,6 +39,29 @@
     </message>
 </context>
 <context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>La primera vez que se ejecuta Tavelo hay que instalar el controlador; de lo contrario, no se puede usar la pantalla extendida virtual.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -347,6 +370,26 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>¡El receptor ha desactivado esta función!</translation>
+    </message>
+    <message>
+        <source>current network is Ethernet</source>
+        <translation>Red: &lt;Ethernet&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>¡Error de red! Compruebe la conexión de red</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>Red: %1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>Esta es la versión más reciente</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>¡No se pudo acceder al servidor! Compruebe la red e inténtelo de nuevo</translation>
     </message>
 </context>
 <context>

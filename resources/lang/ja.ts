@@ -39,6 +39,29 @@
     </message>
 </context>
 <context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Tavelo を初めて実行するときはドライバーのインストールが必要です。インストールしないと仮想拡張画面を使用できません。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>インストール</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -347,6 +370,26 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>受信側でこの機能が無効になっています！</translation>
+    </message>
+    <message>
+        <source>current network is Ethernet</source>
+        <translation>ネットワーク：&lt;イーサネット&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>ネットワークエラー！ネットワーク接続を確認してください</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>ネットワーク：%1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>最新バージョンです</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>サーバーにアクセスできません！ネットワークを確認してもう一度お試しください</translation>
     </message>
 </context>
 <context>

@@ -39,6 +39,29 @@
     </message>
 </context>
 <context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Przy pierwszym uruchomieniu Tavelo trzeba zainstalować sterownik, w przeciwnym razie wirtualny ekran rozszerzony nie będzie dostępny.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Zainstaluj</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -347,6 +370,26 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Odbiornik wyłączył tę funkcję!</translation>
+    </message>
+    <message>
+        <source>current network is Ethernet</source>
+        <translation>Sieć: &lt;Ethernet&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>Błąd sieci! Sprawdź połączenie sieciowe</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>Sieć: %1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>To jest najnowsza wersja</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>Nie można połączyć się z serwerem! Sprawdź sieć i spróbuj ponownie</translation>
     </message>
 </context>
 <context>

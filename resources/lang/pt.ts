@@ -39,6 +39,29 @@
     </message>
 </context>
 <context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Na primeira execução, o Tavelo precisa instalar o driver; caso contrário, a tela estendida virtual não poderá ser usada.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -347,6 +370,26 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>O receptor desativou este recurso!</translation>
+    </message>
+    <message>
+        <source>current network is Ethernet</source>
+        <translation>Rede: &lt;Ethernet&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>Erro de rede! Verifique a conexão de rede</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>Rede: %1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>Esta é a versão mais recente</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>Falha ao acessar o servidor! Verifique a rede e tente novamente</translation>
     </message>
 </context>
 <context>

@@ -39,6 +39,29 @@
     </message>
 </context>
 <context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>При первом запуске Tavelo необходимо установить драйвер, иначе виртуальный расширенный экран будет недоступен.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Установить</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -347,6 +370,26 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Приёмник отключил эту функцию!</translation>
+    </message>
+    <message>
+        <source>current network is Ethernet</source>
+        <translation>Сеть: &lt;Ethernet&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>Ошибка сети! Проверьте сетевое подключение</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>Сеть: %1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>Установлена последняя версия</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>Не удалось подключиться к серверу! Проверьте сеть и повторите попытку</translation>
     </message>
 </context>
 <context>

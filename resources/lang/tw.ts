@@ -39,6 +39,29 @@
     </message>
 </context>
 <context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>首次執行 Tavelo 需要安裝驅動程式，否則無法使用虛擬延伸螢幕。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>安裝</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -347,6 +370,26 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>接收端已停用此功能！</translation>
+    </message>
+    <message>
+        <source>current network is Ethernet</source>
+        <translation>網路：&lt;乙太網路&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>網路錯誤！請檢查網路連線</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>網路：%1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>目前已是最新版本</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>無法存取伺服器！請檢查網路後再試一次</translation>
     </message>
 </context>
 <context>

@@ -39,6 +39,29 @@
     </message>
 </context>
 <context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Lần đầu chạy Tavelo cần cài đặt trình điều khiển, nếu không sẽ không thể dùng màn hình mở rộng ảo.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Cài đặt</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -347,6 +370,26 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>Đầu thu đã tắt tính năng này!</translation>
+    </message>
+    <message>
+        <source>current network is Ethernet</source>
+        <translation>Mạng: &lt;Ethernet&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>Lỗi mạng! Vui lòng kiểm tra kết nối mạng</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>Mạng: %1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>Đây là phiên bản mới nhất</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>Không thể truy cập máy chủ! Vui lòng kiểm tra mạng và thử lại</translation>
     </message>
 </context>
 <context>

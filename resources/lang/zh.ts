@@ -39,6 +39,29 @@
     </message>
 </context>
 <context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>首次运行 Tavelo 需要安装驱动，否则无法使用虚拟扩展屏幕。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>安装</translation>
+    </message>
+</context>
+<context>
     <name>DialogPassword</name>
     <message>
         <source>Dialog</source>
@@ -347,6 +370,26 @@
     <message>
         <source>Server has disabled this feature!</source>
         <translation>接收端已禁用此功能！</translation>
+    </message>
+    <message>
+        <source>current network is Ethernet</source>
+        <translation>网络：&lt;以太网&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>网络错误！请检查网络连接</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>网络：%1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>当前已是最新版本</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>无法访问服务器！请检查网络后重试</translation>
     </message>
 </context>
 <context>

@@ -262,6 +262,8 @@ private slots:
     {
         QFETCH(QString, language);
         const QSet<CatalogueKey> asTheyStand{{"DialogPassword", "input password"}, {"PassWorddialog", "TextLabel"}};
+        // Angle brackets that are text, not markup ("Network: <Ethernet>").
+        const QSet<CatalogueKey> literalBrackets{{"VexoraClientMain", "current network is Ethernet"}};
         QString error;
         const auto english = readCatalogue(QStringLiteral("en"), &error);
         const auto catalogue = readCatalogue(language, &error);
@@ -279,7 +281,8 @@ private slots:
                 continue;
             }
             QVERIFY2(it->finished && !it->translation.isEmpty(), qPrintable(where));
-            QVERIFY2(textMarks(it->translation) == textMarks(it.key().second), qPrintable(where));
+            if (!literalBrackets.contains(it.key()))
+                QVERIFY2(textMarks(it->translation) == textMarks(it.key().second), qPrintable(where));
             QVERIFY2(shown == it->translation, qPrintable(where));
         }
     }
