@@ -22,8 +22,9 @@ public:
     // Whether injection works at all (an X server with the XTest extension).
     virtual bool isAvailable() const = 0;
 
-    // Moves the pointer to a position of the root window (all monitors).
-    virtual bool moveTo(const QPoint &rootPos) = 0;
+    // Moves the pointer to a position of the desktop (any monitor), relative
+    // to the primary monitor's top-left like every rectangle of this layer.
+    virtual bool moveTo(const QPoint &pos) = 0;
     virtual bool button(Button button, bool down) = 0;
     // Turns the wheel by `delta` in steps of 120 per notch, positive away
     // from the user (up). Parts of a notch add up until a whole one is due;

@@ -89,11 +89,12 @@ public:
 
     bool isAvailable() const override { return m_available; }
 
-    bool moveTo(const QPoint &rootPos) override
+    bool moveTo(const QPoint &pos) override
     {
         if (!m_available)
             return false;
-        XTestFakeMotionEvent(m_conn.display(), -1, rootPos.x(), rootPos.y(), CurrentTime);
+        const QPoint root = pos + x11::primaryOrigin(&m_conn);
+        XTestFakeMotionEvent(m_conn.display(), -1, root.x(), root.y(), CurrentTime);
         return flush();
     }
 

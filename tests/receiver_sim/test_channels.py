@@ -281,12 +281,14 @@ class ChannelTest(unittest.TestCase):
             {"type": 4, "down": 1, "keysym": 0xFF0D},
             {"type": 7, "down": 0, "key": 0x41},
             {"hex": "0900000000000000"},
+            {"type": 3, "char": "\U0001F600"},
         ])
         self.assertTrue(r["ok"], r)
-        self.assertTrue(ri.recv_until(lambda b: len(b) >= 56))
-        msgs = [ri.buf[i:i + 8].hex() for i in range(0, 56, 8)]
+        self.assertTrue(ri.recv_until(lambda b: len(b) >= 72))
+        msgs = [ri.buf[i:i + 8].hex() for i in range(0, 72, 8)]
         self.assertEqual(msgs, ["050103c0021c0000", "06026400c8000300", "0200077f04370000",
-                                "03000000000000e9", "040100000000ff0d", "0700000000000041", "0900000000000000"])
+                                "03000000000000e9", "040100000000ff0d", "0700000000000041", "0900000000000000",
+                                "030000000000d83d", "030000000000de00"])
 
 
 class ScriptTest(unittest.TestCase):

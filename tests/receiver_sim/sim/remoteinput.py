@@ -15,7 +15,8 @@ from .wire import hexdump, payload_bytes
 def build_input(item):
     """The 8 bytes of one input message described in a scenario:
     {"type": 2, "action": a, "x": x, "y": y}           touch (big-endian)
-    {"type": 3, "char": "é"} or {"type": 3, "unit": n}  one UTF-16 code unit
+    {"type": 3, "char": "é"} or {"type": 3, "unit": n}  one UTF-16 code unit (a character
+                                                        beyond U+FFFF: two messages, its halves)
     {"type": 4, "down": 1, "keysym": 65293}             key by keysym
     {"type": 5, "action": a, "x": x, "y": y, "wheel": w} mouse (big-endian)
     {"type": 6, ...}                                    mouse, little-endian
@@ -28,8 +29,10 @@ def build_input(item):
     if t == 2:
         return struct.pack(">BBHHH", 2, int(item.get("action", 0)), m16(item.get("x", 0)), m16(item.get("y", 0)), 0)
     if t == 3:
-        unit = item["unit"] if "unit" in item else ord(item["char"])
-        return struct.pack(">BBHHH", 3, 0, 0, 0, m16(unit))
+        if "unit" in item:
+            return struct.pack(">BBHHH", 3, 0, 0, 0, m16(item["unit"]))
+        units = item["char"].encode("utf-16-be")
+        return b"".join(struct.pack(">BBHH", 3, 0, 0, 0) + units[i:i + 2] for i in range(0, len(units), 2))
     if t in (4, 7):
         value = item.get("keysym", item.get("key", 0))
         return struct.pack(">BBHI", t, 1 if item.get("down", 1) else 0, 0, int(value) & 0xFFFFFFFF)
