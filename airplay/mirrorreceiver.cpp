@@ -120,8 +120,22 @@ struct MirrorReceiver::Trampolines {
     {
         MirrorReceiver *r = self(owner);
         SoundSession *s = static_cast<SoundSession *>(session);
-        withSession(owner, session, [](SoundSession *s) { s->sink->audioDestroy(s->handle); });
-        std::lock_guard<std::mutex> lock(r->m_mutex);
+        if (!s)
+            return;
+        // The session counts as ended from here on, so a sink change that
+        // comes while the sink is ending it waits for that end instead of
+        // ending the session a second time.
+        std::unique_lock<std::mutex> lock(r->m_mutex);
+        const bool end = !s->ended;
+        s->ended = true;
+        if (end)
+            r->m_busy.push_back(s->sink);
+        lock.unlock();
+        if (end) {
+            s->sink->audioDestroy(s->handle);
+            r->leave(s->sink);
+        }
+        lock.lock();
         r->m_sessions.erase(std::remove(r->m_sessions.begin(), r->m_sessions.end(), s), r->m_sessions.end());
         delete s;
     }

@@ -9,6 +9,12 @@
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
 
+bool isSecureUrl(const QUrl &url)
+{
+    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && !url.host().isEmpty();
+}
+
 DownloadManagerHTTP::DownloadManagerHTTP(const DownloadOptions &options, QObject *parent)
     : QObject(parent), m_options(options)
 {
@@ -39,6 +45,13 @@ void DownloadManagerHTTP::download(QUrl url)
         m_manager = nullptr;
     }
     m_file.reset();
+
+    if (!isSecureUrl(url)) {
+        // The file will be run: it must come over an authenticated channel.
+        updateLog("%s refused a download address that is not https", "DownloadManagerHTTP::download");
+        emit EventDownloadError();
+        return;
+    }
 
     m_url = url;
     m_fileName = QStringLiteral("PlimoReceiver_")
@@ -71,7 +84,13 @@ void DownloadManagerHTTP::finishedHead()
     for (const auto &h : headers)
         qDebug() << (QString::fromLatin1(h.first) + QStringLiteral(" = ") + QString::fromLatin1(h.second));
 
-    m_totalSize = head->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    m_totalSize = qMax<qint64>(0, head->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    if (m_totalSize > m_options.maxBytes) {
+        updateLog("%s announced size %lld is above the limit", "DownloadManagerHTTP::finishedHead",
+                  static_cast<long long>(m_totalSize));
+        emit EventDownloadError();
+        return;
+    }
 
     if (head->hasRawHeader("Accept-Ranges")) {
         const QString value = QString::fromLatin1(head->rawHeader("Accept-Ranges"));
@@ -127,8 +146,13 @@ void DownloadManagerHTTP::downloadProgress(qint64 received, qint64 total)
     updateLog("Download Progress: Received=%lld: Total=%lld", static_cast<long long>(m_resumeOffset + received),
               static_cast<long long>(m_resumeOffset + total));
 
-    if (m_reply && m_file)
+    if (m_reply && m_file) {
         m_file->write(m_reply->readAll());
+        if (m_file->size() > sizeLimit()) {
+            refuse("received more than the announced size");
+            return;
+        }
+    }
 
     emit EventDownloadProgress(m_resumeOffset + received, m_resumeOffset + total);
 
@@ -142,11 +166,40 @@ void DownloadManagerHTTP::finished()
     updateLog("%s ", "DownloadManagerHTTP::finished");
     m_timer.stop();
 
-    if (m_file) {
-        // Bytes that arrived after the last progress step belong to the file too.
-        if (m_reply)
-            m_file->write(m_reply->readAll());
-        m_file->close();
+    if (!m_file) {
+        // Nothing was being written (refused, or never opened).
+        if (m_reply) {
+            m_reply->deleteLater();
+            m_reply = nullptr;
+        }
+        return;
+    }
+    // Bytes that arrived after the last progress step belong to the file too.
+    if (m_reply)
+        m_file->write(m_reply->readAll());
+    const qint64 held = m_file->size();
+    m_file->close();
+    if (held > sizeLimit()) {
+        refuse("received more than the announced size");
+        return;
+    }
+
+    const bool failed = m_reply && m_reply->error() != QNetworkReply::NoError;
+    if (m_reply) {
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    // A cut-off transfer never takes the installer's name; its ".part" stays
+    // for a resume. The network error was reported when it happened.
+    if (failed || (m_totalSize > 0 && held != m_totalSize)) {
+        updateLog("%s incomplete (%lld of %lld bytes), not renamed", "DownloadManagerHTTP::finished",
+                  static_cast<long long>(held), static_cast<long long>(m_totalSize));
+        if (held == 0)
+            m_file->remove(); // nothing to resume from
+        m_file.reset();
+        if (!failed)
+            emit EventDownloadError();
+        return;
     }
 
     if (QFile::exists(m_targetPath))
@@ -155,11 +208,33 @@ void DownloadManagerHTTP::finished()
     updateLog("%s rename over %d", qUtf8Printable(m_targetPath), renamed ? 1 : 0);
 
     m_file.reset();
-    if (m_reply) {
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
     emit EventDownloadFinish(m_targetPath);
+}
+
+qint64 DownloadManagerHTTP::sizeLimit() const
+{
+    return m_totalSize > 0 ? qMin(m_totalSize, m_options.maxBytes) : m_options.maxBytes;
+}
+
+void DownloadManagerHTTP::refuse(const char *reason)
+{
+    updateLog("%s %s, download stopped", "DownloadManagerHTTP::refuse", reason);
+    m_timer.stop();
+    if (m_reply) {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (m_file) {
+        m_file->close();
+        m_file->remove();
+        m_file.reset();
+    }
+    m_received = 0;
+    m_resumeOffset = 0;
+    emit EventDownloadError();
 }
 
 void DownloadManagerHTTP::error(QNetworkReply::NetworkError code)

@@ -2,9 +2,9 @@
 #include "app/singleapplication_p.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -17,6 +17,11 @@ SingleApplicationPrivate::SingleApplicationPrivate(SingleApplication *q) : q_ptr
 SingleApplicationPrivate::~SingleApplicationPrivate()
 {
     if (server) {
+        // The connections still being read go with the server; none of
+        // them may call back into this object on its way.
+        for (QLocalSocket *connection : m_incoming.keys())
+            connection->disconnect(this);
+        m_incoming.clear();
         server->close();
         delete server;
         server = nullptr;
@@ -130,69 +135,118 @@ void SingleApplicationPrivate::openChannelToPrimary(int timeout, char kind)
     }
 }
 
+SingleApplicationPrivate::Greeting SingleApplicationPrivate::readGreeting(const QByteArray &data,
+                                                                         const QString &blockName, char *kind,
+                                                                         quint32 *instance, int *length)
+{
+    const QByteArray name = blockName.toLatin1();
+    // The bytes so far must agree with a greeting's start.
+    if (!name.startsWith(data.left(name.size())))
+        return Greeting::Wrong;
+    if (data.size() <= name.size())
+        return Greeting::Incomplete;
+    const char k = data.at(name.size());
+    if (k != 'N' && k != 'R' && k != 'S')
+        return Greeting::Wrong;
+    const int numberEnd = name.size() + 1 + 4;
+    if (data.size() < numberEnd)
+        return Greeting::Incomplete;
+    const QByteArray expected = checksumText(data.left(numberEnd));
+    const QByteArray checksum = data.mid(numberEnd, expected.size());
+    if (!expected.startsWith(checksum))
+        return Greeting::Wrong;
+    if (checksum.size() < expected.size())
+        return Greeting::Incomplete;
+    *kind = k;
+    *instance = qFromLittleEndian<quint32>(data.constData() + name.size() + 1);
+    *length = numberEnd + expected.size();
+    return Greeting::Accepted;
+}
+
 void SingleApplicationPrivate::slotConnectionEstablished()
 {
-    QLocalSocket *connection = server->nextPendingConnection();
-    if (!connection)
-        return;
-
-    // The whole greeting must arrive within 100 ms.
-    QDeadlineTimer deadline(100);
-    auto readExactly = [&](int size, QByteArray *out) {
-        while (connection->bytesAvailable() < size) {
-            const int left = int(deadline.remainingTime());
-            if (left <= 0 || !connection->waitForReadyRead(left))
-                break;
+    while (QLocalSocket *connection = server->nextPendingConnection()) {
+        if (m_incoming.size() >= kMaxConnections) {
+            // Busy with others: this one is closed rather than queued, so
+            // idle connections can never pile up.
+            connection->abort();
+            connection->deleteLater();
+            continue;
         }
-        if (connection->bytesAvailable() < size)
-            return false;
-        *out = connection->read(size);
-        return true;
-    };
-
-    const QByteArray name = blockServerName.toLatin1();
-    QByteArray got, kind, number, checksum;
-    bool ok = readExactly(name.size(), &got) && got == name && readExactly(1, &kind)
-        && (kind == "N" || kind == "R" || kind == "S") && readExactly(4, &number);
-    quint32 instanceId = 0;
-    if (ok) {
-        instanceId = qFromLittleEndian<quint32>(number.constData());
-        const QByteArray expected = checksumText(name + kind + number);
-        ok = readExactly(expected.size(), &checksum) && checksum == expected;
+        Incoming &incoming = m_incoming[connection];
+        incoming.deadline = new QTimer(connection);
+        incoming.deadline->setSingleShot(true);
+        connect(incoming.deadline, &QTimer::timeout, this, [this, connection] { deadlinePassed(connection); });
+        incoming.deadline->start(kGreetingWaitMs);
+        connect(connection, &QLocalSocket::readyRead, this, [this, connection] { slotDataAvailable(connection, 0); });
+        // A peer that goes away ends its message; our own close does not
+        // come back here (the connection is forgotten first).
+        connect(connection, &QLocalSocket::disconnected, this,
+                [this, connection] { slotClientConnectionClosed(connection, 0); });
+        readIncoming(connection);
     }
-    if (!ok) {
-        connection->close();
-        delete connection;
+}
+
+void SingleApplicationPrivate::slotDataAvailable(QLocalSocket *connection, quint32)
+{
+    readIncoming(connection);
+}
+
+void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket *connection, quint32)
+{
+    if (!m_incoming.contains(connection))
         return;
+    readIncoming(connection);
+    finishIncoming(connection, true);
+}
+
+void SingleApplicationPrivate::readIncoming(QLocalSocket *connection)
+{
+    auto it = m_incoming.find(connection);
+    if (it == m_incoming.end())
+        return;
+    Incoming &incoming = *it;
+    incoming.data += connection->readAll();
+    if (!incoming.greeted) {
+        char kind = 0;
+        int length = 0;
+        const Greeting greeting = readGreeting(incoming.data, blockServerName, &kind, &incoming.instanceId, &length);
+        if (greeting == Greeting::Wrong) {
+            finishIncoming(connection, false);
+            return;
+        }
+        if (greeting == Greeting::Incomplete)
+            return;
+        incoming.greeted = true;
+        incoming.data.remove(0, length);
+        incoming.deadline->start(kMessageWaitMs);
+        if (kind == 'N' || (kind == 'S' && options.testFlag(SingleApplication::SecondaryNotification)))
+            emit q_ptr->instanceStarted();
     }
-
-    connect(connection, &QLocalSocket::aboutToClose, this,
-            [this, connection, instanceId] { slotClientConnectionClosed(connection, instanceId); });
-    // A peer that goes away closes our end too; collect what it left.
-    connect(connection, &QLocalSocket::disconnected, this,
-            [this, connection, instanceId] { slotClientConnectionClosed(connection, instanceId); });
-    connect(connection, &QLocalSocket::readyRead, this,
-            [this, connection, instanceId] { slotDataAvailable(connection, instanceId); });
-
-    if (kind == "N" || (kind == "S" && options.testFlag(SingleApplication::SecondaryNotification)))
-        emit q_ptr->instanceStarted();
-    if (connection->bytesAvailable() > 0)
-        emit q_ptr->receivedMessage(instanceId, connection->readAll());
+    if (incoming.data.size() > kMaxMessageBytes) {
+        qWarning("SingleApplication: a message of more than %d bytes was dropped", kMaxMessageBytes);
+        finishIncoming(connection, false);
+    }
 }
 
-void SingleApplicationPrivate::slotDataAvailable(QLocalSocket *connection, quint32 instanceId)
+void SingleApplicationPrivate::deadlinePassed(QLocalSocket *connection)
 {
-    const QByteArray data = connection->readAll();
-    if (!data.isEmpty())
-        emit q_ptr->receivedMessage(instanceId, data);
+    // Bytes may have come in just before the timer fired.
+    readIncoming(connection);
+    if (m_incoming.contains(connection))
+        finishIncoming(connection, true);
 }
 
-void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket *connection, quint32 instanceId)
+void SingleApplicationPrivate::finishIncoming(QLocalSocket *connection, bool deliver)
 {
-    if (connection->bytesAvailable() > 0)
-        emit q_ptr->receivedMessage(instanceId, connection->readAll());
+    const Incoming incoming = m_incoming.take(connection);
     connection->disconnect(this);
+    if (incoming.deadline)
+        incoming.deadline->stop();
+    connection->abort();
     connection->deleteLater();
+    if (deliver && incoming.greeted && !incoming.data.isEmpty())
+        emit q_ptr->receivedMessage(incoming.instanceId, incoming.data);
 }
 
 SingleApplication::SingleApplication(int &argc, char *argv[], bool allowSecondary, Options options, int timeout)

@@ -3,11 +3,14 @@
 #include "app/singleapplication.h"
 #include "platform/instance.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 // The shared instance block: 8 bytes in host byte order.
 struct InstanceBlock {
@@ -34,6 +37,24 @@ public:
     // endian) and checksum text.
     static QByteArray greeting(const QString &blockName, char kind, quint32 instance);
 
+    // Reading a greeting from the bytes a connection sent so far.
+    enum class Greeting { Incomplete, Wrong, Accepted };
+    // Accepted: *kind, *instance and *length (the greeting's bytes) are set.
+    // Wrong as soon as the bytes cannot begin a greeting for blockName.
+    static Greeting readGreeting(const QByteArray &data, const QString &blockName, char *kind, quint32 *instance,
+                                 int *length);
+
+    // Connections held at once (greeting or message still to come); more are
+    // closed as they come.
+    static constexpr int kMaxConnections = 8;
+    // The greeting must be complete this long after the connection came.
+    static constexpr int kGreetingWaitMs = 100;
+    // A message ends with its connection; one still open this long after its
+    // greeting is taken as it stands and the connection closed.
+    static constexpr int kMessageWaitMs = 5000;
+    // The longest message: far more than any command line.
+    static constexpr int kMaxMessageBytes = 64 * 1024;
+
     // Opens the block's files; false when the instance folder is unusable.
     bool openBlock();
     bool readBlock(InstanceBlock *block) const;
@@ -44,9 +65,30 @@ public:
     void openChannelToPrimary(int timeout, char kind);
 
 public slots:
+    // Takes every new connection without waiting for it: the greeting and
+    // the message are read as they arrive, on the GUI thread's event loop.
     void slotConnectionEstablished();
     void slotDataAvailable(QLocalSocket *socket, quint32 instanceId);
     void slotClientConnectionClosed(QLocalSocket *socket, quint32 instanceId);
+
+private:
+    // A connection being read: its bytes so far and where it stands.
+    struct Incoming {
+        QByteArray data;
+        bool greeted = false;
+        quint32 instanceId = 0;
+        QTimer *deadline = nullptr; // child of the socket
+    };
+    // Reads what the connection sent and acts on it.
+    void readIncoming(QLocalSocket *socket);
+    // The connection's time is up: before its greeting it is dropped, after
+    // it its message is delivered as it stands.
+    void deadlinePassed(QLocalSocket *socket);
+    // Hands on the message (when greeted and not empty), forgets the
+    // connection, closes it and lets it go.
+    void finishIncoming(QLocalSocket *socket, bool deliver);
+
+    QHash<QLocalSocket *, Incoming> m_incoming;
 
 public:
     SingleApplication *q_ptr;

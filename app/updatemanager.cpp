@@ -7,6 +7,7 @@
 #include "app/updatesettings.h"
 #include "app/versionupdate.h"
 #include "core/hardinfomanager.h"
+#include "core/replylimit.h"
 #include "platform/shell.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,7 @@ UpdateManager::UpdateManager(QObject *mainWindow, const UpdateOptions &options)
     connect(vu, &VersionUpdate::EventDownloadFinish, this, &UpdateManager::install);
 
     connect(message, &UpdateMessageDialog::EventdownLoadVersion, this, [this] {
+        // The download itself refuses an address that is not https.
         const QUrl url = m_versionUpdate->packageUrl();
         if (url.isValid() && !url.isEmpty())
             m_versionUpdate->downloadManager()->download(url);
@@ -121,6 +123,13 @@ void UpdateManager::checkUpdate(const QString &appKey, const QString &appName, c
         old->deleteLater();
     }
 
+    const QUrl address(updateAddress, QUrl::TolerantMode);
+    if (!isSecureUrl(address)) {
+        updateLog("update address is not https, no check made");
+        emit sinnalNetworkError();
+        return;
+    }
+
     QString mac = m_macAddress().toUpper();
     mac.remove(QLatin1Char(':'));
     QUrlQuery form;
@@ -128,9 +137,10 @@ void UpdateManager::checkUpdate(const QString &appKey, const QString &appName, c
     form.addQueryItem(QStringLiteral("version_code"), versionNumber);
     form.addQueryItem(QStringLiteral("mac_address"), mac);
 
-    QNetworkRequest request(QUrl(updateAddress, QUrl::TolerantMode));
+    QNetworkRequest request(address);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     m_reply = m_manager.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    limitReplySize(m_reply, m_options.maxReplyBytes);
     connect(m_reply, &QNetworkReply::finished, this, &UpdateManager::checkUpdateResult);
 
     m_timer.start(m_options.checkTimeoutMs);
@@ -146,6 +156,8 @@ void UpdateManager::checkUpdateResult()
 
     if (reply->error() != QNetworkReply::NoError) {
         emit sinnalNetworkError();
+        if (replyTooLarge(reply))
+            updateLog("update answer longer than %lld bytes refused", static_cast<long long>(m_options.maxReplyBytes));
         updateLog("update request errorCode is %d", static_cast<int>(reply->error()));
         return;
     }

@@ -21,6 +21,9 @@ class VersionUpdate;
 struct UpdateOptions {
     // A check without an answer for this long counts as "no update".
     int checkTimeoutMs = 12000;
+    // The longest answer read (it carries the release notes); a longer one
+    // counts as a network error.
+    qint64 maxReplyBytes = 256 * 1024;
     DownloadOptions download;
 };
 
@@ -35,7 +38,10 @@ public:
     ~UpdateManager() override;
 
     // Starts one check; a check still running is dropped. The key is sent to
-    // the service and never logged.
+    // the service and never logged. Only an https address is asked: the
+    // answer names the installer and its checksum, so whoever could change
+    // it in transit could hand over any program. Any other address reports
+    // a network error at once.
     void checkUpdate(const QString &appKey, const QString &appName, const QString &updateAddress,
                      const QString &versionNumber, const QString &versionName) override;
     // "update/app_key" and "update/url" of settings.ini.

@@ -3,6 +3,7 @@
 #include "app/updatelog.h"
 #include "app/updatesettings.h"
 #include "core/logger.h"
+#include "core/networkjson.h"
 #include "ui_updatemessagedialog.h"
 
 #include <QCloseEvent>
@@ -50,7 +51,7 @@ void UpdateMessageDialog::Slot_EventNewVersion(QByteArray body)
     LOG_INFO() << "Update Result:" << QString::fromUtf8(body);
 
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    const QJsonDocument doc = networkjson::parse(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         return;
     const QJsonObject reply = doc.object();

@@ -9,7 +9,7 @@ namespace {
 // Placeholders until a deployment names its update service: the host is in
 // the reserved ".invalid" domain, so an unconfigured client never reaches
 // anyone, and the key is a public, meaningless value.
-const char kDefaultUpdateAddress[] = "http://update.tavelo.invalid/app_update.php";
+const char kDefaultUpdateAddress[] = "https://update.tavelo.invalid/app_update.php";
 const char kDefaultAppKey[] = "TaveloClientUpdate00000000000000";
 
 QString readSetting(const char *key, const char *fallback)

@@ -3,6 +3,7 @@
 #include "app/downloadmanager.h"
 #include "app/updatelog.h"
 #include "app/updatesettings.h"
+#include "core/networkjson.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -26,7 +27,7 @@ void VersionUpdate::parseReply(const QByteArray &body)
     updateLog("%s", body.constData());
 
     QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    const QJsonDocument doc = networkjson::parse(body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         updateLog("version check failed");
         emit EventAlreadyNewestVersion();

@@ -35,6 +35,7 @@ QString replyText(const QByteArray &bytes)
 std::unique_ptr<QTcpSocket> open(const QString &ip, int connectWaitMs, quint16 port)
 {
     std::unique_ptr<QTcpSocket> socket(new QTcpSocket);
+    socket->setReadBufferSize(kMaxReplyBytes + 1);
     socket->connectToHost(ip, port, QIODevice::ReadWrite);
     if (!socket->waitForConnected(connectWaitMs))
         return nullptr;
@@ -50,7 +51,20 @@ QString exchange(QTcpSocket *socket, const QByteArray &request, int replyWaitMs,
     const bool arrived = socket->waitForReadyRead(replyWaitMs);
     if (dataArrived)
         *dataArrived = arrived;
-    return replyText(socket->readAll());
+    return replyText(readBoundedReply(socket));
+}
+
+QByteArray readBoundedReply(QTcpSocket *socket, bool *refused)
+{
+    const QByteArray bytes = socket->read(kMaxReplyBytes + 1);
+    const bool tooLong = bytes.size() > kMaxReplyBytes;
+    if (refused)
+        *refused = tooLong;
+    if (!tooLong)
+        return bytes;
+    qWarning("cmdport: a reply of more than %d bytes was refused, connection closed", kMaxReplyBytes);
+    socket->abort();
+    return QByteArray();
 }
 
 int checkPassword(const QString &ip, const QString &password, int connectWaitMs, int replyWaitMs)

@@ -19,6 +19,10 @@ class QThread;
 namespace cmdport {
 
 constexpr quint16 kPort = 8121;
+// The longest reply taken from the command port. Every reply of this port is
+// a short text or JSON object; a longer one is refused and its connection
+// closed. Sockets made by open() never buffer much more than this.
+constexpr int kMaxReplyBytes = 16 * 1024;
 
 QByteArray passwordConfigRequest();   // "GETPASSWORDCONFIG\r\nvexora\r\n\r\n"
 QByteArray serverInfoRequest();       // "getServerInfo\r\n1\r\n\r\n"
@@ -35,8 +39,13 @@ QString replyText(const QByteArray &bytes);
 std::unique_ptr<QTcpSocket> open(const QString &ip, int connectWaitMs, quint16 port = kPort);
 
 // Writes the request, flushes, waits once for reply bytes and reads once.
-// dataArrived, when given, gets the result of the wait.
+// dataArrived, when given, gets the result of the wait. A reply longer than
+// kMaxReplyBytes gives an empty text and aborts the connection.
 QString exchange(QTcpSocket *socket, const QByteArray &request, int replyWaitMs, bool *dataArrived = nullptr);
+
+// One read of at most kMaxReplyBytes from socket; past that the bytes are
+// refused (an empty result, *refused set) and the connection aborted.
+QByteArray readBoundedReply(QTcpSocket *socket, bool *refused = nullptr);
 
 // Proves a password (or code) to the receiver at ip with one
 // "CHECKPASSWORD" exchange: 1 when the reply contains "success", -1 when it

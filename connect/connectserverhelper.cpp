@@ -6,6 +6,7 @@
 #include "core/hardinfomanager.h"
 #include "core/hasipaddress.h"
 #include "core/logger.h"
+#include "core/networkjson.h"
 #include "core/socketporttool.h"
 
 #include <QDebug>
@@ -120,8 +121,31 @@ void ConnectServerHelper::connectByCmd(const QString &address, const QString &co
 
 void ConnectServerHelper::cancelConnectEvent()
 {
+    // The latest attempt may not have begun yet, and an attempt that found
+    // the helper busy never runs: the exchange that holds busy is marked too.
     QMutexLocker lock(&m_mutex);
     *m_cancel = true;
+    if (m_runningCancel)
+        *m_runningCancel = true;
+}
+
+bool ConnectServerHelper::acquireBusy(const Attempt &attempt)
+{
+    bool idle = false;
+    if (!m_busy.compare_exchange_strong(idle, true))
+        return false;
+    QMutexLocker lock(&m_mutex);
+    m_runningCancel = attempt.cancel;
+    return true;
+}
+
+void ConnectServerHelper::releaseBusy()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_runningCancel.reset();
+    }
+    m_busy = false;
 }
 
 void ConnectServerHelper::emitListDevice(const QString &ip, const QString &name, const QString &feature)
@@ -202,7 +226,7 @@ void ConnectServerHelper::runExchange(Exchange kind, const Attempt &attempt)
 bool ConnectServerHelper::parseServerInfo(const QString &reply, QString *name, QString *feature)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.toUtf8(), &error);
+    const QJsonDocument doc = networkjson::parse(reply.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
     const QVariantMap map = doc.object().toVariantMap();
@@ -262,8 +286,7 @@ void ConnectServerHelper::runAddressExchange(const Attempt &a, bool byCmd)
         }
     }
 
-    bool idle = false;
-    if (!m_busy.compare_exchange_strong(idle, true))
+    if (!acquireBusy(a))
         return;
     const Timing t = timing();
     std::unique_ptr<QTcpSocket> socket = cmdport::open(a.ip, t.addressConnectMs);
@@ -308,7 +331,7 @@ void ConnectServerHelper::runAddressExchange(const Attempt &a, bool byCmd)
     socket.reset();
     // Busy is clear before the window hears that the exchange has ended, so
     // the next attempt can start at once.
-    m_busy = false;
+    releaseBusy();
     emit connectFinishSignal();
 }
 
@@ -341,8 +364,7 @@ bool ConnectServerHelper::proveCode(QTcpSocket *socket, const QString &ip, const
 
 void ConnectServerHelper::runEightLetterExchange(const Attempt &a)
 {
-    bool idle = false;
-    if (!m_busy.compare_exchange_strong(idle, true))
+    if (!acquireBusy(a))
         return;
     const Timing t = timing();
     bool succeeded = false;
@@ -352,14 +374,13 @@ void ConnectServerHelper::runEightLetterExchange(const Attempt &a)
     if (!succeeded && !*a.cancel)
         emit signalGetServerInforError();
     socket.reset();
-    m_busy = false;
+    releaseBusy();
     emit connectFinishSignal();
 }
 
 void ConnectServerHelper::runSixDigitExchange(const Attempt &a)
 {
-    bool idle = false;
-    if (!m_busy.compare_exchange_strong(idle, true))
+    if (!acquireBusy(a))
         return;
     const Timing t = timing();
     bool succeeded = false;
@@ -385,6 +406,6 @@ void ConnectServerHelper::runSixDigitExchange(const Attempt &a)
     if (!succeeded && !*a.cancel)
         emit signalGetServerInforError();
     socket.reset();
-    m_busy = false;
+    releaseBusy();
     emit connectFinishSignal();
 }

@@ -86,6 +86,11 @@ public slots:
     // The running exchange ends after its current wait, without a result.
     void cancelConnectEvent();
 
+    // Reads the receiver-information reply: false when it is not a JSON
+    // object with "name" and "feature"; else both as text, double quotes
+    // removed.
+    static bool parseServerInfo(const QString &reply, QString *name, QString *feature);
+
 private:
     ConnectServerHelper();
 
@@ -99,6 +104,10 @@ private:
     enum class Exchange { Address, ByCmd, EightLetter, SixDigit };
 
     Attempt currentAttempt();
+    // Takes busy for the attempt's exchange and makes its cancel mark the one
+    // cancelConnectEvent reaches; false when another exchange holds busy.
+    bool acquireBusy(const Attempt &attempt);
+    void releaseBusy();
     void startExchange(Exchange kind);
     void runExchange(Exchange kind, const Attempt &attempt);
     void runAddressExchange(const Attempt &attempt, bool byCmd);
@@ -109,9 +118,6 @@ private:
     // the result for ip. False when the code was refused, the information
     // was unusable or the attempt was cancelled before the information came.
     bool proveCode(QTcpSocket *socket, const QString &ip, const Attempt &attempt, int checkMs, int infoMs);
-    // Reads the information reply; false when it is not a JSON object with
-    // "name" and "feature".
-    static bool parseServerInfo(const QString &reply, QString *name, QString *feature);
     void getDynamicPort(QTcpSocket *socket, int replyWaitMs);
     void emitListDevice(const QString &ip, const QString &name, const QString &feature, bool byIp);
     Timing timing() const;
@@ -121,7 +127,8 @@ private:
     QString m_ip;
     QString m_pincode;
     bool m_byIp = false;
-    cmdport::CancelToken m_cancel;
+    cmdport::CancelToken m_cancel;        // of the latest attempt
+    cmdport::CancelToken m_runningCancel; // of the exchange holding busy, if any
     Timing m_timing;
     std::function<QStringList()> m_localAddresses;
 };

@@ -1,5 +1,6 @@
 #include "connect/desktop_connect_manager_old.h"
 
+#include "connect/cmdport.h"
 #include "core/logger.h"
 #include "engine/castingsettings.h"
 #include "platform/clock.h"
@@ -38,6 +39,7 @@ QByteArray desktop_connect_manager_old::probe(const QString &clientName)
 void desktop_connect_manager_old::run()
 {
     auto socket = std::make_unique<QTcpSocket>();
+    socket->setReadBufferSize(cmdport::kMaxReplyBytes + 1);
     socket->connectToHost(m_address, m_timing.port, QIODevice::ReadWrite);
     emit report_status_signal(0);
     if (!socket->waitForConnected(m_timing.connectWaitMs)) {
@@ -50,12 +52,14 @@ void desktop_connect_manager_old::run()
     quint32 lastProbe = 0;
     int count = 0;
     bool answered = false;
+    qint64 answeredBytes = 0; // since the last probe
     for (;;) {
         if (!isWorking())
             return;
         if (!probed || plat::tickCountMs() - lastProbe >= quint32(m_timing.probeIntervalMs)) {
             socket->write(probe(m_clientName()));
             socket->flush();
+            answeredBytes = 0;
             lastProbe = plat::tickCountMs();
             probed = true;
             ++count;
@@ -70,7 +74,14 @@ void desktop_connect_manager_old::run()
                 answered = true;
                 emit report_status_signal(1);
             }
-            socket->readAll();
+            // A sign of life is a few bytes; more than a reply's worth
+            // between two probes is a flood, and the connection goes.
+            answeredBytes += socket->readAll().size();
+            if (answeredBytes > cmdport::kMaxReplyBytes) {
+                LOG_DEBUG() << "desktop_connect_manager_old::run" << "too much data, connection closed";
+                emit report_status_signal(2);
+                return;
+            }
             count = 0;
         } else {
             LOG_DEBUG() << "count ++";

@@ -2,6 +2,7 @@
 
 #include "core/httprequest.h"
 #include "core/logger.h"
+#include "core/networkjson.h"
 #include "core/socketporttool.h"
 #include "engine/castingsettings.h"
 #include "platform/clock.h"
@@ -77,6 +78,9 @@ void desktop_heartbeat::run()
         lastAttempt = plat::tickCountMs();
 
         auto socket = std::make_unique<QTcpSocket>();
+        // Qt reads no more than this ahead of the parser, so a receiver that
+        // sends without end cannot make the socket's buffer grow.
+        socket->setReadBufferSize(kReadBufferSize);
         socket->connectToHost(m_address, quint16(socketPortTool::instance()->getHeartbeatPort()),
                               QIODevice::ReadWrite);
         if (!socket->waitForConnected(m_timing.connectWaitMs))
@@ -91,7 +95,12 @@ void desktop_heartbeat::run()
             }
             sentOnce = true;
             lastRequest = now;
-            if (sendHeartbeat(*socket) >= 0) {
+            const int result = sendHeartbeat(*socket);
+            if (result == ReplyRefused) {
+                LOG_INFO() << "desktop_heartbeat::run" << "reply refused, connection closed";
+                break;
+            }
+            if (result >= 0) {
                 failures = 0;
             } else if (++failures >= m_timing.maxFailures) {
                 LOG_DEBUG() << "heartbeat timeout...";
@@ -121,6 +130,7 @@ int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
     // A reply that comes in pieces is read on within the same reply wait, so
     // a command in its later part is not lost.
     HttpRequest reply;
+    reply.setMultipartAllowed(false);
     for (;;) {
         while (socket.bytesAvailable() > 0 && reply.state() < HttpRequest::Complete)
             reply.readSocketData(&socket);
@@ -130,6 +140,11 @@ int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
         if (left <= 0 || !socket.waitForReadyRead(int(left)))
             break;
     }
+    // Past the parser's bounds (an endless first line or header, a body
+    // larger than any reply) the connection is not worth keeping: whatever
+    // follows would only be more of the same.
+    if (reply.limitExceeded())
+        return ReplyRefused;
     handleReplyBody(reply.body());
     return 0;
 }
@@ -140,26 +155,31 @@ void desktop_heartbeat::handleReplyBody(const QByteArray &body)
         LOG_INFO() << "HeartBeat get body null!";
         return;
     }
+    const int command = replyCommand(body);
+    if (command != 0)
+        emit signalCmdFromAirplay(command);
+}
+
+int desktop_heartbeat::replyCommand(const QByteArray &body)
+{
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument doc = networkjson::parse(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return;
+        return 0;
     const QVariantMap map = doc.object().toVariantMap();
     if (!map.contains(QStringLiteral("command")))
-        return;
+        return 0;
     switch (map.value(QStringLiteral("command")).toInt()) {
     case 768:
         LOG_DEBUG() << "recv start command from receiver";
-        emit signalCmdFromAirplay(34);
-        break;
+        return 34;
     case 769:
         LOG_DEBUG() << "recv stop command from receiver";
-        emit signalCmdFromAirplay(35);
-        break;
+        return 35;
     case 770:
         LOG_DEBUG() << "recv pause command from receiver";
-        break;
+        return 0;
     default:
-        break;
+        return 0;
     }
 }

@@ -45,6 +45,11 @@ public:
     // '%' in the name stays as it is.
     static QString requestText(const QString &address, quint16 sequence, const QString &clientName, int status);
 
+    // What a reply body asks for: 34 (start casting, "command" 768), 35
+    // (stop, 769), or 0 (nothing: 770 pauses nothing, other values, other
+    // bodies).
+    static int replyCommand(const QByteArray &body);
+
 signals:
     void signalCmdFromAirplay(int command);
 
@@ -52,8 +57,14 @@ public slots:
     void run() override;
 
 private:
+    // Bytes Qt may hold from the socket ahead of the reply parser.
+    static constexpr qint64 kReadBufferSize = 64 * 1024;
+    // sendHeartbeat's result for a reply past the parser's bounds.
+    static constexpr int ReplyRefused = -2;
+
     // Sends one request and reads its reply: -1 when nothing came back within
-    // the reply wait (or the write failed), else 0.
+    // the reply wait (or the write failed), ReplyRefused when the reply broke
+    // the parser's bounds, else 0.
     int sendHeartbeat(QTcpSocket &socket);
     void handleReplyBody(const QByteArray &body);
     // Sleeps in short steps until ms have passed or the worker is told to stop.

@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "platform/clock.h"
 
+#include <QHostAddress>
 #include <QMetaMethod>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -62,6 +63,16 @@ std::optional<DeviceEntry> desktop_mdns::parseDiscoveryReply(const QByteArray &d
 {
     if (formatError)
         *formatError = false;
+    if (datagram.size() > kMaxDatagramSize)
+        return std::nullopt;
+    // Only an IPv4 sender can be connected to. Cutting the text after its
+    // last ':' gives the dotted form of an IPv4-mapped sender, but the last
+    // group of a real IPv6 one.
+    bool v4 = false;
+    const QHostAddress sender(senderText);
+    const quint32 senderV4 = sender.toIPv4Address(&v4);
+    if (!v4)
+        return std::nullopt;
     const QString text = cmdport::replyText(datagram);
     if (!text.contains(QLatin1String(kModelMarker)))
         return std::nullopt;
@@ -81,11 +92,9 @@ std::optional<DeviceEntry> desktop_mdns::parseDiscoveryReply(const QByteArray &d
             *formatError = true;
         return std::nullopt;
     }
-    // An IPv4 sender on the dual-stack socket reads "::ffff:a.b.c.d".
-    const int colon = senderText.lastIndexOf(QLatin1Char(':'));
     DeviceEntry entry;
-    entry.name = fields.at(1);
-    entry.ip = colon < 0 ? senderText : senderText.mid(colon + 1);
+    entry.name = fields.at(1).left(kMaxNameLength);
+    entry.ip = QHostAddress(senderV4).toString();
     entry.feature = parts.at(1);
     return entry;
 }
@@ -132,8 +141,14 @@ void desktop_mdns::run()
         pauseSeen = false;
 
         auto batch = std::make_unique<DeviceBatch>();
-        while (socket->hasPendingDatagrams()) {
-            const QNetworkDatagram datagram = socket->receiveDatagram();
+        for (int read = 0; read < kMaxDatagramsPerTurn && socket->hasPendingDatagrams(); ++read) {
+            if (m_paused || !m_running || m_stopRequest)
+                break;
+            // A datagram longer than any reply is taken off the socket unread.
+            const bool tooLong = socket->pendingDatagramSize() > kMaxDatagramSize;
+            const QNetworkDatagram datagram = socket->receiveDatagram(tooLong ? 0 : kMaxDatagramSize);
+            if (tooLong)
+                continue;
             bool formatError = false;
             const auto entry =
                 parseDiscoveryReply(datagram.data(), datagram.senderAddress().toString(), &formatError);

@@ -17,6 +17,13 @@ class desktop_mdns : public QThread {
     Q_OBJECT
 public:
     static constexpr quint16 kPort = 48689;
+    // Datagrams read in one turn; the rest wait for the next turn, so a
+    // flood cannot keep the loop from its batch, its pause and its stop.
+    static constexpr int kMaxDatagramsPerTurn = 64;
+    // A reply is a short text; a longer datagram is dropped unread.
+    static constexpr int kMaxDatagramSize = 1024;
+    // A receiver's name is cut to this many characters.
+    static constexpr int kMaxNameLength = 64;
 
     struct Timing {
         int probeIntervalMs = 4000;   // at most one probe burst per interval
@@ -41,8 +48,10 @@ public:
     static QByteArray discoveryProbe();
 
     // One reply datagram as an entry, or nothing when it is not a reply of
-    // the expected model or is malformed. formatError tells a reply whose
-    // capability field lacks '=' apart (the one case worth a log line).
+    // the expected model, is malformed or comes from a sender that is no
+    // IPv4 address (plain, or IPv4-mapped as the dual-stack socket reports
+    // it). formatError tells a reply whose capability field lacks '=' apart
+    // (the one case worth a log line).
     static std::optional<DeviceEntry> parseDiscoveryReply(const QByteArray &datagram, const QString &senderText,
                                                           bool *formatError = nullptr);
 

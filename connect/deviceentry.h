@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMetaType>
+#include <QHash>
 #include <QString>
 
 // One receiver found by discovery. Typed addresses and codes never make one.
@@ -17,6 +18,11 @@ struct DeviceEntry {
     }
     bool operator!=(const DeviceEntry &other) const { return !(*this == other); }
 };
+
+inline uint qHash(const DeviceEntry &entry, uint seed = 0)
+{
+    return qHash(entry.ip, seed) ^ qHash(entry.name, seed + 1) ^ qHash(entry.feature, seed + 2);
+}
 
 // Discovery hands each cycle's findings over as one heap-allocated list,
 // passed as void* through a queued signal; the receiving slot owns it.

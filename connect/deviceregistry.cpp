@@ -60,9 +60,10 @@ void DeviceRegistry::updateAvailableDevices(const QList<DeviceEntry> &batch)
             if (changed >= 0) {
                 m_devices.removeAt(changed);
                 changes.append({changed, false, {}});
+            } else if (m_devices.size() >= MaxDevices && !containsDeviceEntry(m_devices, entry)) {
+                continue; // full: a new receiver waits for room
             }
-            if (!containsDeviceEntry(m_seen, entry))
-                m_seen.append(entry);
+            m_seen.insert(entry);
             if (!containsDeviceEntry(m_devices, entry)) {
                 const int row = insertPosition(entry.name);
                 m_devices.insert(row, entry);
@@ -79,7 +80,7 @@ void DeviceRegistry::removeStaleDevices()
     {
         QMutexLocker lock(&m_mutex);
         for (int i = 0; i < m_devices.size(); ++i) {
-            if (!containsDeviceEntry(m_seen, m_devices.at(i))) {
+            if (!m_seen.contains(m_devices.at(i))) {
                 m_devices.removeAt(i);
                 changes.append({i, false, {}});
                 --i;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 // Index of the first entry of list that has entry's address but another name
@@ -30,6 +31,10 @@ public:
     // How often the owner of a list purges it: a receiver that stops
     // answering is gone after one to two intervals.
     static constexpr int PurgeIntervalMs = 10000;
+    // Receivers listed at most. Replies from ever new addresses must not
+    // grow the list (and the cost of each merge) without end; a receiver
+    // that comes while the list is full waits for a purge to make room.
+    static constexpr int MaxDevices = 256;
 
     explicit DeviceRegistry(QObject *parent = nullptr);
 
@@ -42,7 +47,8 @@ public:
     // whose name or capability text changed loses its row; the entry joins
     // the seen list; unless an equal entry is listed, it is inserted before
     // the first row whose name does not collate before its own (a new name
-    // equal to a listed one goes above it).
+    // equal to a listed one goes above it). While MaxDevices rows are listed,
+    // an entry that is not listed yet is left out (seen list included).
     void updateAvailableDevices(const QList<DeviceEntry> &batch);
     // Removes every listed entry that discovery did not report since the
     // previous purge, then empties the seen list.
@@ -82,6 +88,6 @@ private:
 
     mutable QMutex m_mutex;   // guards the lists and the collator
     QList<DeviceEntry> m_devices;
-    QList<DeviceEntry> m_seen;
+    QSet<DeviceEntry> m_seen;   // a set: a flood of replies must not make each merge slower
     QCollator m_collator;
 };

@@ -2,6 +2,7 @@
 
 #include "connect/cmdport.h"
 #include "core/logger.h"
+#include "core/networkjson.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,33 +70,39 @@ bool LocalConmunicationReceiver::isOwnAddress(const QHostAddress &address)
 
 void LocalConmunicationReceiver::handleDatagram(const QByteArray &datagram, const QHostAddress &sender)
 {
-    qDebug() << "LocalConmunicationReceiver::run" << "data:" << datagram;
-    // Anyone on the network could otherwise make the client quit.
+    // Anyone on the network could otherwise make the client quit; and a
+    // stranger's datagrams must not fill the log either, so nothing of one
+    // is written before its sender passed.
     if (!isOwnAddress(sender)) {
         LOG_WARN() << "LocalConmunicationReceiver::run" << "ignored a message from" << sender.toString();
         return;
     }
+    if (datagram.size() > kMaxDatagramSize) {
+        LOG_WARN() << "LocalConmunicationReceiver::run" << "ignored a datagram of" << datagram.size() << "bytes";
+        return;
+    }
+    qDebug() << "LocalConmunicationReceiver::run" << "data:" << datagram.left(kLoggedPrefix);
     const QStringList lines = cmdport::replyText(datagram).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         if (line.isEmpty())
             continue;
         QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+        const QJsonDocument doc = networkjson::parse(line.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError) {
             LOG_ERROR() << "JsonParseError::" << int(error.error);
-            LOG_ERROR() << line;
+            LOG_ERROR() << line.left(kLoggedPrefix);
             continue;
         }
         if (!doc.isObject()) {
             LOG_ERROR() << "Json is Null";
-            LOG_ERROR() << line;
+            LOG_ERROR() << line.left(kLoggedPrefix);
             continue;
         }
         const QJsonObject object = doc.object();
         for (const QString &name : localCommandNames()) {
             if (!object.contains(name) || object.value(name).isNull())
                 continue;
-            LOG_INFO() << "LocalConmunicationReceiver::run" << "Message: " << line;
+            LOG_INFO() << "LocalConmunicationReceiver::run" << "Message: " << line.left(kLoggedPrefix);
             if (name == QLatin1String("stopRunning"))
                 emit signalNotifyStatus(38);
         }
@@ -117,9 +124,12 @@ void LocalConmunicationReceiver::run()
             QThread::msleep(quint32(m_timing.pausedSleepMs));
             continue;
         }
-        while (socket->hasPendingDatagrams()) {
-            QByteArray datagram;
-            datagram.resize(int(qMax<qint64>(0, socket->pendingDatagramSize())));
+        for (int handled = 0; handled < kMaxDatagramsPerPass && m_running && socket->hasPendingDatagrams();
+             ++handled) {
+            // One byte more than accepted tells an oversized datagram apart
+            // without reading all of it; the system discards the rest.
+            const qint64 pending = socket->pendingDatagramSize();
+            QByteArray datagram(int(qBound<qint64>(0, pending, kMaxDatagramSize + 1)), Qt::Uninitialized);
             QHostAddress sender;
             const qint64 n = socket->readDatagram(datagram.data(), datagram.size(), &sender);
             if (n < 0)

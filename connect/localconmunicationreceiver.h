@@ -11,11 +11,20 @@
 // one JSON object per line; an object with a non-null "stopRunning" emits
 // signalNotifyStatus(38), which makes the client quit. Only datagrams sent
 // from this computer (a loopback address or one of its own addresses) are
-// obeyed; any other sender is logged and ignored. The listener polls its
-// socket on a thread of its own.
+// obeyed; any other sender is ignored with a short log line that does not
+// quote the datagram. What is logged of a datagram is only its start. The
+// listener polls its socket on a thread of its own.
 class LocalConmunicationReceiver : public QThread {
     Q_OBJECT
 public:
+    // The stop message is a short JSON line; a longer datagram is dropped
+    // unread.
+    static constexpr int kMaxDatagramSize = 4096;
+    // Datagrams handled per pass; the rest wait for the next one.
+    static constexpr int kMaxDatagramsPerPass = 64;
+    // Bytes of a datagram that may reach the log.
+    static constexpr int kLoggedPrefix = 64;
+
     struct Timing {
         int pollMs = 100;         // pause after handling what was pending
         int pausedSleepMs = 20;

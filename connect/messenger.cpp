@@ -1,6 +1,7 @@
 #include "connect/messenger.h"
 
 #include "core/logger.h"
+#include "core/networkjson.h"
 #include "engine/castingsettings.h"
 
 #include <QJsonDocument>
@@ -44,13 +45,14 @@ Messenger::Messenger(const QString &ip, const Timing &timing, QObject *parent)
         {QStringLiteral("versionCode"), 421},
     };
 
+    // Everything the worker's thread may reach is wired before it starts: a
+    // receiver may answer "replyClientInfo" the moment the connection is up,
+    // and the heartbeat timer must then start.
     m_owner = std::make_unique<SocketOwner>(ip, m_timing.socket);
     connect(this, &Messenger::send, m_owner.get(), &SocketOwner::write, Qt::DirectConnection);
     connect(m_owner.get(), &SocketOwner::receCmd, this, &Messenger::dealStateMessage, Qt::DirectConnection);
     connect(m_owner.get(), &SocketOwner::socketConnectSignal, this, &Messenger::slotSocketConnect,
             Qt::QueuedConnection);
-    m_owner->start();
-
     connect(this, &Messenger::signalStartHeartbeat, this, &Messenger::startHeartbeatTimer, Qt::QueuedConnection);
     m_heartbeatTimer.setInterval(m_timing.heartbeatIntervalMs);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &Messenger::sendHeartbeat, Qt::QueuedConnection);
@@ -60,6 +62,11 @@ Messenger::Messenger(const QString &ip, const Timing &timing, QObject *parent)
     m_connectTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, &Messenger::connectTimeout, Qt::QueuedConnection);
     m_connectTimer.start(m_timing.connectTimeoutMs);
+    // The socket worker starts at the next turn of this thread's event loop,
+    // once the creator has connected to signalCmd: a receiver that answers
+    // at once would otherwise report "connected" to nobody.
+    QMetaObject::invokeMethod(
+        this, [this]() { m_owner->start(); }, Qt::QueuedConnection);
     LOG_DEBUG() << "Messenger::Messenger" << QThread::currentThreadId();
 }
 
@@ -106,11 +113,12 @@ void Messenger::dealStateMessage(QString cmd)
     LOG_DEBUG() << "Messenger::dealStateMessage" << " currentThreadId" << QThread::currentThreadId();
     const QStringList pieces = cmd.split(QLatin1Char('\n'));
     for (const QString &piece : pieces) {
-        LOG_DEBUG() << "dealStateMessage item: " << piece;
+        // The receiver decides how long a line is: only its start is logged.
+        LOG_DEBUG() << "dealStateMessage item: " << piece.left(256);
         if (piece.isEmpty())
             continue;
         QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(piece.toUtf8(), &error);
+        const QJsonDocument doc = networkjson::parse(piece.toUtf8(), &error);
         if (error.error != QJsonParseError::NoError) {
             LOG_DEBUG() << " dealStateMessage QJsonParseError" << error.errorString();
             continue;

@@ -26,7 +26,9 @@
 //   6 answer to a cast request (number)    14 the receiver left full screen
 //   7 invitation to cast (text)
 //
-// Created on the GUI thread, where its timers run; the parser runs on the
+// Created on the GUI thread, where its timers run; the socket worker starts
+// at the next turn of that thread's event loop, so whatever the creator
+// connects right after construction hears everything. The parser runs on the
 // socket worker's thread, so the codes it finds arrive queued, in order.
 class Messenger : public QObject {
     Q_OBJECT

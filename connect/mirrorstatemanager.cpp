@@ -52,6 +52,9 @@ MirrorStateManager::~MirrorStateManager()
 void MirrorStateManager::openChannel()
 {
     m_socket = new QTcpSocket();
+    // The channel carries a few words now and then; Qt reads no more than
+    // this ahead of getMessage.
+    m_socket->setReadBufferSize(cmdport::kMaxReplyBytes);
     m_socket->connectToHost(m_address, m_port, QIODevice::ReadWrite);
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     // An option given before the connection exists may not reach the
@@ -75,7 +78,7 @@ void MirrorStateManager::getMessage()
     if (!m_socket || m_socket->bytesAvailable() <= 0)
         return;
     const QString text = cmdport::replyText(m_socket->readAll());
-    LOG_DEBUG() << "Receive command: " << text;
+    LOG_DEBUG() << "Receive command: " << text.left(256);
     emit SignalStateMessag(text);
 }
 

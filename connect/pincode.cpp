@@ -2,6 +2,8 @@
 
 #include "connect/cmdport.h"
 #include "core/datafolder.h"
+#include "core/networkjson.h"
+#include "core/replylimit.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -79,6 +81,8 @@ void PinCode::checkPinCode(const QString &pin)
         m_reply->abort();
     }
     m_reply = m_network->post(request, body);
+    // The answer is a small JSON object; a longer one is cut off and fails.
+    limitReplySize(m_reply, kMaxReplyBytes);
     m_pending = true;
     m_timer->stop();
     m_timer->start(m_timing.lookupTimeoutMs);
@@ -112,23 +116,16 @@ void PinCode::checkFinish(QNetworkReply *reply)
         m_reply = nullptr;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        qDebug() << "PinCode::checkFinish" << reply->errorString();
+        qDebug() << "PinCode::checkFinish" << (replyTooLarge(reply) ? QStringLiteral("answer too long")
+                                                                      : reply->errorString());
         emit pincode_status(-1);
         return;
     }
-    const QString text = cmdport::replyText(reply->readAll());
-    qDebug() << text;
-
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    const QVariantMap map = doc.object().toVariantMap();
-    QString address = map.value(QStringLiteral("ipAddress")).toString();
-    if (error.error != QJsonParseError::NoError || !doc.isObject()
-        || map.value(QStringLiteral("status")).toString() != QLatin1String("OK") || address.isEmpty()) {
+    const QString address = addressFromAnswer(reply->readAll());
+    if (address.isEmpty()) {
         emit pincode_status(-3);
         return;
     }
-    address.remove(QLatin1Char('"'));
     qDebug() << "ip is :::::" << address;
     m_address = address;
 
@@ -148,6 +145,20 @@ void PinCode::checkFinish(QNetworkReply *reply)
             },
             Qt::QueuedConnection);
     });
+}
+
+QString PinCode::addressFromAnswer(const QByteArray &body)
+{
+    const QString text = cmdport::replyText(body);
+    qDebug() << text;
+    QJsonParseError error;
+    const QJsonDocument doc = networkjson::parse(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QString();
+    const QVariantMap map = doc.object().toVariantMap();
+    if (map.value(QStringLiteral("status")).toString() != QLatin1String("OK"))
+        return QString();
+    return map.value(QStringLiteral("ipAddress")).toString().remove(QLatin1Char('"'));
 }
 
 void PinCode::doWork()

@@ -16,7 +16,8 @@ class QTimer;
 // answer and checks on a one-shot thread that the receiver's command port
 // accepts a connection. Every stage is reported through pincode_status:
 //    0  the lookup request has been sent
-//   -1  the request failed (network error, or aborted after the timeout)
+//   -1  the request failed (network error, aborted after the timeout, or an
+//       answer longer than kMaxReplyBytes)
 //   -3  the answer was not usable
 //    1  the receiver accepted a connection on its command port
 //   -2  it did not within the connect wait
@@ -24,6 +25,9 @@ class QTimer;
 class PinCode : public QObject {
     Q_OBJECT
 public:
+    // The lookup answer is a small JSON object; a longer one is refused (-1).
+    static constexpr qint64 kMaxReplyBytes = 16 * 1024;
+
     struct Timing {
         int lookupTimeoutMs = 6000;
         int portCheckMs = 4000;
@@ -38,6 +42,11 @@ public:
     void resetLookupUrl();
 
     void setTiming(const Timing &timing) { m_timing = timing; }
+
+    // The receiver address of a lookup answer: "ipAddress" (double quotes
+    // removed) of a JSON object whose "status" is "OK"; empty when the answer
+    // is not usable.
+    static QString addressFromAnswer(const QByteArray &body);
 
 signals:
     void pincode_status(int status);

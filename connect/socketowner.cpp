@@ -24,7 +24,21 @@ void SocketOwner::write(QByteArray data)
     data.replace('\n', QByteArray());
     data.append('\n');
     QMutexLocker lock(&m_mutex);
+    if (m_queue.size() >= kMaxQueuedLines) {
+        // One log line per connection, not one per line.
+        if (!m_dropLogged) {
+            m_dropLogged = true;
+            LOG_WARN() << "SocketOwner::write" << "the receiver takes nothing, lines dropped";
+        }
+        return;
+    }
     m_queue.append(data);
+}
+
+int SocketOwner::queuedLines()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_queue.size();
 }
 
 void SocketOwner::connectServer(QString ip)
@@ -50,6 +64,7 @@ void SocketOwner::discardQueue()
 {
     QMutexLocker lock(&m_mutex);
     m_queue.clear();
+    m_dropLogged = false;
 }
 
 void SocketOwner::waitSince(quint32 since, int ms)
@@ -92,6 +107,7 @@ void SocketOwner::run()
         const QString address = currentAddress();
         LOG_DEBUG() << "SocketOwner::run" << "current_ip " << address;
         m_socket = new QTcpSocket(this);
+        m_socket->setReadBufferSize(kReadBufferSize);
         m_socket->connectToHost(address, m_port, QIODevice::ReadWrite);
         if (m_socket->waitForConnected(m_timing.connectWaitMs)) {
             LOG_DEBUG() << "SocketOwner::run" << "connected " << address;
@@ -104,11 +120,14 @@ void SocketOwner::run()
             for (;;) {
                 QByteArray line;
                 bool haveLine = false;
+                // While the receiver leaves much unread, lines wait in the
+                // bounded queue instead of piling up in the socket.
+                const bool socketFull = m_socket->bytesToWrite() > kMaxUnsentBytes;
                 {
                     QMutexLocker lock(&m_mutex);
-                    if (!isWorking() && m_queue.isEmpty())
+                    if (!isWorking() && (m_queue.isEmpty() || socketFull))
                         break;
-                    if (!m_queue.isEmpty()) {
+                    if (!socketFull && !m_queue.isEmpty()) {
                         line = m_queue.takeFirst();
                         haveLine = true;
                     }

@@ -20,6 +20,16 @@ class QTcpSocket;
 class SocketOwner : public desktop_thread {
     Q_OBJECT
 public:
+    // Lines waiting to be written. A receiver that stops reading while it
+    // keeps asking for answers would otherwise grow the queue without end;
+    // a line that finds the queue full is dropped.
+    static constexpr int kMaxQueuedLines = 256;
+    // Bytes written to the socket but not yet taken by the receiver; while
+    // more are waiting, no further line is handed to the socket.
+    static constexpr qint64 kMaxUnsentBytes = 64 * 1024;
+    // Bytes Qt may read ahead of the line buffer.
+    static constexpr qint64 kReadBufferSize = 64 * 1024;
+
     struct Timing {
         int connectWaitMs = 3000;    // for one connection attempt
         int writeWaitMs = 100;       // for one line to be written
@@ -33,6 +43,9 @@ public:
 
     void run() override;
 
+    // Lines waiting in the queue now.
+    int queuedLines();
+
 signals:
     // Whole received lines (one or more, each with its line feed), or one
     // complete JSON object that came without a line feed.
@@ -44,7 +57,8 @@ signals:
 public slots:
     void read();
     // Queues data as one line: every line feed in it is removed and one is
-    // appended. Never touches the socket.
+    // appended. Never touches the socket. Dropped (and logged) when
+    // kMaxQueuedLines lines are waiting already.
     void write(QByteArray data);
     // The next connection attempt goes to ip; the current connection stays.
     void connectServer(QString ip);
@@ -62,8 +76,9 @@ private:
     const Timing m_timing;
     QTcpSocket *m_socket = nullptr;
 
-    QMutex m_mutex; // guards m_queue only
+    QMutex m_mutex; // guards m_queue and m_dropLogged only
     QList<QByteArray> m_queue;
+    bool m_dropLogged = false; // on this connection
 
     QMutex m_addressMutex;
     QString m_address;

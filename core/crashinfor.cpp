@@ -2,6 +2,8 @@
 
 #include "core/datafolder.h"
 #include "core/logger.h"
+#include "core/networkjson.h"
+#include "core/replylimit.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -138,6 +140,8 @@ void CrashInfor::sendCrashMessage(const QString &code, const QString &message)
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     m_reply = m_manager->post(request, formBody(m_identity, code, message));
+    // The answer is a status object; nothing longer is worth reading.
+    limitReplySize(m_reply, kMaxReplyBytes);
     LOG_DEBUG() << "carsh message:" << message;
 }
 
@@ -148,7 +152,7 @@ void CrashInfor::sendCrashMessage_Finish(QNetworkReply *reply)
         const QByteArray body = reply->readAll();
         qDebug("%s", body.constData());
         QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+        const QJsonDocument doc = networkjson::parse(body, &error);
         if (error.error == QJsonParseError::NoError && doc.isObject()) {
             if (doc.object().value(QStringLiteral("status")).toVariant().toString() == QLatin1String("OK"))
                 qDebug(" result status OK");

@@ -21,6 +21,9 @@ QString crashReportUrl();
 class CrashInfor : public QObject {
     Q_OBJECT
 public:
+    // The service's answer is a small status object; a longer one is cut off.
+    static constexpr qint64 kMaxReplyBytes = 16 * 1024;
+
     CrashInfor();
     ~CrashInfor() override;
 

@@ -36,23 +36,30 @@ void desktop_thread::start()
     moveToThread(m_thread);
     connect(m_thread, &QThread::started, this, &desktop_thread::doWork);
     m_thread->start(QThread::InheritPriority);
-    while (!m_running)
+    while (!m_begun)
         QThread::msleep(20);
 }
 
 void desktop_thread::doWork()
 {
     LOG_DEBUG() << QThread::currentThread();
-    m_running = 1;
+    // The stop flag is cleared before the running flag goes up: stop() only
+    // raises it while the work runs, so a stop that comes right after start()
+    // returned is never wiped out here.
     m_stop = 0;
+    m_running = 1;
+    m_begun = true;
     QElapsedTimer timer;
     timer.start();
     run();
-    // Keep the running flag up long enough for start()'s 20 ms polling.
+    // The running flag stays up at least 100 ms, however short the work.
     if (timer.elapsed() < 100)
         QThread::msleep(100);
-    m_stop = 0;
+    // The running flag goes down first: a stop() that saw the work running a
+    // moment ago waits for this flag, not for a stop flag it may raise after
+    // the work has ended.
     m_running = 0;
+    m_stop = 0;
     LOG_DEBUG() << int(m_running);
     // The work is over: let the private thread end instead of idling until
     // the process exits. The destructor joins and frees it.
@@ -71,7 +78,9 @@ void desktop_thread::stop()
         QMutexLocker lock(&m_mutex);
         if (m_running) {
             m_stop = 1;
-            while (m_stop)
+            // doWork() acknowledges by clearing the running flag on its way
+            // out (the stop flag follows).
+            while (m_running)
                 QThread::msleep(20);
         }
     }

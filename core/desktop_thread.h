@@ -33,4 +33,8 @@ private:
     QMutex m_mutex;
     std::atomic<int> m_running{0};
     std::atomic<int> m_stop{0};
+    // Set by doWork() as the work begins and never cleared: what start()
+    // waits for. The running flag may already be down again when a busy
+    // machine lets start() look.
+    std::atomic<bool> m_begun{false};
 };

@@ -70,6 +70,7 @@ void HttpRequest::readSocketData(QIODevice *socket)
     const qint64 limit = m_boundary.isEmpty() ? m_maxSize : m_maxMultipartSize;
     if (m_receivedSize > limit) {
         qWarning("HttpRequest: received too many bytes");
+        m_limitExceeded = true;
         m_state = Aborted;
     }
 
@@ -147,7 +148,7 @@ void HttpRequest::readHeaderLine(QIODevice *socket)
 
     // The empty line: the headers are complete.
     const QByteArray contentType = m_headers.value("Content-Type");
-    if (contentType.startsWith("multipart/form-data")) {
+    if (m_multipartAllowed && contentType.startsWith("multipart/form-data")) {
         const int pos = contentType.indexOf("boundary=");
         if (pos >= 0) {
             m_boundary = contentType.mid(pos + 9);
@@ -165,9 +166,11 @@ void HttpRequest::readHeaderLine(QIODevice *socket)
         m_state = Complete;
     } else if (m_boundary.isEmpty() && m_expectedBodySize > m_maxSize - m_receivedSize) {
         qWarning("HttpRequest: expected body is too large");
+        m_limitExceeded = true;
         m_state = Aborted;
     } else if (!m_boundary.isEmpty() && m_expectedBodySize > m_maxMultipartSize) {
         qWarning("HttpRequest: expected multipart body is too large");
+        m_limitExceeded = true;
         m_state = Aborted;
     } else {
         // A negative length gets here too; the next body step completes it
@@ -215,6 +218,7 @@ void HttpRequest::readBodyData(QIODevice *socket)
     const qint64 held = m_tempFile.size();
     if (held >= m_maxMultipartSize) {
         qWarning("HttpRequest: received too many multipart bytes");
+        m_limitExceeded = true;
         m_state = Aborted;
     } else if (held >= m_expectedBodySize) {
         m_tempFile.flush();
@@ -275,6 +279,10 @@ void HttpRequest::parseMultipartTempFile()
                     fieldValue.chop(2);
                     m_parameters.insert(fieldName, fieldValue);
                     qDebug("HttpRequest: set parameter %s=%s", fieldName.constData(), fieldValue.constData());
+                } else if (isFile && !upload && int(m_uploadedFiles.size()) >= kMaxUploadedFiles
+                           && !m_uploadedFiles.count(fieldName)) {
+                    // Over the limit: the part's data was not kept.
+                    qWarning("HttpRequest: too many uploaded files, dropped %s", fieldName.constData());
                 } else if (isFile) {
                     if (!upload)
                         openUpload(); // a file part without even its line break
@@ -295,6 +303,11 @@ void HttpRequest::parseMultipartTempFile()
                 fieldValue += line;
                 m_receivedSize += line.size();
             } else if (isFile) {
+                // Each kept file holds a descriptor: beyond the limit a new
+                // part's data is dropped instead of opening one more.
+                if (!upload && int(m_uploadedFiles.size()) >= kMaxUploadedFiles
+                    && !m_uploadedFiles.count(fieldName))
+                    continue;
                 if (!upload)
                     openUpload();
                 if (upload->write(line) != line.size())

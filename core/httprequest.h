@@ -18,7 +18,10 @@ const char *parserVersion();
 // QIODevice), step by step as its bytes arrive: a first line of three
 // blank-separated parts, header lines and a body of "Content-Length" bytes.
 // A message may hold 16000 bytes in all, or a multipart/form-data body of
-// less than 1000000 bytes, which is streamed into a temporary file.
+// less than 1000000 bytes, which is streamed into a temporary file; at most
+// kMaxUploadedFiles of its file parts are kept, each in a temporary file.
+// Readers of replies switch multipart off: a reply's body is then read like
+// any other, within the 16000 bytes, and no file is ever opened.
 //
 // Callers build one parser per expected message and call readSocketData()
 // while bytes are waiting and state() is neither Complete nor Aborted.
@@ -34,13 +37,23 @@ public:
         Aborted = 4,
     };
 
+    // File parts of one multipart body kept beyond this are dropped.
+    static constexpr int kMaxUploadedFiles = 16;
+
     HttpRequest();
     virtual ~HttpRequest();
+
+    // With false, a "multipart/form-data" body is read as a plain body.
+    // Set before the first step.
+    void setMultipartAllowed(bool allowed) { m_multipartAllowed = allowed; }
 
     // One parsing step: reads at most one line, or one piece of the body.
     void readSocketData(QIODevice *socket);
 
     RequestState state() const { return m_state; }
+    // Aborted because the message broke a size bound (the line, header or
+    // body limit, or too many multipart bytes), not because it was malformed.
+    bool limitExceeded() const { return m_limitExceeded; }
     QByteArray body() const { return m_body; }
 
     QByteArray method() const { return m_method; }
@@ -93,6 +106,8 @@ private:
     QByteArray m_path;
     QByteArray m_version;
     RequestState m_state = WaitForFirstLine;
+    bool m_multipartAllowed = true;
+    bool m_limitExceeded = false;
     QHostAddress m_peerAddress;
     qint64 m_maxSize;
     qint64 m_maxMultipartSize;

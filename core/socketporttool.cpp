@@ -1,10 +1,33 @@
 #include "core/socketporttool.h"
 
 #include "core/logger.h"
+#include "core/networkjson.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+
+#include <cmath>
+
+namespace {
+
+// A port from the reply: a JSON number or numeric text between 1 and 65535,
+// else 0.
+int portNumber(const QJsonValue &value)
+{
+    double number = 0;
+    if (value.isDouble()) {
+        number = std::round(value.toDouble());
+    } else if (value.isString()) {
+        bool ok = false;
+        number = double(value.toString().toLongLong(&ok));
+        if (!ok)
+            return 0;
+    }
+    return number >= 1 && number <= 65535 ? int(number) : 0;
+}
+
+} // namespace
 
 socketPortTool *socketPortTool::instance()
 {
@@ -35,11 +58,12 @@ void socketPortTool::resetPorts()
 
 void socketPortTool::pausePortJson(const QString &content)
 {
-    LOG_DEBUG() << "socketPortTool::pausePortJson" << " content " << content;
+    // The reply comes from the receiver: only its start reaches the log.
+    LOG_DEBUG() << "socketPortTool::pausePortJson" << " content " << content.left(512);
     if (content.isEmpty())
         return;
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(content.toUtf8(), &error);
+    const QJsonDocument doc = networkjson::parse(content.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return;
     const QJsonObject root = doc.object();
@@ -61,8 +85,8 @@ void socketPortTool::pausePortJson(const QString &content)
         if (!ports.contains(key))
             continue;
         // A number gives its value, numeric text its number, anything else 0.
-        const QJsonValue value = ports.value(key);
-        const bool numeric = value.isDouble() || value.isString();
-        (this->*row.port) = numeric ? value.toVariant().toInt() : 0;
+        // So does a number that is no TCP port: 70000 must not wrap round to
+        // 4464 when it reaches a 16-bit socket call.
+        (this->*row.port) = portNumber(ports.value(key));
     }
 }

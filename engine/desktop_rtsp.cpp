@@ -12,8 +12,6 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -72,7 +70,7 @@ void desktop_rtsp::stopRTSP()
     QMutexLocker lock(&m_threadMutex);
     if (!m_running)
         return;
-    stopLoopAndWait(m_stop);
+    stopLoopAndWait(m_stop, m_running);
 }
 
 void desktop_rtsp::pauseMirror()
@@ -110,6 +108,12 @@ bool desktop_rtsp::isPaused()
     return m_namager && m_namager->isPaused();
 }
 
+void desktop_rtsp::applyCastingParam(int width, int height, int frameRate)
+{
+    const CastingRequest bounded = CastingRequest{width, height, frameRate}.boundedForEncoder();
+    m_namager->setCastingParam(bounded.width, bounded.height, bounded.frameRate);
+}
+
 bool desktop_rtsp::isSlideShowFullScreen()
 {
     if (!slideshow::foregroundSlideShow())
@@ -132,6 +136,7 @@ void desktop_rtsp::doWork()
         const plat::power::AwakeGuard awake; // display and system stay awake while the session runs
         QTcpSocket socket;
         m_socket = &socket;
+        socket.setReadBufferSize(kReadBufferSize);
         socket.connectToHost(QHostAddress(m_ip), m_port, QIODevice::ReadWrite);
         if (!socket.waitForConnected(m_timing.connectTimeoutMs)) {
             LOG_INFO() << "desktop_rtsp::doWork" << "no control connection" << m_ip << m_port;
@@ -217,7 +222,7 @@ void desktop_rtsp::startMirror()
     m_namager->setShareWindow(m_window);
     const bool extendScreen = readExtendScreenEnable() != 0;
     if ((m_receiver.feature & 1) || extendScreen)
-        m_namager->setCastingParam(m_receiver.width, m_receiver.height, m_receiver.frameRate);
+        applyCastingParam(m_receiver.width, m_receiver.height, m_receiver.frameRate);
     m_namager->startMirror();
     connect(m_namager.get(), &desktop_namager::notifyStatus, this, &desktop_rtsp::finished);
 
@@ -268,6 +273,7 @@ QByteArray desktop_rtsp::readResponse()
     // Read until the reply is complete, within one total wait: a reply may
     // arrive in several TCP segments.
     HttpRequest reply;
+    reply.setMultipartAllowed(false); // a reply never opens a temporary file
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -280,11 +286,27 @@ QByteArray desktop_rtsp::readResponse()
         if (left <= 0 || !m_socket->waitForReadyRead(int(left)))
             break;
     }
+    if (reply.limitExceeded()) {
+        // Whatever follows would be more of the same: drop the connection.
+        LOG_INFO() << "desktop_rtsp::readResponse" << "reply too large, connection closed";
+        m_socket->abort();
+        return QByteArray();
+    }
     if (reply.state() != HttpRequest::Complete) {
         LOG_INFO() << "desktop_rtsp::readResponse" << "no complete reply" << int(reply.state());
         return QByteArray();
     }
     return reply.body();
+}
+
+QByteArray desktop_rtsp::readShortReply()
+{
+    const QByteArray reply = m_socket->read(kMaxReplyBytes + 1);
+    if (reply.size() <= kMaxReplyBytes)
+        return reply;
+    LOG_INFO() << "desktop_rtsp::readShortReply" << "reply too large, connection closed";
+    m_socket->abort();
+    return QByteArray();
 }
 
 rtspplist::VideoStream desktop_rtsp::videoStream()
@@ -344,34 +366,11 @@ int desktop_rtsp::sendRequestOptions(int failures)
         return -1;
     }
     m_socket->waitForReadyRead(m_timing.heartbeatReplyWaitMs);
-    QByteArray reply = m_socket->readAll();
+    const QByteArray reply = readShortReply();
 
-    const int headEnd = reply.indexOf("\r\n\r\n");
-    const int lengthAt = reply.indexOf("Content-Length: ");
-    if (headEnd >= 0 && lengthAt >= 0) {
-        int i = lengthAt + 16;
-        int contentLength = 0;
-        while (i < reply.size() && reply.at(i) >= '0' && reply.at(i) <= '9' && contentLength < 100000000)
-            contentLength = contentLength * 10 + (reply.at(i++) - '0');
-        if (contentLength != 0) {
-            QByteArray body = reply.mid(headEnd + 4);
-            const int zero = body.indexOf('\0');
-            if (zero >= 0)
-                body.truncate(zero);
-            QJsonParseError error;
-            const QJsonDocument json = QJsonDocument::fromJson(body, &error);
-            const QJsonObject o = json.object();
-            if (error.error == QJsonParseError::NoError && json.isObject() && o.contains("casting_win_width")
-                && o.contains("casting_win_height") && o.contains("Framerate") && o.contains("feature")) {
-                const int feature = o.value("feature").toVariant().toInt();
-                if ((feature & 1) && m_namager) {
-                    const int rate = o.value("Framerate").toVariant().toInt();
-                    m_namager->setCastingParam(o.value("casting_win_width").toVariant().toInt(),
-                                               o.value("casting_win_height").toVariant().toInt(), rate < 1 ? 20 : rate);
-                }
-            }
-        }
-    }
+    CastingRequest wanted{};
+    if (m_namager && CastingRequest::fromOptionsReply(reply, &wanted))
+        applyCastingParam(wanted.width, wanted.height, wanted.frameRate);
     LOG_INFO() << "(" << m_cseq << ")" << "HeartBeat: " << failures;
     return reply.isEmpty() ? -1 : 0;
 }
@@ -387,7 +386,7 @@ void desktop_rtsp::sendRequestSetParameter(int aspectRatio)
         return;
     }
     m_socket->waitForReadyRead(m_timing.setParameterReplyWaitMs);
-    m_socket->readAll();
+    readShortReply();
 }
 
 void desktop_rtsp::sendRequestTeardown()

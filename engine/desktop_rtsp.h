@@ -2,6 +2,7 @@
 
 #include "engine/desktop_audio.h"
 #include "engine/desktop_mouse.h"
+#include "engine/castingrequest.h"
 #include "engine/desktop_namager.h"
 #include "engine/iremoteinput.h"
 #include "engine/ownthread.h"
@@ -72,6 +73,11 @@ public:
     void resumeMirror();
     bool isPaused();
 
+    // Bytes Qt may hold from the control socket ahead of the session; a
+    // reply can never be longer than the message parser's 16000 bytes.
+    static constexpr qint64 kReadBufferSize = 64 * 1024;
+    static constexpr int kMaxReplyBytes = 16000;
+
     // The foreground window is a presentation program's slide show.
     static bool isSlideShowFullScreen();
     // Every supported system counts as Windows 8 or later for the receiver
@@ -96,6 +102,12 @@ private:
     void setStreamsPaused(bool paused);
     void runLoop();
     QByteArray readResponse();
+    // Reads what arrived for a reply without a parser (OPTIONS, SET_PARAMETER):
+    // one read of what is there. Past kMaxReplyBytes the reply is refused and
+    // the connection closed, which ends the session as a lost connection.
+    QByteArray readShortReply();
+    // Hands a receiver's size and frame rate to the mirroring loop, bounded.
+    void applyCastingParam(int width, int height, int frameRate);
     rtspplist::VideoStream videoStream();
     // Sends "<method> rtsp://<address> RTSP/1.0" with the next sequence
     // number, the user agent, headers (each line ending in CR LF), the

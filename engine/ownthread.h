@@ -59,3 +59,14 @@ inline void stopLoopAndWait(std::atomic<int> &stop)
     while (stop)
         QThread::msleep(20);
 }
+
+// The same for a loop that clears running and then stop when it ends: the
+// wait also ends when running is clear, so a loop that ended just after the
+// caller saw it running (and so never sees this stop) cannot keep the caller
+// waiting for ever.
+inline void stopLoopAndWait(std::atomic<int> &stop, const std::atomic<int> &running)
+{
+    stop = 1;
+    while (stop && running)
+        QThread::msleep(20);
+}

@@ -1,5 +1,7 @@
 #include "engine/rtspplist.h"
 
+#include "core/binaryplistcheck.h"
+
 #include <QString>
 
 #include <plist/plist.h>
@@ -43,7 +45,9 @@ void setData(plist_t dict, const char *key, const QByteArray &value)
 Plist parse(const QByteArray &body)
 {
     plist_t root = nullptr;
-    if (!body.isEmpty())
+    // libplist expands shared references into a tree: a small list from
+    // the receiver must not be able to describe a huge one.
+    if (!body.isEmpty() && binaryplist::isWithinBudget(body))
         plist_from_bin(body.constData(), uint32_t(body.size()), &root);
     return Plist(root);
 }

@@ -5,9 +5,10 @@
 // The binary property lists of the casting control session: the SETUP and
 // TEARDOWN bodies the client sends, and the SETUP replies it reads. A
 // request body is a dictionary whose only key "streams" holds an array of
-// one stream dictionary. Replies come from the network: every node is
-// type-checked before its value is used, and anything unexpected leaves the
-// defaults in place.
+// one stream dictionary. Replies come from the network: a list whose
+// expanded tree would be larger than a few thousand nodes is refused before
+// it is parsed, every node is type-checked before its value is used, and
+// anything unexpected leaves the defaults in place.
 namespace rtspplist {
 
 struct VideoStream {

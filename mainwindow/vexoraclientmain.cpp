@@ -14,6 +14,7 @@
 #include "dialogs/dialogframe.h"
 #include "dialogs/dialogpassword.h"
 #include "dialogs/dialogpublic.h"
+#include "preview/desktop_preview_v2.h"
 #include "engine/castingsettings.h"
 #include "mainwindow/updatechecker.h"
 #include "platform/clock.h"

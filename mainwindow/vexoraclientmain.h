@@ -29,6 +29,7 @@ class desktop_connect_manager_old;
 class desktop_heartbeat;
 class desktop_mdns;
 class desktop_preview_control;
+class desktop_preview_v2;
 class desktop_rtsp;
 class ConnectServerHelper;
 
@@ -404,6 +405,7 @@ private:
     QString mFullscreenStyle;
 
     // Previews of the receiver's screen.
+    std::unique_ptr<desktop_preview_v2> mPreviewV2;
     desktop_preview_control *mPreviewControl = nullptr;
 
     // Embedded dialogs.

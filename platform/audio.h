@@ -69,8 +69,10 @@ public:
     // Starts recording `<sink>.monitor`; the layout chosen goes to *got.
     bool open(const QString &sink, SampleSpec *got);
     // Waits for captured sound and copies at most maxSize bytes (whole
-    // frames) of it. Returns the byte count, 0 once interrupt() was called,
-    // -1 when the stream failed or is not open.
+    // frames) of it, and at least about 10 ms of it when maxSize allows.
+    // Returns the byte count (what was copied when interrupt() or a failure
+    // comes meanwhile), 0 once interrupt() was called, -1 when the stream
+    // failed or is not open.
     qint64 read(char *data, qint64 maxSize);
     // Makes a waiting read() (and every later one) return 0.
     void interrupt();

@@ -658,6 +658,66 @@ void drawAll()
     png(QStringLiteral("picker/close_normal.png"), 24, 24, [](QPainter &p) { cross(p, kGrey, 26, 8); });
     png(QStringLiteral("picker/close_hover.png"), 24, 24, [](QPainter &p) { cross(p, kRed, 26, 8); });
 
+    // The preview windows: the toolbar's white symbols on its dark panel
+    // (red while pressed), the tab that slides it in, the full-screen
+    // button over the picture, and the drawing cursor.
+    const auto whiteRed = [](bool pressed) { return pressed ? kRed : QColor(Qt::white); };
+    pair(QStringLiteral("res/icon_home_right_panel"), ".png", "_pressed.png", 48, 48,
+         [&](QPainter &p, bool pressed) {
+             p.setPen(pen(whiteRed(pressed), 7));
+             p.setBrush(Qt::NoBrush);
+             p.drawPolyline(poly({QPointF(18, 48), QPointF(50, 20), QPointF(82, 48)}));
+             p.drawPolyline(poly({QPointF(28, 42), QPointF(28, 80), QPointF(72, 80), QPointF(72, 42)}));
+             p.drawLine(QPointF(50, 80), QPointF(50, 62));
+         });
+    pair(QStringLiteral("res/icon_right_panel_back"), ".png", "_pressed.png", 48, 48,
+         [&](QPainter &p, bool pressed) {
+             p.translate(100, 0);
+             p.scale(-1, 1);
+             arrowRight(p, whiteRed(pressed), 7);
+         });
+    png(QStringLiteral("icon_right_panel_pen.png"), 48, 48, [](QPainter &p) { pencil(p, Qt::white, 50, 50, 62); });
+    pair(QStringLiteral("icon_delete"), ".png", "_pressed.png", 48, 48, [&](QPainter &p, bool pressed) {
+        const QColor color = whiteRed(pressed);
+        p.setPen(pen(color, 6));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(22, 28), QPointF(78, 28));
+        p.drawPolyline(poly({QPointF(40, 28), QPointF(40, 18), QPointF(60, 18), QPointF(60, 28)}));
+        p.drawPolygon(poly({QPointF(28, 36), QPointF(72, 36), QPointF(67, 84), QPointF(33, 84)}));
+        p.drawLine(QPointF(44, 46), QPointF(44, 74));
+        p.drawLine(QPointF(56, 46), QPointF(56, 74));
+    });
+    png(QStringLiteral("ui/icon_mirror_volume_up.png"), 48, 48, [](QPainter &p) { speaker(p, Qt::white, false); });
+    png(QStringLiteral("ui/icon_mirror_volume_down.png"), 48, 48, [](QPainter &p) { speaker(p, Qt::white, true); });
+    pair(QStringLiteral("res/icon_arrow_right"), ".png", "_pressed.png", 48, 48, [&](QPainter &p, bool pressed) {
+        p.setPen(pen(whiteRed(pressed), 8));
+        p.drawPolyline(poly({QPointF(38, 24), QPointF(64, 50), QPointF(38, 76)}));
+    });
+    png(QStringLiteral("res/icon_arrow_left.png"), 45, 99, [](QPainter &p) {
+        // 100 x 220 units: a tab against the right edge with a chevron.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(70, 70, 70, 160));
+        p.drawRoundedRect(QRectF(8, 40, 120, 140), 26, 26);
+        p.setPen(pen(Qt::white, 10));
+        p.drawPolyline(poly({QPointF(62, 80), QPointF(38, 110), QPointF(62, 140)}));
+    });
+    png(QStringLiteral("menu_fullscreen.png"), 32, 32, [](QPainter &p) {
+        disc(p, QColor(0, 0, 0, 110));
+        corners(p, Qt::white, true);
+    });
+    png(QStringLiteral("menu_normal.png"), 32, 32, [](QPainter &p) {
+        disc(p, QColor(0, 0, 0, 110));
+        corners(p, Qt::white, false);
+    });
+    png(QStringLiteral("pencil2.png"), 18, 18, [](QPainter &p) {
+        // The tip at the bottom-left pixel, the cursor's hot spot (0, 17).
+        p.translate(50, 50);
+        p.rotate(-90);
+        p.translate(-50, -50);
+        pencil(p, Qt::black, 54, 46, 118);
+        pencil(p, kRed, 54, 46, 96);
+    });
+
     // Widget kit.
     gif(QStringLiteral("loader.gif"), 32, 32, 12, 8,
         [](QPainter &p, qreal phase) { spinner(p, kRed, phase, 22, 44, 10); }, Qt::white);

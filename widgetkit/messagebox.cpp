@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpacerItem>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -188,17 +189,23 @@ QString messageBox::websiteAddress()
 {
     const QSettings settings(settingsIniPath(), QSettings::IniFormat);
     const QString address = settings.value(QStringLiteral("about/website")).toString().trimmed();
-    return address.isEmpty() ? QString::fromLatin1(defaultWebsite) : address;
+    // The link is handed to the desktop, which would open any scheme (a
+    // local program, a file): only a web address is taken from the file.
+    const QUrl url(address, QUrl::TolerantMode);
+    const bool web = url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+    return web ? address : QString::fromLatin1(defaultWebsite);
 }
 
 void messageBox::setAboutInfo()
 {
     ui->label_top->setText(tr("str_version") + QStringLiteral("2.0.627"));
     ui->label_middle->setText(tr("copy right "));
-    // The address comes from a settings file; escape it so that it is shown
-    // as the link it names and never read as markup.
+    // The address comes from a settings file; escape it and quote the
+    // attribute so that it is shown as the link it names and never read as
+    // markup or as further attributes.
     const QString address = websiteAddress().toHtmlEscaped();
-    ui->label_bottom->setText(tr("str_company_website") + QStringLiteral("<a href=%1>%1</a>").arg(address));
+    ui->label_bottom->setText(tr("str_company_website") + QStringLiteral("<a href=\"%1\">%1</a>").arg(address));
     ui->label_bottom->setOpenExternalLinks(true);
 }
 

@@ -18,7 +18,8 @@ public:
     void setAboutInfo();
 
     // The web-site address shown by setAboutInfo(): the setting
-    // "about/website" of "settings.ini", or the default below.
+    // "about/website" of "settings.ini" when it is an http or https address
+    // with a host, else the default below.
     static QString websiteAddress();
     static const char *const defaultWebsite;
 

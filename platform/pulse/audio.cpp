@@ -440,17 +440,22 @@ qint64 LoopbackCapture::read(char *data, qint64 maxSize)
     maxSize -= maxSize % frameBytes;
     if (maxSize <= 0)
         return -1;
+    // At least about 10 ms at a time: a busy sound server passes on what it
+    // has in pieces of a few frames, and a reader that does its work per read
+    // would then fall behind the sound for good.
+    const qint64 wanted = qMin(maxSize, qMax<qint64>(1, d->spec.rate / 100) * frameBytes);
+    qint64 copied = 0;
     Lock lock(d->connection.loop());
     for (;;) {
         if (m_interrupted)
-            return 0;
+            return copied;
         if (!PA_STREAM_IS_GOOD(pa_stream_get_state(d->stream)))
-            return -1;
+            return copied > 0 ? copied : -1;
         if (d->fragmentSize == 0) {
             const void *fragment = nullptr;
             size_t size = 0;
             if (pa_stream_peek(d->stream, &fragment, &size) < 0)
-                return -1;
+                return copied > 0 ? copied : -1;
             if (size == 0) {
                 pa_threaded_mainloop_wait(d->connection.loop());
                 continue;
@@ -463,15 +468,17 @@ qint64 LoopbackCapture::read(char *data, qint64 maxSize)
             d->fragmentSize = size;
             d->fragmentOffset = 0;
         }
-        const size_t n = qMin<size_t>(size_t(maxSize), d->fragmentSize - d->fragmentOffset);
-        std::memcpy(data, d->fragment + d->fragmentOffset, n);
+        const size_t n = qMin<size_t>(size_t(maxSize - copied), d->fragmentSize - d->fragmentOffset);
+        std::memcpy(data + copied, d->fragment + d->fragmentOffset, n);
+        copied += qint64(n);
         d->fragmentOffset += n;
         if (d->fragmentOffset >= d->fragmentSize) {
             pa_stream_drop(d->stream);
             d->fragment = nullptr;
             d->fragmentSize = d->fragmentOffset = 0;
         }
-        return qint64(n);
+        if (copied >= wanted)
+            return copied;
     }
 }
 

@@ -185,6 +185,13 @@
     </message>
 </context>
 <context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
     <name>StartMirror</name>
     <message>
         <source>str_chose_window_hint</source>
@@ -372,6 +379,10 @@
         <translation>¡El receptor ha desactivado esta función!</translation>
     </message>
     <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>Los recursos de codificación por hardware del receptor están ocupados. ¡Vuelve a iniciar DE Derivo!</translation>
+    </message>
+    <message>
         <source>current network is Ethernet</source>
         <translation>Red: &lt;Ethernet&gt;</translation>
     </message>
@@ -390,6 +401,28 @@
     <message>
         <source>The current update is network error!</source>
         <translation>¡No se pudo acceder al servidor! Compruebe la red e inténtelo de nuevo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>Cargando...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>¡El receptor ha desactivado esta función!</translation>
     </message>
 </context>
 <context>

@@ -185,6 +185,13 @@
     </message>
 </context>
 <context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
     <name>StartMirror</name>
     <message>
         <source>str_chose_window_hint</source>
@@ -372,6 +379,10 @@
         <translation>受信側でこの機能が無効になっています！</translation>
     </message>
     <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>受信側のハードウェアエンコードリソースが使用中です。DE Derivo をもう一度開始してください！</translation>
+    </message>
+    <message>
         <source>current network is Ethernet</source>
         <translation>ネットワーク：&lt;イーサネット&gt;</translation>
     </message>
@@ -390,6 +401,28 @@
     <message>
         <source>The current update is network error!</source>
         <translation>サーバーにアクセスできません！ネットワークを確認してもう一度お試しください</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>読み込み中...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>受信側でこの機能が無効になっています！</translation>
     </message>
 </context>
 <context>

@@ -185,6 +185,13 @@
     </message>
 </context>
 <context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
     <name>StartMirror</name>
     <message>
         <source>str_chose_window_hint</source>
@@ -372,6 +379,10 @@
         <translation>Odbiornik wyłączył tę funkcję!</translation>
     </message>
     <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>Zasoby kodowania sprzętowego odbiornika są zajęte. Uruchom DE Derivo ponownie!</translation>
+    </message>
+    <message>
         <source>current network is Ethernet</source>
         <translation>Sieć: &lt;Ethernet&gt;</translation>
     </message>
@@ -390,6 +401,28 @@
     <message>
         <source>The current update is network error!</source>
         <translation>Nie można połączyć się z serwerem! Sprawdź sieć i spróbuj ponownie</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>Ładowanie...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Odbiornik wyłączył tę funkcję!</translation>
     </message>
 </context>
 <context>

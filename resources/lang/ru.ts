@@ -185,6 +185,13 @@
     </message>
 </context>
 <context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
     <name>StartMirror</name>
     <message>
         <source>str_chose_window_hint</source>
@@ -372,6 +379,10 @@
         <translation>Приёмник отключил эту функцию!</translation>
     </message>
     <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>Аппаратные ресурсы кодирования приёмника заняты. Запустите DE Derivo снова!</translation>
+    </message>
+    <message>
         <source>current network is Ethernet</source>
         <translation>Сеть: &lt;Ethernet&gt;</translation>
     </message>
@@ -390,6 +401,28 @@
     <message>
         <source>The current update is network error!</source>
         <translation>Не удалось подключиться к серверу! Проверьте сеть и повторите попытку</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>Загрузка...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Приёмник отключил эту функцию!</translation>
     </message>
 </context>
 <context>

@@ -185,6 +185,13 @@
     </message>
 </context>
 <context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
     <name>StartMirror</name>
     <message>
         <source>str_chose_window_hint</source>
@@ -372,6 +379,10 @@
         <translation>接收端已停用此功能！</translation>
     </message>
     <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>接收端的硬體編碼資源已被佔用，請重新啟動 DE Derivo！</translation>
+    </message>
+    <message>
         <source>current network is Ethernet</source>
         <translation>網路：&lt;乙太網路&gt;</translation>
     </message>
@@ -390,6 +401,28 @@
     <message>
         <source>The current update is network error!</source>
         <translation>無法存取伺服器！請檢查網路後再試一次</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>載入中...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>接收端已停用此功能！</translation>
     </message>
 </context>
 <context>

@@ -185,6 +185,13 @@
     </message>
 </context>
 <context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
     <name>StartMirror</name>
     <message>
         <source>str_chose_window_hint</source>
@@ -372,6 +379,10 @@
         <translation>Đầu thu đã tắt tính năng này!</translation>
     </message>
     <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>Tài nguyên mã hóa phần cứng của bộ thu đang bận. Vui lòng khởi động lại DE Derivo!</translation>
+    </message>
+    <message>
         <source>current network is Ethernet</source>
         <translation>Mạng: &lt;Ethernet&gt;</translation>
     </message>
@@ -390,6 +401,28 @@
     <message>
         <source>The current update is network error!</source>
         <translation>Không thể truy cập máy chủ! Vui lòng kiểm tra mạng và thử lại</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>Đang tải...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Đầu thu đã tắt tính năng này!</translation>
     </message>
 </context>
 <context>

@@ -185,6 +185,13 @@
     </message>
 </context>
 <context>
+    <name>PreviewDrawWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
     <name>StartMirror</name>
     <message>
         <source>str_chose_window_hint</source>
@@ -372,6 +379,10 @@
         <translation>接收端已禁用此功能！</translation>
     </message>
     <message>
+        <source>Screen record of the Receiver is occupied</source>
+        <translation>接收端的硬件编码资源已被占用，请重新启动 DE Derivo！</translation>
+    </message>
+    <message>
         <source>current network is Ethernet</source>
         <translation>网络：&lt;以太网&gt;</translation>
     </message>
@@ -390,6 +401,28 @@
     <message>
         <source>The current update is network error!</source>
         <translation>无法访问服务器！请检查网络后重试</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_toolbar</name>
+    <message>
+        <source>Form</source>
+        <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview_v2</name>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading desktop...</source>
+        <translation>加载中...</translation>
+    </message>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>接收端已禁用此功能！</translation>
     </message>
 </context>
 <context>

@@ -69,6 +69,9 @@ class SoundSink : public MirrorSoundSink {
 public:
     std::mutex mutex;
     int sessions = 0, datagrams = 0, ended = 0;
+    // While set, audioDestroy waits for it to clear.
+    std::atomic<bool> holdDestroy{false};
+    std::atomic<bool> inDestroy{false};
     void *audioInit(const raop_audio_format &) override
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -81,6 +84,9 @@ public:
     }
     void audioDestroy(void *) override
     {
+        inDestroy = true;
+        while (holdDestroy)
+            std::this_thread::yield();
         std::lock_guard<std::mutex> lock(mutex);
         ++ended;
     }
@@ -211,6 +217,45 @@ private slots:
         QCOMPARE(oldSink.get(&SoundSink::ended), 1); // not ended twice when its receiver went
         receiver.setSoundSink(nullptr);
         QCOMPARE(newSink.get(&SoundSink::ended), 1);
+    }
+
+    // A session that ends by itself (its connection closes) while the sink
+    // is replaced is ended once: the replacement waits for that end. (The
+    // replacement races the end; the rounds give each order its chances.)
+    void soundSinkChangeWhileASessionEnds()
+    {
+        MirrorReceiver receiver(options());
+        QVERIFY(receiver.start());
+        // SETUP {"streams":[{"type":96}]} (plistlib).
+        const QByteArray body = QByteArray::fromHex("62706c6973743030d101025773747265616d73a103d104055474797065106008"
+                                                    "0b1315181d000000000000010100000000000000060000000000000000000000"
+                                                    "000000001f");
+        for (int round = 0; round < 20; ++round) {
+            SoundSink sink;
+            receiver.setSoundSink(&sink);
+            QTcpSocket control;
+            control.connectToHost(QHostAddress::LocalHost, receiver.rtspPort());
+            QVERIFY(control.waitForConnected(30000));
+            control.write("SETUP rtsp://127.0.0.1 RTSP/1.0\r\nCSeq: 1\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+            QVERIFY(waitFor([&] { return sink.get(&SoundSink::sessions) == 1; }));
+
+            sink.holdDestroy = true;
+            control.abort();
+            QVERIFY(waitFor([&] { return bool(sink.inDestroy); }));
+            std::atomic<bool> replacing{false};
+            std::thread replacer([&] {
+                replacing = true;
+                receiver.setSoundSink(nullptr);
+            });
+            while (!replacing)
+                std::this_thread::yield();
+            for (int i = 0; i < round * 50; ++i)
+                std::this_thread::yield();
+            sink.holdDestroy = false;
+            replacer.join();
+            QCOMPARE(sink.get(&SoundSink::ended), 1);
+        }
     }
 };
 

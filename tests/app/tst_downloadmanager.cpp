@@ -1,5 +1,7 @@
-// Installer download against a local HTTP server: HEAD then GET, ranges,
-// resuming a ".part" file, the inactivity report, 64-bit sizes.
+// Installer download against a local HTTPS server: HEAD then GET, ranges,
+// resuming a ".part" file, the inactivity report, 64-bit sizes, and the
+// bounds: https only, the announced size and the limit, no rename unless
+// complete.
 #include "app/downloadmanager.h"
 #include "tests/support/testenv.h"
 #include "tests/support/updatetestserver.h"
@@ -53,10 +55,11 @@ private:
     UpdateTestServer m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
 
-    DownloadOptions options(int inactivityMs = 5000) const
+    DownloadOptions options(int inactivityMs = 5000, qint64 maxBytes = qint64(8) << 30) const
     {
         DownloadOptions o;
         o.inactivityMs = inactivityMs;
+        o.maxBytes = maxBytes;
         o.folder = m_dir->path();
         return o;
     }
@@ -257,6 +260,59 @@ private slots:
         QVERIFY(finish.wait(10000));
         QVERIFY(error.count() >= 1);
         QVERIFY(readFile(finish.at(0).at(0).toString()) == UpdateTestServer::content(0, size));
+    }
+
+    // Bounds on what a server may hand over. Each case ends in an error and
+    // never in a file under the installer's name; "part kept" tells whether
+    // the bytes stay for a resume (a transfer that was cut off) or are gone
+    // (anything past a bound).
+    void refusedTransfers_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("expectedGets");
+        QTest::addColumn<bool>("partKept");
+        const qint64 big = qint64(8) << 30;
+        QTest::newRow("plain http") << "http" << QString() << big << -1 << false;
+        QTest::newRow("announced size above the limit") << "https" << QString() << qint64(100000) << 0 << false;
+        QTest::newRow("more than announced") << "https" << "getsize=600000&chunk=8192" << big << 1 << false;
+        QTest::newRow("more than the limit, nothing announced")
+            << "https" << "getsize=600000&chunk=8192" << qint64(250000) << 1 << false;
+        QTest::newRow("cut off") << "https" << "cut=100000&chunk=8192" << big << 1 << true;
+    }
+    void refusedTransfers()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(QString, query);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, expectedGets);
+        QFETCH(bool, partKept);
+        // The HEAD announces 200000 bytes, except in the "nothing announced"
+        // row, whose limit stands in for it.
+        const qint64 size = QTest::currentDataTag() == QByteArray("more than the limit, nothing announced") ? 0 : 200000;
+        QString url = m_server.fileUrl(size, query);
+        url = UpdateTestServer::withScheme(url, scheme);
+
+        DownloadManager dm(options(5000, maxBytes));
+        QSignalSpy finish(&dm, &DownloadManager::EventDownloadFinish);
+        QSignalSpy error(&dm, &DownloadManager::EventDownloadError);
+        dm.download(QUrl(url));
+        QVERIFY(error.count() > 0 || error.wait(10000));
+        // Whatever was still to come has come when the server has seen the
+        // requests; a late finish would show here.
+        QTest::qWait(300);
+        QCOMPARE(finish.count(), 0);
+
+        const QList<QJsonObject> requests = m_server.takeRequests();
+        if (expectedGets < 0)
+            QCOMPARE(requests.size(), 0); // nothing was asked at all
+        else
+            QCOMPARE(gets(requests).size(), expectedGets);
+        const QStringList files = folderEntries();
+        for (const QString &f : files)
+            QVERIFY2(f.endsWith(QLatin1String(".part")), qPrintable(f));
+        QCOMPARE(!files.isEmpty(), partKept);
     }
 
     // Going away in the middle of a transfer stops it and keeps the ".part".

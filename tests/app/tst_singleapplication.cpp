@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <signal.h>
 
 namespace {
@@ -188,16 +190,59 @@ private slots:
         }
         QCOMPARE(primary.otherLines(200), QList<QByteArray>());
 
+        // The message is everything after the greeting up to the end of the
+        // connection, however it was cut into writes.
         QLocalSocket socket;
         socket.connectToServer(path);
         QVERIFY(socket.waitForConnected(2000));
-        socket.write(good + "hello");
+        socket.write(good.left(20));
         QVERIFY(socket.waitForBytesWritten(2000));
-        QCOMPARE(primary.waitForLine("message"), QByteArray("message 300 hello"));
-        // More bytes on the same connection arrive as further messages.
+        socket.write(good.mid(20) + "hello");
+        QVERIFY(socket.waitForBytesWritten(2000));
         socket.write(" again");
         QVERIFY(socket.waitForBytesWritten(2000));
-        QCOMPARE(primary.waitForLine("message"), QByteArray("message 300  again"));
+        QCOMPARE(primary.otherLines(200), QList<QByteArray>());
+        socket.disconnectFromServer();
+        QCOMPARE(primary.waitForLine("message"), QByteArray("message 300 hello again"));
+        QCOMPARE(primary.otherLines(200), QList<QByteArray>());
+    }
+
+    // Local connections cannot hold the primary: it reads them without
+    // waiting, drops those whose greeting does not come within 100 ms,
+    // holds only a few at once, and refuses a message longer than 64 KB.
+    // A message sent afterwards still gets through.
+    void connectionsAreBounded()
+    {
+        Peer primary(m_env, {"--stay"});
+        QCOMPARE(primary.waitForLine("role"), QByteArray("role primary 0"));
+        const QString path = m_home->runtimeDir() + QStringLiteral("/tavelo/") + QString::fromLatin1(blockName());
+
+        // Waiting 100 ms for each of 300 idle connections on the GUI
+        // thread would take half a minute; they are all gone long before.
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < 300; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(path);
+        }
+        auto stillOpen = [&idle] {
+            return std::count_if(idle.begin(), idle.end(), [](const std::unique_ptr<QLocalSocket> &socket) {
+                return socket->state() != QLocalSocket::UnconnectedState;
+            });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stillOpen(), 0L, 10000);
+
+        QLocalSocket flood;
+        flood.connectToServer(path);
+        QVERIFY(flood.waitForConnected(2000));
+        flood.write(greeting(blockName(), 'R', 7) + QByteArray(70 * 1024, 'x'));
+        flood.waitForBytesWritten(2000);
+        QVERIFY(flood.state() == QLocalSocket::UnconnectedState || flood.waitForDisconnected(5000));
+        QCOMPARE(primary.otherLines(200), QList<QByteArray>());
+
+        Peer sender(m_env, {"--send", "restore"});
+        QCOMPARE(sender.waitForLine("sent"), QByteArray("sent true"));
+        QVERIFY(sender.finish());
+        QCOMPARE(primary.waitForLine("message"), QByteArray("message 1 restore"));
     }
 
     void handOverWithoutSecondaries()

@@ -152,6 +152,9 @@ private slots:
         QTest::newRow("other than the skipped") << json(offer) << 421 << "offer";
         QTest::newRow("malformed") << QByteArray("{\"code\":0,\"needUpdate\":tru") << 0 << "newest";
         QTest::newRow("not an object") << QByteArray("[\"needUpdate\",true]") << 0 << "";
+        // Refused before the JSON parser sees it (Qt would leak the first value).
+        QTest::newRow("repeated key") << QByteArray("{\"code\":0,\"needUpdate\":true,\"p\":{},\"p\":{}}") << 0
+                                      << "newest";
     }
     void replies()
     {
@@ -205,7 +208,7 @@ private slots:
         QCOMPARE(r.value(QLatin1String("body")).toString(),
                  QStringLiteral("app_key=%1&version_code=421&mac_address=%2").arg(kAppKey, sent));
 
-        QVERIFY(logContains(QStringLiteral("APP_UPDATE_URL:http://127.0.0.1")));
+        QVERIFY(logContains(QStringLiteral("APP_UPDATE_URL:https://127.0.0.1")));
         QVERIFY(!logContains(kAppKey));
     }
 
@@ -213,13 +216,21 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::newRow("server error") << "status:500";
-        QTest::newRow("nobody listening") << "http://127.0.0.1:1/app_update.php";
+        QTest::newRow("nobody listening") << "https://127.0.0.1:1/app_update.php";
+        // An answer longer than the limit, with a length or without end: a
+        // network error as soon as the limit is passed, not at the timeout.
+        QTest::newRow("answer too long") << "big";
+        QTest::newRow("answer without end") << "endless";
     }
     void failedRequest()
     {
         QFETCH(QString, address);
         if (address == QLatin1String("status:500"))
             address = m_server.statusUrl(500);
+        else if (address == QLatin1String("big"))
+            address = m_server.bigReplyUrl(300000);
+        else if (address == QLatin1String("endless"))
+            address = m_server.endlessReplyUrl();
         UpdateManager m(&m_mainWindow, options());
         Outcomes out(m);
         QSignalSpy error(&m, &UpdateManager::sinnalNetworkError);
@@ -227,6 +238,23 @@ private slots:
         QVERIFY(error.wait(10000));
         QCOMPARE(out.order, QStringList{"network error"});
         QVERIFY(logContains(QStringLiteral("update request errorCode is")));
+    }
+
+    // The answer names the installer and its checksum: it is only asked for
+    // over https. Any other address is refused before anything is sent.
+    void plainAddressIsNeverAsked()
+    {
+        UpdateManager m(&m_mainWindow, options());
+        Outcomes out(m);
+        const QByteArray body = json({{"code", 0}, {"needUpdate", false}});
+        for (const QString &scheme : {QStringLiteral("http"), QStringLiteral("ftp")}) {
+            out.order.clear();
+            check(m, UpdateTestServer::withScheme(m_server.replyUrl(body), scheme));
+            QCOMPARE(out.order, QStringList{"network error"});
+        }
+        QTest::qWait(200);
+        QCOMPARE(m_server.takeRequests().size(), 0);
+        QCOMPARE(out.order, QStringList{"network error"});
     }
 
     // No answer in time: "no update" first, then the aborted request's error.
@@ -331,23 +359,36 @@ private slots:
         QVERIFY(logContains(QStringLiteral("do install ") + path));
     }
 
-    // An installer host that cannot be reached: errors, then the empty
-    // result fails the checksum and nothing is kept.
-    void unreachableInstallerHost()
+    // An installer that cannot be fetched (the host cannot be reached, or
+    // its address is not https): errors only; nothing is checked, kept or
+    // opened, and a plain address is not even asked.
+    void installerNotFetched_data()
     {
+        QTest::addColumn<QString>("packageUrl");
+        QTest::newRow("unreachable host") << "https://127.0.0.1:1/PlimoReceiver.exe";
+        QTest::newRow("plain http") << "http";
+    }
+    void installerNotFetched()
+    {
+        QFETCH(QString, packageUrl);
+        if (packageUrl == QLatin1String("http"))
+            packageUrl = UpdateTestServer::withScheme(m_server.fileUrl(1000), QStringLiteral("http"));
         UpdateManager m(&m_mainWindow, options());
         checkAndWait(m, json({{"code", 0},
                               {"needUpdate", true},
                               {"versionCode", "422"},
-                              {"packageUrl", "http://127.0.0.1:1/PlimoReceiver.exe"},
+                              {"packageUrl", packageUrl},
                               {"md5Code", QString::fromLatin1(UpdateTestServer::md5Hex(1000))}}));
+        m_server.takeRequests();
         QSignalSpy error(m.versionUpdate(), &VersionUpdate::EventDownloadError);
-        QSignalSpy failed(m.versionUpdate(), &VersionUpdate::EventCheckingFileFailed);
+        QSignalSpy checking(m.versionUpdate(), &VersionUpdate::EventCheckingFile);
         m.messageDialog()->on_BtnOk_clicked();
-        QVERIFY(failed.wait(10000));
-        QVERIFY(error.count() >= 1);
+        QVERIFY(error.count() > 0 || error.wait(10000));
+        QTest::qWait(300);
+        QCOMPARE(checking.count(), 0);
         QCOMPARE(folderEntries(), QStringList());
         QVERIFY(m_launcher.opened.isEmpty());
+        QCOMPARE(m_server.takeRequests().size(), 0);
     }
 };
 

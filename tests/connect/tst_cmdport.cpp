@@ -83,6 +83,19 @@ private slots:
         QCOMPARE(arrived, !reply.isEmpty());
     }
 
+    // A reply longer than any of this port's replies is refused, and the
+    // connection closed rather than read on.
+    void replyTooLong()
+    {
+        FakeCommandPort peer;
+        peer.setReply("getServerInfo", QByteArray(1024 * 1024, '{'));
+        const auto socket = cmdport::open(QStringLiteral("127.0.0.1"), 2000);
+        QVERIFY(socket);
+        QCOMPARE(cmdport::exchange(socket.get(), cmdport::serverInfoRequest(), 2000), QString());
+        QCOMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(socket->readBufferSize(), qint64(cmdport::kMaxReplyBytes + 1));
+    }
+
     void closedPort()
     {
         QElapsedTimer timer;

@@ -360,6 +360,28 @@ private slots:
         QVERIFY(!helper->isBusy());
     }
 
+    // An attempt refused because another one runs must not take over the
+    // cancel mark: a cancel after it still reaches the running exchange.
+    void cancelAfterARefusedAttempt()
+    {
+        FakeCommandPort peer(QStringLiteral("127.0.0.3"));
+        FakeCommandPort::Reply slow;
+        slow.first = "none";
+        slow.delayMs = 1500;
+        peer.setReply("GETPASSWORDCONFIG", slow);
+        peer.setReply("getServerInfo", kInfo);
+        ConnectServerHelper *helper = ConnectServerHelper::instance();
+        Recorder recorder(helper);
+        helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
+        QTRY_VERIFY_WITH_TIMEOUT(helper->isBusy(), 2000);
+        helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
+        helper->cancelConnectEvent();
+        QVERIFY(recorder.waitFor("finished"));
+        recorder.settle(600);
+        QCOMPARE(recorder.events, (QStringList{"connecting", "connecting", "finished"}));
+        QVERIFY(!helper->isBusy());
+    }
+
     // Real waits: a cancel during the code search stops it after the
     // current wait; no further candidate is tried and busy clears. (The
     // limits only catch a search that never ends.)

@@ -5,11 +5,15 @@
 #include "tests/support/testenv.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -131,6 +135,19 @@ private slots:
             << QByteArray("x:Hall:tavelobox880max:b:k=1") << "10.0.0.9" << false << "" << "" << "" << false;
         QTest::newRow("our own probe") << desktop_mdns::discoveryProbe() << "::ffff:127.0.0.1" << false << ""
                                        << "" << "" << false;
+        // Only an IPv4 sender can be connected to; the last group of an IPv6
+        // address is no address at all.
+        QTest::newRow("IPv6 sender") << QByteArray("x:Six:TaveloBox880Max:b:k=1") << "fe80::1:2" << false << ""
+                                     << "" << "" << false;
+        QTest::newRow("sender text that is no address") << QByteArray("x:Six:TaveloBox880Max:b:k=1") << "hall:1"
+                                                        << false << "" << "" << "" << false;
+        const QByteArray longName(60000, 'N');
+        QTest::newRow("datagram longer than any reply")
+            << QByteArray("x:" + longName + ":TaveloBox880Max:b:k=1") << "10.0.0.9" << false << "" << "" << ""
+            << false;
+        QTest::newRow("long name is cut")
+            << QByteArray("x:" + QByteArray(500, 'N') + ":TaveloBox880Max:b:k=1") << "10.0.0.9" << true
+            << QString(desktop_mdns::kMaxNameLength, QLatin1Char('N')) << "10.0.0.9" << "1" << false;
     }
     void replies()
     {
@@ -217,6 +234,53 @@ private slots:
     // replies that waited come in the first turn after resuming, and the
     // due burst goes out at once then, not a whole interval later. (The
     // interval is two seconds here, so the limit leaves a generous margin.)
+    // A flood of valid replies from many addresses: batches keep coming,
+    // each of a bounded size, the list stops growing at its limit, and a
+    // pause and a stop are obeyed while the flood goes on.
+    void flood()
+    {
+        // 400 receivers, each on an address of its own (all of 127/8 is
+        // this computer), answering as fast as they can.
+        std::atomic<bool> flooding{true};
+        std::thread sender([&] {
+            std::vector<std::unique_ptr<QUdpSocket>> sockets;
+            for (int i = 0; i < 400; ++i) {
+                sockets.push_back(std::make_unique<QUdpSocket>());
+                sockets.back()->bind(QHostAddress(QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(1 + i % 200)), 0);
+            }
+            for (size_t i = 0; flooding; ++i) {
+                const QByteArray reply = "x:Receiver " + QByteArray::number(int(i % 400)) + ":TaveloBox880Max:b:k=1";
+                sockets[i % 400]->writeDatagram(reply, QHostAddress::LocalHost, desktop_mdns::kPort);
+            }
+        });
+
+        DeviceRegistry registry;
+        desktop_mdns mdns(fastTiming());
+        int batches = 0;
+        int largest = 0;
+        connect(&mdns, &desktop_mdns::notifyResults, &registry, [&](void *batch) {
+            ++batches;
+            largest = qMax(largest, static_cast<DeviceBatch *>(batch)->size());
+            registry.takeBatch(batch);
+        });
+        mdns.startDiscovery();
+        QTRY_VERIFY_WITH_TIMEOUT(batches >= 5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(registry.count(), DeviceRegistry::MaxDevices, 20000);
+        QVERIFY(largest <= desktop_mdns::kMaxDatagramsPerTurn);
+
+        bool paused = false;
+        connect(&mdns, &desktop_mdns::pauseTaken, this, [&paused] { paused = true; });
+        mdns.setPause(true);
+        QTRY_VERIFY_WITH_TIMEOUT(paused, 10000);
+        QElapsedTimer timer;
+        timer.start();
+        mdns.stopDiscovery();
+        QVERIFY(timer.elapsed() < 10000);
+        flooding = false;
+        sender.join();
+        QCOMPARE(registry.count(), DeviceRegistry::MaxDevices);
+    }
+
     void pauseAndResume()
     {
         LoopbackReceivers receivers;

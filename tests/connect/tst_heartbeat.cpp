@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <time.h>
@@ -58,6 +59,22 @@ public:
             requests.append(r);
             if (silent)
                 continue;
+            if (!hostileHead.isEmpty()) {
+                // The reply that never ends: its head, then bytes for as
+                // long as the client takes them.
+                socket->write(hostileHead);
+                auto *feeder = new QTimer(socket);
+                connect(feeder, &QTimer::timeout, socket, [socket, this]() {
+                    while (socket->state() == QAbstractSocket::ConnectedState
+                           && socket->bytesToWrite() < 256 * 1024) {
+                        socket->write(QByteArray(64 * 1024, 'x'));
+                        endlessBytes += 64 * 1024;
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, this, [this]() { ++closedByClient; });
+                feeder->start(1);
+                continue;
+            }
             const QByteArray body = nextBody;
             nextBody.clear();
             socket->write("RTSP/1.0 200 OK\r\nCSeq: " + r.header("CSeq") + "\r\nContent-Length: "
@@ -75,6 +92,10 @@ public:
     QByteArray nextBody;
     bool silent = false;
     int connections = 0;
+    // Set: every reply is this head followed by bytes without end.
+    QByteArray hostileHead;
+    qint64 endlessBytes = 0;
+    int closedByClient = 0;
 
 private:
     QElapsedTimer m_clock;
@@ -222,6 +243,37 @@ private slots:
         QCOMPARE(server.requests.at(6).connection, 2);
         for (int i = 1; i < server.requests.size(); ++i)
             QVERIFY(server.requests.at(i).at - server.requests.at(i - 1).at >= 40);
+    }
+
+    // A reply past the parser's bounds (an endless first line or header, a
+    // body longer than any reply) is not read on: the client closes the
+    // connection at once, before it has taken more than a little of it, and
+    // opens a new one, where an ordinary receiver is heard again.
+    void endlessReplyDropsConnection_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("huge Content-Length") << QByteArray("RTSP/1.0 200 OK\r\nContent-Length: 999999999\r\n\r\n");
+        QTest::newRow("endless header") << QByteArray("RTSP/1.0 200 OK\r\nX-Pad: ");
+        QTest::newRow("endless first line") << QByteArray("RTSP/1.0 ");
+    }
+    void endlessReplyDropsConnection()
+    {
+        QFETCH(QByteArray, head);
+        HeartbeatServer server;
+        server.hostileHead = head;
+        desktop_heartbeat heartbeat(QStringLiteral("127.0.0.1"), fastTiming());
+        QSignalSpy spy(&heartbeat, &desktop_heartbeat::signalCmdFromAirplay);
+        heartbeat.start();
+        QVERIFY(testenv::processEventsUntil([&] { return server.closedByClient >= 1; }, 10000));
+        // What the client took: its 64 KB buffer and the kernel's, not the
+        // stream (the kernel's buffers on loopback hold a few megabytes).
+        QVERIFY2(server.endlessBytes < 64 * 1024 * 1024, qPrintable(QString::number(server.endlessBytes)));
+        server.hostileHead.clear();
+        server.nextBody = "{\"command\":768}";
+        QVERIFY(testenv::processEventsUntil([&] { return spy.size() >= 1; }, 10000));
+        heartbeat.stop();
+        QVERIFY(server.connections >= 2);
+        QCOMPARE(spy.first().first().toInt(), 34);
     }
 
     void sequenceWraps()

@@ -125,6 +125,36 @@ private slots:
         QTRY_COMPARE(rec.statuses, QList<int>{38});
     }
 
+    // A stranger's datagrams reach neither the log nor the debug output; of
+    // this computer's own only a short start is written, and one longer
+    // than any stop message is not read.
+    void whatReachesTheLog()
+    {
+        testenv::LogCapture log;
+        QStringList debugOutput;
+        static QStringList *sink = nullptr;
+        sink = &debugOutput;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { sink->append(text); });
+        LocalConmunicationReceiver listener;
+        QSignalSpy stops(&listener, &LocalConmunicationReceiver::signalNotifyStatus);
+
+        const QByteArray big = "{\"stopRunning\":\"" + QByteArray(65000, 'S') + "\"}";
+        listener.handleDatagram(big, QHostAddress(QStringLiteral("192.0.2.10")));
+        listener.handleDatagram(big, QHostAddress::LocalHost);
+        const QByteArray garbage = "{\"x\":" + QByteArray(3000, 'G') + "\n{\"stopRunning\":\"" + QByteArray(900, 'L') + "\"}";
+        listener.handleDatagram(garbage, QHostAddress::LocalHost);
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(stops.count(), 1);
+        const QStringList all = log.lines() + debugOutput;
+        for (const QString &line : all)
+            QVERIFY2(line.size() < 400, qPrintable(line.left(200)));
+        QCOMPARE(log.linesWith({"ignored a message from", "192.0.2.10"}).size(), 1);
+        QCOMPARE(log.linesWith({"ignored a datagram of"}).size(), 1);
+        QVERIFY(!debugOutput.join(QString()).contains(QLatin1String("SSSS")));
+    }
+
     void ownAddresses_data()
     {
         QTest::addColumn<QString>("address");

@@ -16,6 +16,13 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 const QString kReceiver = QStringLiteral("127.0.0.2");
@@ -161,6 +168,11 @@ private slots:
         QTest::newRow("garbage and arrays are skipped")
             << S{"not json\n[1,2]\n\n{\"rotation\":90}\r\n"} << S{"11:90"};
         QTest::newRow("a number as invitation text") << S{"{\"inviteCast\":5}\n"} << S{"7:5"};
+        // Refused before Qt parses them (Qt would leak the earlier value;
+        // the sanitizer build's leak check watches this row).
+        QTest::newRow("repeated keys are refused")
+            << S{"{\"rotation\":90,\"x\":{\"a\":[1]},\"x\":{\"b\":[2]}}\n{\"castMode\":[1],\"castMode\":[2]}\n"}
+            << S{};
     }
     void parser()
     {
@@ -321,6 +333,55 @@ private slots:
         QCOMPARE(rec.count("0"), 1);
         QVERIFY(!rec.codes.contains("13"));
         QCOMPARE(sim.violations(), QList<QJsonObject>());
+    }
+
+    // A receiver that answers the moment the connection is up, before it
+    // has heard the announce: the channel counts as connected and its
+    // heartbeat runs.
+    void answerBeforeTheAnnounce()
+    {
+        // The receiver runs on a thread of its own, so its answer can come
+        // while the Messenger is still being built on this one.
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(0x7F000002); // 127.0.0.2
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        QCOMPARE(::listen(listener, 1), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+        socketPortTool::instance()->setMessengerPort(ntohs(address.sin_port));
+        std::atomic<int> heartbeats{0};
+        std::atomic<bool> done{false};
+        std::thread receiver([&] {
+            const int peer = ::accept(listener, nullptr, nullptr);
+            const char answer[] = "{\"replyClientInfo\":\"N\"}\n";
+            ::write(peer, answer, sizeof answer - 1);
+            QByteArray received;
+            char buffer[4096];
+            timeval tick{0, 100000};
+            ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+            while (!done) {
+                const ssize_t n = ::read(peer, buffer, sizeof buffer);
+                if (n == 0)
+                    break;
+                if (n > 0) {
+                    received.append(buffer, int(n));
+                    heartbeats = received.count("\"heartbeat\"");
+                }
+            }
+            ::close(peer);
+        });
+        {
+            Messenger m(kReceiver, fast());
+            CodeRecorder rec(&m);
+            QTRY_VERIFY_WITH_TIMEOUT(heartbeats >= 3, 10000);
+            QCOMPARE(rec.count("0"), 1);
+        }
+        done = true;
+        receiver.join();
+        ::close(listener);
     }
 
     // An answer that comes after the connect timeout still connects.

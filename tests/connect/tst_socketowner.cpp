@@ -30,7 +30,11 @@ public:
                 connections.append(s);
                 received.append(QByteArray());
                 const int index = connections.size() - 1;
-                connect(s, &QTcpSocket::readyRead, this, [this, s, index]() { received[index] += s->readAll(); });
+                s->setReadBufferSize(4096); // so that a server not reading holds back the peer
+                connect(s, &QTcpSocket::readyRead, this, [this, s, index]() {
+                    if (reading)
+                        received[index] += s->readAll();
+                });
                 connect(s, &QTcpSocket::disconnected, this, [this]() { ++closed; });
                 if (closeAtOnce)
                     s->close();
@@ -44,12 +48,20 @@ public:
         return ok;
     }
     QTcpSocket *last() const { return connections.isEmpty() ? nullptr : connections.last(); }
+    // Takes what is waiting now (readyRead does not come again by itself
+    // for bytes that were left unread).
+    void readNow()
+    {
+        for (int i = 0; i < connections.size(); ++i)
+            received[i] += connections.at(i)->readAll();
+    }
 
     QTcpServer server;
     QList<QTcpSocket *> connections;
     QList<QByteArray> received;
     int closed = 0;
     bool closeAtOnce = false;
+    bool reading = true;
 };
 
 SocketOwner::Timing fast()
@@ -97,6 +109,13 @@ private slots:
         QTest::newRow("byte-order mark at the start") << L{"\xEF\xBB\xBF{\"a\":1}\n"} << L{"{\"a\":1}\n"};
         QTest::newRow("CR LF line ends pass through") << L{"{\"a\":1}\r\n{\"b\"", ":2}\r\n"}
                                                       << L{"{\"a\":1}\r\n", "{\"b\":2}\r\n"};
+        QTest::newRow("a brace inside a text does not end the object")
+            << L{"{\"n\":\"}\\\"}\"", "}"} << L{"", "{\"n\":\"}\\\"}\"}"};
+        QTest::newRow("something after the object waits for the line feed")
+            << L{"{\"a\":1} x", "\n"} << L{"", "{\"a\":1} x\n"};
+        QTest::newRow("no object at all waits for the line feed") << L{"[1]", "\n"} << L{"", "[1]\n"};
+        QTest::newRow("a closed object that is no JSON waits for the line feed")
+            << L{"{a:1}", "\n"} << L{"", "{a:1}\n"};
     }
     void lineBuffer()
     {
@@ -107,6 +126,29 @@ private slots:
             QCOMPARE(buffer.feed(reads.at(i)), handedOn.at(i));
     }
 
+    // A line that comes a byte at a time is scanned once, not parsed again
+    // with every byte: the parser runs only when its object has closed.
+    void lineBufferTrickle()
+    {
+        ChannelLineBuffer buffer;
+        const QByteArray line = "{\"deviceName\":\"" + QByteArray(20000, 'r') + "\",\"rotation\":90}";
+        QByteArray handed;
+        for (char c : line)
+            handed += buffer.feed(QByteArray(1, c));
+        QCOMPARE(handed, line);
+        QCOMPARE(buffer.parseAttempts(), 1);
+
+        // An object that closes but is no JSON, then closing brackets
+        // without end: one attempt for the line, however many bytes follow.
+        const QByteArray noise = "{\"a\":1,}" + QByteArray(5000, '}');
+        handed.clear();
+        for (char c : noise)
+            handed += buffer.feed(QByteArray(1, c));
+        QCOMPARE(handed, QByteArray());
+        QCOMPARE(buffer.parseAttempts(), 2);
+        QCOMPARE(buffer.feed("\n"), noise + "\n");
+    }
+
     void lineBufferDropsEndlessLine()
     {
         ChannelLineBuffer buffer;
@@ -114,9 +156,11 @@ private slots:
         QCOMPARE(buffer.feed("{\"a\":\"" + chunk), QByteArray());
         QCOMPARE(buffer.feed(chunk), QByteArray());
         QCOMPARE(buffer.pendingSize(), 0);
-        // What follows the dropped part up to its line end is not a message;
-        // the next line is whole again.
-        QCOMPARE(buffer.feed("tail\"}\n{\"b\":2}\n"), QByteArray("tail\"}\n{\"b\":2}\n"));
+        // What follows the dropped part up to its line end is not a message
+        // and goes with it; the next line is whole again.
+        QCOMPARE(buffer.feed("more" + chunk), QByteArray());
+        QCOMPARE(buffer.feed("tail\"}\n{\"b\":2}\n"), QByteArray("{\"b\":2}\n"));
+        QCOMPARE(buffer.droppedLines(), 1);
         buffer.feed("{\"c\"");
         buffer.clear();
         QCOMPARE(buffer.feed(":3}\n"), QByteArray(":3}\n"));
@@ -177,6 +221,42 @@ private slots:
         QTRY_COMPARE(connected.count(), 1);
         owner.write("fresh");
         QTRY_COMPARE(server.received.value(0), QByteArray("fresh\n"));
+    }
+
+    // A receiver that never reads: what waits for it stays bounded (a
+    // little in the socket, a bounded queue, the rest dropped with one log
+    // line), and a stop still returns. Once it reads again, lines flow.
+    void peerThatNeverReads()
+    {
+        testenv::LogCapture log;
+        LineServer server;
+        server.reading = false;
+        SocketOwner owner(QStringLiteral("127.0.0.2"), fast());
+        QSignalSpy connected(&owner, &SocketOwner::socketConnectSignal);
+        owner.start();
+        QTRY_COMPARE(connected.count(), 1);
+        QTRY_VERIFY(server.last());
+        const QByteArray line(4096, 'q');
+        for (int i = 0; i < 20000; ++i) // 80 MB if nothing were dropped
+            owner.write(line);
+        QVERIFY(owner.queuedLines() <= SocketOwner::kMaxQueuedLines);
+        QTRY_VERIFY(log.contains(QStringLiteral("lines dropped")));
+        QCOMPARE(log.linesWith({"lines dropped"}).size(), 1);
+
+        server.reading = true;
+        server.readNow();
+        QTRY_VERIFY_WITH_TIMEOUT(owner.queuedLines() == 0, 20000);
+        QTRY_VERIFY(server.received.value(0).size() >= SocketOwner::kMaxQueuedLines * (line.size() + 1));
+        owner.write("after");
+        QTRY_VERIFY(server.received.value(0).endsWith("after\n"));
+
+        server.reading = false;
+        for (int i = 0; i < 2000; ++i)
+            owner.write(line);
+        QElapsedTimer timer;
+        timer.start();
+        owner.stop();
+        QVERIFY(timer.elapsed() < 10000);
     }
 
     // Received lines reach receCmd whole, whatever the segments.

@@ -4,7 +4,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -34,6 +37,23 @@ public:
     }
     std::atomic<bool> workingSeen{false};
     std::atomic<int> returned{0};
+};
+
+// A run() that ends by itself after a given time unless stopped first.
+class EndsBySelf : public desktop_thread {
+public:
+    explicit EndsBySelf(int ms) : m_ms(ms) {}
+    ~EndsBySelf() override { stop(); }
+    void run() override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (isWorking() && timer.elapsed() < m_ms)
+            QThread::usleep(200);
+    }
+
+private:
+    const int m_ms;
 };
 
 } // namespace
@@ -102,6 +122,45 @@ private slots:
         for (auto &o : owners)
             o.join();
         QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 2000);
+    }
+
+    // start() on one thread while another stops the worker right away, or
+    // just as its run() ends by itself: a stop lost in the handshake, or one
+    // raised after the work ended, would leave a caller waiting for ever.
+    // Many rounds from several pairs of threads, under the sanitizers in
+    // their build; a watchdog turns a hang into a failure.
+    void stopRacesStartAndTheEndOfTheWork()
+    {
+        auto rounds = [](int pair) {
+            std::mt19937 random{unsigned(pair)};
+            for (int i = 0; i < 40; ++i) {
+                const int workMs = 100 + int(random() % 5); // past the 100 ms a run is kept up
+                EndsBySelf w(workMs);
+                std::atomic<bool> started{false};
+                const int delayUs = (i % 2 == 0) ? 0 : workMs * 1000 - 2000 + int(random() % 4000);
+                std::thread stopper([&] {
+                    while (!started)
+                        std::this_thread::yield();
+                    std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+                    w.stop();
+                });
+                w.start();
+                started = true;
+                stopper.join();
+                w.stop();
+                if (w.isWorking())
+                    return false;
+            }
+            return true;
+        };
+        std::vector<std::future<bool>> pairs;
+        for (int p = 0; p < 6; ++p)
+            pairs.push_back(std::async(std::launch::async, rounds, p));
+        for (auto &f : pairs) {
+            if (f.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+                qFatal("a start or stop of desktop_thread never returned");
+            QVERIFY(f.get());
+        }
     }
 
 private:

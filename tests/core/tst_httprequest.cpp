@@ -227,6 +227,10 @@ private slots:
             QCOMPARE(headerText(request), headers);
         QCOMPARE(device.bytesAvailable(), qint64(left));
         QCOMPARE(catcher.messages, warnings);
+        // A size bound broken, as opposed to a malformed message: the
+        // readers of replies drop the connection for the first only.
+        QCOMPARE(request.limitExceeded(),
+                 warnings.contains(QLatin1String(tooLarge)) || warnings.contains(QLatin1String(tooMany)));
     }
 
     void statusLineParts()
@@ -337,6 +341,58 @@ private slots:
         QVERIFY(!request.parameterMap().contains("skip"));
         QVERIFY(!request.parameterMap().contains("after"));
         QVERIFY(request.body().isEmpty());
+    }
+
+    // Each kept file part holds a descriptor: 9000 parts must not open 9000
+    // files. Parts past the limit are dropped; a part whose field was kept
+    // already replaces it as before.
+    void multipartFileLimit()
+    {
+        QByteArray body;
+        for (int i = 0; i < 300; ++i) {
+            body += "--b\r\nContent-Disposition: form-data; name=\"f" + QByteArray::number(i)
+                + "\"; filename=\"x\"\r\n\r\ndata" + QByteArray::number(i) + "\r\n";
+        }
+        body += "--b\r\nContent-Disposition: form-data; name=\"f0\"; filename=\"y\"\r\n\r\nagain\r\n--b--\r\n";
+        const QByteArray head = "POST / HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                                "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+        MessageCatcher catcher;
+        HttpRequest request;
+        ChunkDevice device({head + body});
+        QVERIFY(feed(request, device));
+        QCOMPARE(request.state(), HttpRequest::Complete);
+        int kept = 0;
+        for (int i = 0; i < 300; ++i)
+            kept += request.uploadedFile("f" + QByteArray::number(i)) != nullptr;
+        QCOMPARE(kept, HttpRequest::kMaxUploadedFiles);
+        QVERIFY(request.uploadedFile("f15"));
+        QVERIFY(!request.uploadedFile("f16"));
+        QCOMPARE(request.uploadedFile("f0")->readAll(), QByteArray("again"));
+    }
+
+    // A reader of replies switches multipart off: such a body is read like
+    // any other, within the message limit, and no file is made for it.
+    void multipartOff()
+    {
+        const QByteArray body = "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x\"\r\n\r\ndata\r\n--b--\r\n";
+        const QByteArray head = ok + "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n";
+        HttpRequest request;
+        request.setMultipartAllowed(false);
+        ChunkDevice device({head + body});
+        QVERIFY(feed(request, device));
+        QCOMPARE(request.state(), HttpRequest::Complete);
+        QCOMPARE(request.body(), body);
+        QVERIFY(!request.uploadedFile("f"));
+
+        // And the plain limit holds: a "multipart" body of 20000 bytes is too large.
+        HttpRequest large;
+        large.setMultipartAllowed(false);
+        MessageCatcher catcher;
+        ChunkDevice big({ok + "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 20000\r\n\r\n"});
+        QVERIFY(feed(large, big));
+        QCOMPARE(large.state(), HttpRequest::Aborted);
+        QVERIFY(large.limitExceeded());
     }
 
     void parameters()

@@ -46,6 +46,12 @@ private slots:
             << R"({"hasChanged":true,"ports":{"51060":"abc"}})" << Ports{51030, 51040, 0, 52020, 52030, 57395};
         QTest::newRow("boolean value") << R"({"hasChanged":true,"ports":{"52020":true}})"
                                        << Ports{51030, 51040, 51060, 0, 52030, 57395};
+        // A number that is no TCP port never wraps round into one (70000
+        // would otherwise be used as 4464).
+        QTest::newRow("ports out of range")
+            << R"({"hasChanged":true,"ports":{"51030":70000,"51040":"70000","51060":0,"52020":-1,"52030":1e20,"57395":65535}})"
+            << Ports{0, 0, 0, 0, 0, 65535};
+        QTest::newRow("duplicate key") << R"({"hasChanged":true,"ports":{"51040":{},"51040":{}}})" << defaults;
         QTest::newRow("not json") << "garbage" << defaults;
         QTest::newRow("array") << R"([{"hasChanged":true}])" << defaults;
         QTest::newRow("empty") << "" << defaults;

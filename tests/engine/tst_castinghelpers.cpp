@@ -4,6 +4,7 @@
 
 #include "engine/desktop_audio.h"
 #include "engine/aaceldencoder.h"
+#include "engine/castingrequest.h"
 #include "engine/debugprint.h"
 #include "engine/desktop_namager.h"
 #include "engine/enginehelpers.h"
@@ -12,19 +13,20 @@
 #include "engine/slideshow.h"
 #include "engine/videopacket.h"
 #include "engine/windowvisibility.h"
+#include "platform/instance.h"
 #include "platform/securedesktop.h"
 
 #include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <plist/plist.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 
 namespace {
@@ -60,6 +62,55 @@ QByteArray audioReply(plist_t stream)
     plist_t streams = plist_new_array();
     plist_array_append_item(streams, stream);
     return dictBody({{"streams", streams}});
+}
+
+// A video SETUP reply of a few hundred bytes whose "casting_win_width" is
+// 24 arrays, each naming the next one twice: read into a tree it would hold
+// 2^24 leaves.
+QByteArray explodingVideoReply()
+{
+    QList<QByteArray> objects;
+    objects << QByteArray("\x10\x01", 2); // 0: the integer 1
+    for (int i = 1; i <= 24; ++i)
+        objects << QByteArray("\xA2", 1) + char(i - 1) + char(i - 1);
+    auto ascii = [](const QByteArray &text) {
+        // A length of 15 or more follows the marker as an integer object.
+        const QByteArray head = text.size() < 15 ? QByteArray(1, char(0x50 | text.size()))
+                                                 : QByteArray("\x5F\x10", 2) + char(text.size());
+        return head + text;
+    };
+    const int keys = objects.size();
+    for (const char *key : {"casting_win_width", "casting_win_height", "Framerate", "feature"})
+        objects << ascii(key);
+    const int values = objects.size();
+    for (int i = 0; i < 3; ++i)
+        objects << ascii("1920");
+    QByteArray dict("\xD4", 1);
+    for (int i = 0; i < 4; ++i)
+        dict += char(keys + i);
+    dict += char(24);
+    for (int i = 0; i < 3; ++i)
+        dict += char(values + i);
+    objects << dict;
+
+    QByteArray list = "bplist00";
+    QByteArray table;
+    for (const QByteArray &object : objects) {
+        table += char(list.size() >> 8) + QByteArray(1, char(list.size() & 0xFF));
+        list += object;
+    }
+    const int tableOffset = list.size();
+    list += table;
+    QByteArray trailer(6, '\0');
+    trailer += char(2) + QByteArray(1, char(1)); // offset size, reference size
+    auto be64 = [](qint64 v) {
+        QByteArray b(8, '\0');
+        for (int i = 0; i < 8; ++i)
+            b[7 - i] = char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    trailer += be64(objects.size()) + be64(objects.size() - 1) + be64(tableOffset);
+    return list + trailer;
 }
 
 } // namespace
@@ -227,6 +278,8 @@ private slots:
         plist_array_append_item(array, plist_new_string("1280"));
         QTest::newRow("an array") << binaryPlist(array) << false << defaults;
         QTest::newRow("garbage") << QByteArray("bplist00\xff\xff\xff garbage") << false << defaults;
+        // Refused before libplist builds it (which took 19 s and 3.7 GB).
+        QTest::newRow("shared references that expand") << explodingVideoReply() << false << defaults;
         QTest::newRow("empty") << QByteArray() << false << defaults;
     }
     void videoSetupReply()
@@ -240,6 +293,65 @@ private slots:
         QCOMPARE(got.height, video.height);
         QCOMPARE(got.frameRate, video.frameRate);
         QCOMPARE(got.feature, video.feature);
+    }
+
+    // What reaches the mirroring loop of a receiver's wish: a frame rate of
+    // 1 to 60, sides of 16 to 4096; 0 and less stay for setCastingParam to
+    // ignore.
+    void boundedForEncoder_data()
+    {
+        QTest::addColumn<QList<int>>("asked");
+        QTest::addColumn<QList<int>>("given");
+        using L = QList<int>;
+        QTest::newRow("ordinary") << L{1920, 1080, 30} << L{1920, 1080, 30};
+        QTest::newRow("60 frames") << L{1280, 720, 60} << L{1280, 720, 60};
+        QTest::newRow("100000 frames") << L{1280, 720, 100000} << L{1280, 720, 60};
+        QTest::newRow("huge sides") << L{100000, 70000, 30} << L{4096, 4096, 30};
+        QTest::newRow("tiny sides") << L{1, 8, 1} << L{16, 16, 1};
+        QTest::newRow("zero and negative") << L{0, -5, 0} << L{0, -5, 0};
+    }
+    void boundedForEncoder()
+    {
+        QFETCH(QList<int>, asked);
+        QFETCH(QList<int>, given);
+        const CastingRequest r = CastingRequest{asked[0], asked[1], asked[2]}.boundedForEncoder();
+        QCOMPARE((QList<int>{r.width, r.height, r.frameRate}), given);
+    }
+
+    // The OPTIONS reply that brings a new size: what is taken from it.
+    void optionsReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QList<int>>("wanted");
+        using L = QList<int>;
+        auto reply = [](const QByteArray &body) {
+            return "RTSP/1.0 200 OK\r\nCSeq: 3\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
+                + body;
+        };
+        const QByteArray size = "\"casting_win_width\":1280,\"casting_win_height\":\"720\",";
+        QTest::newRow("all four, bit 0") << reply("{" + size + "\"Framerate\":30,\"feature\":1}") << true
+                                         << L{1280, 720, 30};
+        QTest::newRow("frame rate 0 gives 20") << reply("{" + size + "\"Framerate\":0,\"feature\":3}") << true
+                                               << L{1280, 720, 20};
+        QTest::newRow("bit 0 clear") << reply("{" + size + "\"Framerate\":30,\"feature\":2}") << false << L{};
+        QTest::newRow("three of four") << reply("{" + size + "\"feature\":1}") << false << L{};
+        QTest::newRow("no Content-Length") << QByteArray("RTSP/1.0 200 OK\r\n\r\n{" + size + "\"Framerate\":30,\"feature\":1}")
+                                           << false << L{};
+        QTest::newRow("numbers too large for an int give 0")
+            << reply("{\"casting_win_width\":1e300,\"casting_win_height\":720,\"Framerate\":-1e300,\"feature\":1}")
+            << true << L{0, 720, 20};
+        QTest::newRow("repeated key") << reply("{" + size + "\"Framerate\":30,\"feature\":1,\"feature\":{}}")
+                                      << false << L{};
+    }
+    void optionsReply()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, taken);
+        CastingRequest got{};
+        QCOMPARE(CastingRequest::fromOptionsReply(reply, &got), taken);
+        if (taken)
+            QTEST((QList<int>{got.width, got.height, got.frameRate}), "wanted");
     }
 
     void audioSetupReply_data()
@@ -417,42 +529,54 @@ private slots:
 
     void secureDesktopFrame()
     {
+        using plat::SecureDesktopFrames;
         const QString flagKey = QStringLiteral("tst_castinghelpers_flag");
         const QString frameKey = QStringLiteral("tst_castinghelpers_frame");
-        plat::SecureDesktopFrames frames(flagKey, frameKey);
+        SecureDesktopFrames frames(flagKey, frameKey);
         uchar dst[64];
         QVERIFY(!frames.isShown()); // no blocks at all
         QVERIFY(!frames.readFrame(dst, 16));
 
-        QSharedMemory flag(flagKey);
-        QVERIFY(flag.create(4));
-        qint32 value = 2;
-        std::memcpy(flag.data(), &value, 4);
+        auto number = [](qint32 value) { return QByteArray(reinterpret_cast<const char *>(&value), 4); };
+        QVERIFY(SecureDesktopFrames::writeBlock(flagKey, number(2)));
         QVERIFY(!frames.isShown());
-        value = 1;
-        std::memcpy(flag.data(), &value, 4);
+        QVERIFY(SecureDesktopFrames::writeBlock(flagKey, number(1)));
         QVERIFY(frames.isShown());
 
-        QSharedMemory frame(frameKey);
-        QVERIFY(frame.create(4 + 16));
-        qint32 count = 16;
-        std::memcpy(frame.data(), &count, 4);
-        std::memset(static_cast<char *>(frame.data()) + 4, 0x5a, 16);
+        QVERIFY(SecureDesktopFrames::writeBlock(frameKey, number(16) + QByteArray(16, char(0x5a))));
         std::memset(dst, 0, sizeof dst);
         QVERIFY(frames.readFrame(dst, 16));
         QCOMPARE(int(dst[15]), 0x5a);
         QCOMPARE(int(dst[16]), 0);
         QVERIFY(!frames.readFrame(dst, 12)); // a count other than the frame size
 
-        // A count larger than the block (the block may have been rounded
-        // up to a page, so claim far more): never read.
-        count = 1 << 20;
-        std::memcpy(frame.data(), &count, 4);
-        std::vector<uchar> big(static_cast<size_t>(count));
-        QVERIFY(!frames.readFrame(big.data(), count));
-        count = -4;
-        std::memcpy(frame.data(), &count, 4);
+        // A count larger than the block: never read.
+        QVERIFY(SecureDesktopFrames::writeBlock(frameKey, number(1 << 20) + QByteArray(16, char(0x5a))));
+        std::vector<uchar> big(size_t(1) << 20);
+        QVERIFY(!frames.readFrame(big.data(), 1 << 20));
+        QVERIFY(SecureDesktopFrames::writeBlock(frameKey, number(-4) + QByteArray(16, char(0x5a))));
         QVERIFY(!frames.readFrame(dst, 16));
+
+        // A block another user could write is never read: here one that
+        // others may write to, and one reached through a symbolic link.
+        const QByteArray flagPath = QFile::encodeName(SecureDesktopFrames::blockPath(flagKey));
+        QCOMPARE(::chmod(flagPath.constData(), 0622), 0);
+        QVERIFY(!frames.isShown());
+        QVERIFY(SecureDesktopFrames::writeBlock(flagKey, number(1)));
+        QVERIFY(frames.isShown());
+        const QString elsewhere = QDir::temp().filePath(QStringLiteral("tst_castinghelpers_placed"));
+        QFile placed(elsewhere);
+        QVERIFY(placed.open(QIODevice::WriteOnly));
+        placed.write(number(1));
+        placed.close();
+        SecureDesktopFrames::removeBlock(flagKey);
+        QVERIFY(QFile::link(elsewhere, SecureDesktopFrames::blockPath(flagKey)));
+        QVERIFY(!frames.isShown());
+        SecureDesktopFrames::removeBlock(flagKey);
+        QFile::remove(elsewhere);
+        SecureDesktopFrames::removeBlock(frameKey);
+        // The blocks live in the user's private instance folder.
+        QVERIFY(SecureDesktopFrames::blockPath(flagKey).startsWith(plat::instanceDir() + QLatin1Char('/')));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "encoder/ffencoder.h"
 #include "engine/desktop_namager.h"
 #include "platform/screen.h"
+#include "platform/securedesktop.h"
 #include "platform/window.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/logcapture.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSharedMemory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,6 +29,28 @@
 using testenv::XPainter;
 
 namespace {
+
+// The secure-desktop blocks for one test: the flag raised, a frame block
+// whose count says countBytes and which holds blockBytes bytes in all (its
+// pixels written by the test when it needs them); both removed at the end.
+class SecureDesktopBlocks {
+public:
+    SecureDesktopBlocks(qint32 countBytes, int blockBytes)
+    {
+        const qint32 one = 1;
+        plat::SecureDesktopFrames::writeBlock(flagKey(), QByteArray(reinterpret_cast<const char *>(&one), 4));
+        QByteArray frame(blockBytes, '\0');
+        std::memcpy(frame.data(), &countBytes, 4);
+        plat::SecureDesktopFrames::writeBlock(frameKey(), frame);
+    }
+    ~SecureDesktopBlocks()
+    {
+        plat::SecureDesktopFrames::removeBlock(flagKey());
+        plat::SecureDesktopFrames::removeBlock(frameKey());
+    }
+    static QString flagKey() { return QStringLiteral("vexora_desktop_uac_visible"); }
+    static QString frameKey() { return QStringLiteral("vexora_desktop_uac"); }
+};
 
 // The software encoder that fails one encode call on purpose.
 class FailingEncoder : public FFEncoder {
@@ -316,15 +338,12 @@ private slots:
     {
         const QSize screen = painter->screenSize();
         const int bytes = screen.width() * screen.height() * 4;
-        QSharedMemory flag(QStringLiteral("vexora_desktop_uac_visible"));
-        QSharedMemory frame(QStringLiteral("vexora_desktop_uac"));
-        QVERIFY(flag.create(4));
-        QVERIFY(frame.create(4 + bytes));
-        const qint32 one = 1;
-        std::memcpy(flag.data(), &one, 4);
+        const SecureDesktopBlocks blocks(bytes, 4 + bytes);
+        QByteArray frame(4 + bytes, Qt::Uninitialized);
         std::memcpy(frame.data(), &bytes, 4);
-        auto *pixels = static_cast<quint32 *>(frame.data()) + 1;
+        auto *pixels = reinterpret_cast<quint32 *>(frame.data()) + 1;
         std::fill(pixels, pixels + bytes / 4, 0xff00c000u); // green, BGRA in memory
+        QVERIFY(plat::SecureDesktopFrames::writeBlock(SecureDesktopBlocks::frameKey(), frame));
         desktop_namager loop(QStringLiteral("127.0.0.2"));
         loop.setCastingParam(1920, 1080, 20);
         const int mark = sim.mark();
@@ -347,13 +366,7 @@ private slots:
         // frame is taken from it (and nothing past it is read), so nothing is sent.
         const QSize screen = painter->screenSize();
         const int bytes = screen.width() * screen.height() * 4;
-        QSharedMemory flag(QStringLiteral("vexora_desktop_uac_visible"));
-        QSharedMemory frame(QStringLiteral("vexora_desktop_uac"));
-        QVERIFY(flag.create(4));
-        QVERIFY(frame.create(64));
-        const qint32 one = 1;
-        std::memcpy(flag.data(), &one, 4);
-        std::memcpy(frame.data(), &bytes, 4);
+        const SecureDesktopBlocks blocks(bytes, 64);
         desktop_namager loop(QStringLiteral("127.0.0.2"));
         const QJsonObject end = castFor(loop, 500);
         QVERIFY(!end.isEmpty());

@@ -13,7 +13,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from sim import audio, codes, command, config, cursor, discovery, h264, messenger, rtsp, video  # noqa: E402
+from sim import audio, codes, command, config, cursor, discovery, h264, hostile, messenger, rtsp, video  # noqa: E402
 from sim.png import PngError, decode_png  # noqa: E402
 
 
@@ -335,6 +335,27 @@ class PropertyLists(unittest.TestCase):
         self.assertEqual(value, audio_reply)
         self.assertIn(b"<integer>51050</integer>", xml)
         self.assertEqual(rtsp.encode_plist(None), b"")
+
+
+class Hostile(unittest.TestCase):
+    def test_exploding_list_is_small_and_doubles(self):
+        # A shallow one decodes to the tree a reader builds; the real one is
+        # a few hundred bytes for 2**24 leaves.
+        value = plistlib.loads(hostile.exploding_plist(3), fmt=plistlib.FMT_BINARY)
+        self.assertEqual(sorted(value), ["Framerate", "casting_win_height", "casting_win_width", "feature"])
+        leaves = value["casting_win_width"]
+        for _ in range(3):
+            self.assertEqual(len(leaves), 2)
+            self.assertIs(leaves[0], leaves[1])  # the same object named twice
+            leaves = leaves[0]
+        self.assertLess(len(hostile.exploding_plist(24)), 300)
+        self.assertEqual(rtsp.encode_plist("exploding"), hostile.exploding_plist())
+
+    def test_endless_heads(self):
+        self.assertEqual(hostile.endless_head("length", 4),
+                         b"RTSP/1.0 200 OK\r\nCSeq: 4\r\nContent-Length: 999999999\r\n\r\n")
+        self.assertEqual(hostile.endless_head("first_line", 4), b"RTSP/1.0 ")
+        self.assertTrue(hostile.endless_head("header", 9).endswith(b"X-Pad: "))
 
 
 class MirrorSenderStream(unittest.TestCase):

@@ -5,6 +5,10 @@ Listens on 127.0.0.1 (a port of the system's choice, printed as "PORT <n>"),
 prints every request it gets as one JSON line on standard output before it
 answers, and ends when its standard input closes.
 
+With --tls DIR it speaks HTTPS only: it makes a certificate for 127.0.0.1 with
+the openssl command line in DIR and prints "CERT <path of the PEM>" before the
+port, so the client under test can trust it.
+
 Routes:
   POST /reply/<base64url of the body>/app_update.php   answers 200 with that body
   POST /status/<code>/app_update.php                   answers with that status
@@ -15,11 +19,18 @@ Routes:
       "Range: bytes=S-" request gets 206 with the rest of the file. The body goes
       out in chunks of B bytes with a pause between them, and "stall" holds it
       once for that long at byte stallAt (default: half way).
+      [&getsize=M] a GET serves M bytes (its Content-Length says so) while HEAD
+      announces N; [&cut=B] the GET closes the connection after B bytes.
+  POST /big/<n>/app_update.php                         answers 200 with n bytes of JSON
+  POST /endless/app_update.php                         answers 200 without a length, without end
 """
+import argparse
 import base64
 import json
 import os
 import re
+import ssl
+import subprocess
 import sys
 import threading
 import time
@@ -77,6 +88,23 @@ class Handler(BaseHTTPRequestHandler):
         elif parts == ["hang", "app_update.php"]:
             time.sleep(3600)
             self.close_connection = True
+        elif len(parts) == 3 and parts[0] == "big":
+            n = int(parts[1])
+            # {"code":1,"pad":"...."} of exactly n bytes (at least 19)
+            self.answer(200, b'{"code":1,"pad":"' + b"x" * max(0, n - 19) + b'"}')
+        elif parts == ["endless", "app_update.php"]:
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            try:
+                self.wfile.write(b'{"pad":"')
+                block = b"x" * 65536
+                while True:
+                    self.wfile.write(block)
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+                pass
         else:
             self.answer(404, b"{}")
 
@@ -100,6 +128,9 @@ class Handler(BaseHTTPRequestHandler):
         delay = float(q.get("delay", 0)) / 1000.0
         stall = float(q.get("stall", 0)) / 1000.0
         stall_at = int(q.get("stallAt", size // 2))
+        cut = int(q["cut"]) if "cut" in q else None
+        if not head and "getsize" in q:
+            size = int(q["getsize"])
 
         extra = [("Accept-Ranges", ranges)] if ranges else []
         status, start = 200, 0
@@ -128,23 +159,60 @@ class Handler(BaseHTTPRequestHandler):
         pos, stalled = start, False
         try:
             while pos < size:
+                if cut is not None and pos >= cut:
+                    self.close_connection = True
+                    self.connection.shutdown(2)
+                    return
                 if stall and not stalled and pos >= stall_at:
                     time.sleep(stall)
                     stalled = True
                 n = min(chunk, size - pos)
                 if stall and not stalled:
                     n = min(n, stall_at - pos)
+                if cut is not None:
+                    n = min(n, cut - pos)
                 self.wfile.write(content(pos, n))
                 self.wfile.flush()
                 pos += n
                 if delay and pos < size:
                     time.sleep(delay)
-        except (BrokenPipeError, ConnectionResetError):
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             self.close_connection = True
 
 
+class TlsServer(ThreadingHTTPServer):
+    """Wraps each accepted connection; the handshake runs on the handler's thread."""
+
+    context = None
+
+    def get_request(self):
+        sock, address = self.socket.accept()
+        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
+
+
+def make_certificate(folder):
+    cert = os.path.join(folder, "cert.pem")
+    key = os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                    "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
+                    "-addext", "subjectAltName=IP:127.0.0.1"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return cert, key
+
+
 def main():
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tls", metavar="DIR")
+    args = parser.parse_args()
+    if args.tls:
+        cert, key = make_certificate(args.tls)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        TlsServer.context = context
+        server = TlsServer(("127.0.0.1", 0), Handler)
+        sys.stdout.write(f"CERT {cert}\n")
+    else:
+        server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
 
     def watch_stdin():

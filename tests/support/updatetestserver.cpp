@@ -4,6 +4,9 @@
 #include "tests/support/testenv.h"
 
 #include <QCryptographicHash>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QUrl>
 #include <QDebug>
 
 UpdateTestServer::~UpdateTestServer()
@@ -19,8 +22,13 @@ UpdateTestServer::~UpdateTestServer()
 
 bool UpdateTestServer::start()
 {
+    if (!m_certDir.isValid()) {
+        qWarning() << "UpdateTestServer: no temporary folder for the certificate";
+        return false;
+    }
     m_process.setProgram(QStringLiteral("python3"));
-    m_process.setArguments({testenv::sourceDir() + QStringLiteral("/tests/support/update_server.py")});
+    m_process.setArguments({testenv::sourceDir() + QStringLiteral("/tests/support/update_server.py"),
+                            QStringLiteral("--tls"), m_certDir.path()});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(30000)) {
@@ -31,6 +39,18 @@ bool UpdateTestServer::start()
         if (!m_process.canReadLine())
             continue;
         const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("CERT ")) {
+            const QList<QSslCertificate> certificates =
+                QSslCertificate::fromPath(QString::fromLocal8Bit(line.mid(5)), QSsl::Pem);
+            if (certificates.isEmpty()) {
+                qWarning() << "UpdateTestServer: the certificate cannot be read";
+                return false;
+            }
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setCaCertificates(configuration.caCertificates() + certificates);
+            QSslConfiguration::setDefaultConfiguration(configuration);
+            continue;
+        }
         if (line.startsWith("PORT ")) {
             m_port = quint16(line.mid(5).toUInt());
             return m_port != 0;
@@ -42,7 +62,24 @@ bool UpdateTestServer::start()
 
 QString UpdateTestServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_port);
+}
+
+QString UpdateTestServer::withScheme(const QString &url, const QString &scheme)
+{
+    QUrl u(url);
+    u.setScheme(scheme);
+    return u.toString();
+}
+
+QString UpdateTestServer::bigReplyUrl(qint64 size) const
+{
+    return baseUrl() + QStringLiteral("/big/%1/app_update.php").arg(size);
+}
+
+QString UpdateTestServer::endlessReplyUrl() const
+{
+    return baseUrl() + QStringLiteral("/endless/app_update.php");
 }
 
 QString UpdateTestServer::replyUrl(const QByteArray &body) const

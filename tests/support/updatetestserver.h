@@ -5,11 +5,14 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
-// Runs tests/support/update_server.py: a local HTTP stand-in for the update
-// service and the installer host (see the script for its routes). Every
-// request it answers is available through requests(). Must be used inside
-// the test's private network namespace.
+// Runs tests/support/update_server.py: a local HTTPS stand-in for the update
+// service and the installer host (see the script for its routes). Its
+// certificate, made afresh for 127.0.0.1, is added to this process's default
+// SSL configuration, so the client's requests trust it. Every request it
+// answers is available through requests(). Must be used inside the test's
+// private network namespace.
 class UpdateTestServer {
 public:
     UpdateTestServer() = default;
@@ -21,7 +24,10 @@ public:
     bool start();
 
     quint16 port() const { return m_port; }
+    // "https://127.0.0.1:<port>".
     QString baseUrl() const;
+    // The same address with another scheme (which the client must refuse).
+    static QString withScheme(const QString &url, const QString &scheme);
 
     // An "app_update.php" address whose POST is answered with this body.
     QString replyUrl(const QByteArray &body) const;
@@ -29,6 +35,10 @@ public:
     QString statusUrl(int status) const;
     // An "app_update.php" address that never answers.
     QString hangUrl() const;
+    // "app_update.php" addresses answered with a JSON body of `size` bytes,
+    // and with a body that never ends.
+    QString bigReplyUrl(qint64 size) const;
+    QString endlessReplyUrl() const;
     // A generated file of `size` bytes; `query` adds options ("ranges=bytes&chunk=...").
     QString fileUrl(qint64 size, const QString &query = {}) const;
 
@@ -44,6 +54,7 @@ public:
 private:
     void collect();
 
+    QTemporaryDir m_certDir;
     QProcess m_process;
     QByteArray m_pending;
     QList<QJsonObject> m_requests;

@@ -114,16 +114,32 @@ private slots:
         box.setAboutInfo();
         QCOMPARE(box.findChild<QLabel *>(QStringLiteral("label_top"))->text(), QStringLiteral("str_version2.0.627"));
         auto *bottom = box.findChild<QLabel *>(QStringLiteral("label_bottom"));
-        QCOMPARE(bottom->text(), QStringLiteral("str_company_website<a href=%1>%1</a>").arg(messageBox::defaultWebsite));
+        QCOMPARE(bottom->text(),
+                 QStringLiteral("str_company_website<a href=\"%1\">%1</a>").arg(messageBox::defaultWebsite));
         QVERIFY(bottom->openExternalLinks());
 
-        {
-            QSettings settings(settingsIniPath(), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("about/website"), QStringLiteral("https://example.org/a?b=1&c=<2>"));
-        }
-        box.setAboutInfo();
-        QCOMPARE(bottom->text(), QStringLiteral("str_company_website<a href=https://example.org/a?b=1&amp;c=&lt;2&gt;>"
-                                                "https://example.org/a?b=1&amp;c=&lt;2&gt;</a>"));
+        auto showWith = [&](const QString &address) {
+            {
+                QSettings settings(settingsIniPath(), QSettings::IniFormat);
+                settings.setValue(QStringLiteral("about/website"), address);
+            }
+            box.setAboutInfo();
+            return bottom->text();
+        };
+        // Markup in the address stays text, and a quote cannot end the
+        // attribute to add another.
+        QCOMPARE(showWith(QStringLiteral("https://example.org/a?b=1&c=<2>")),
+                 QStringLiteral("str_company_website<a href=\"https://example.org/a?b=1&amp;c=&lt;2&gt;\">"
+                                "https://example.org/a?b=1&amp;c=&lt;2&gt;</a>"));
+        QCOMPARE(showWith(QStringLiteral("http://example.org/\" onclick=\"x")),
+                 QStringLiteral("str_company_website<a href=\"http://example.org/&quot; onclick=&quot;x\">"
+                                "http://example.org/&quot; onclick=&quot;x</a>"));
+        // Only a web address reaches the desktop; anything else shows the default.
+        const QString fallback =
+            QStringLiteral("str_company_website<a href=\"%1\">%1</a>").arg(messageBox::defaultWebsite);
+        for (const char *other : {"file:///etc/passwd", "javascript:alert(1)", "smb://host/share", "/usr/bin/xterm",
+                                  "https://", "not an address"})
+            QCOMPARE(showWith(QString::fromLatin1(other)), fallback);
     }
 
     void openWindowHidesAndSignals()

@@ -248,7 +248,7 @@ class CommandPort(TcpService):
         if command in PREVIEW_COMMANDS:
             fields, problems = preview_fields(command, args)
             self.emit("preview", command=command, args=args, framed=framed, connection=c, peer=conn.peer_host,
-                      **fields)
+                      raw=req["raw"].hex(), **fields)
             for p in problems:
                 self.violation("preview", "%s: %s" % (command, p), connection=c, args=args)
             return None

@@ -79,7 +79,8 @@ IDENTITY_DEFAULTS = {
         "enabled": True,
         "address": None,
         "port": 51060,
-        "mode": "normal",         # "normal", "refuse", "silent", "late", "close"
+        "mode": "normal",         # "normal", "refuse", "silent", "late", "close", "endless"
+        "endless": "length",      # mode "endless": "length", "header" or "first_line" (see hostile.py)
         "late_ms": 1500,
         "answer_count": None,     # answer this many requests, then stay silent
         "body": None,             # body of every reply (a JSON value is serialised)
@@ -88,7 +89,7 @@ IDENTITY_DEFAULTS = {
         "enabled": True,
         "address": None,
         "port": 57395,
-        "mode": "normal",         # "normal", "refuse", "silent", "close"
+        "mode": "normal",         # "normal", "refuse", "silent", "close", "never_read" (never reads a byte)
         "hello_reply": True,      # answer "reportClientInfo" with {"replyClientInfo":"N"}
         "hello_delay_ms": 0,
         "after_hello": [{"castMode": 1}, {"mirrorMode": 1}],
@@ -112,11 +113,12 @@ IDENTITY_DEFAULTS = {
         "port": 51040,
         "mode": "normal",
         "video_reply": {"casting_win_width": "1920", "casting_win_height": "1080",
-                        "Framerate": "30", "feature": "1"},  # None: empty body
+                        "Framerate": "30", "feature": "1"},  # None: empty body; "exploding": see hostile.py
         "audio_reply": {"dataPort": "auto", "controlPort": "auto", "mousePort": "auto"},  # None: empty body
         "setup_mode": "answer",   # "answer", "silent", "split" (head and body apart), "close"
         "split_ms": 300,
-        "options_mode": "answer",  # "answer", "silent", "close"
+        "options_mode": "answer",  # "answer", "silent", "close", "endless"
+        "endless": "length",      # options_mode "endless": "length", "header" or "first_line"
         "options_answer_count": None,
         "options_body": None,     # body of every OPTIONS reply; pushes queue one-off bodies
         "teardown_reply": True,

@@ -11,6 +11,7 @@ its address directly (the snapshot preview's "getScreenCap" requests).
 
 import asyncio
 
+from .hostile import flood_datagrams_async
 from .service import Service, open_udp
 from .wire import hexdump, payload_bytes
 
@@ -163,7 +164,9 @@ class Discovery(Service):
         self.emit("reply", to="%s:%d" % dest, text=data.decode("utf-8", errors="replace"), times=times)
 
     def push(self, args):
-        """Sends one datagram: {"payload": ..., "to": "host:port"} (default: the last prober)."""
+        """Sends one datagram: {"payload": ..., "to": "host:port"} (default: the last prober).
+        {"flood": {"count": n, "addresses": k}} sends n valid replies with names "Flood <i>" from
+        k addresses of 127.1.0.0/16 (reply i from address i % k), as fast as they go."""
         if self.transport is None:
             raise ValueError("discovery is not running")
         if "to" in args:
@@ -173,6 +176,15 @@ class Discovery(Service):
             dest = self.last_prober
         else:
             raise ValueError("no destination: no probe seen yet and no \"to\"")
+        if "flood" in args:
+            count = int(args["flood"].get("count", 10000))
+            k = max(1, min(int(args["flood"].get("addresses", 1)), 65000))
+            sources = ["127.1.%d.%d" % (1 + i // 250, 1 + i % 250) for i in range(k)]
+            payloads = [build_reply(self.cfg, "Flood %d" % (i % k), sources[i % k], self.identity.feature_text())
+                        for i in range(min(count, k))]
+            payloads = [payloads[i % len(payloads)] for i in range(count)]
+            self.spawn(self._flood(payloads, sources, dest))
+            return {"datagrams": count, "addresses": k}
         if "payload" in args:
             data = payload_bytes(args["payload"])
         else:
@@ -181,6 +193,16 @@ class Discovery(Service):
         self.transport.sendto(data, dest)
         self.emit("sent", to="%s:%d" % dest, hex=hexdump(data, 80))
         return {"sent": len(data)}
+
+    def spawn(self, coro):
+        task = asyncio.ensure_future(coro)
+        task.add_done_callback(lambda t: None if t.cancelled() or t.exception() is None
+                               else self.internal_error(t.exception()))
+        return task
+
+    async def _flood(self, payloads, sources, dest):
+        sent = await flood_datagrams_async(payloads, sources, dest)
+        self.emit("flood_done", datagrams=sent, addresses=len(sources))
 
     def stats(self):
         return {"listening": self.listening, "port": self.port, "probes": self.probes, "replies": self.replies}

@@ -10,6 +10,7 @@ import asyncio
 import collections
 import time
 
+from .hostile import endless_head, send_endless
 from .rtspmsg import RequestError, check_first_line, check_headers, read_request, reply_bytes
 from .service import TcpService
 from .wire import body_bytes
@@ -71,6 +72,10 @@ class Heartbeat(TcpService):
                 self.last_cseq = cseq
             mode = self.cfg["mode"]
             if mode == "close":
+                return
+            if mode == "endless":
+                sent = await send_endless(conn, endless_head(self.cfg["endless"], cseq or 0))
+                self.emit("endless_end", connection=conn.index, bytes=sent)
                 return
             limit = self.cfg["answer_count"]
             if mode == "silent" or (limit is not None and answers >= limit):

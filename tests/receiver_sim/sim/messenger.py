@@ -10,6 +10,7 @@ sends scripted messages on cue. Lines are reassembled across reads.
 import asyncio
 import json
 
+from .hostile import flood_lines
 from .service import TcpService
 from .wire import canonical_json_line, payload_bytes
 
@@ -61,6 +62,11 @@ class Messenger(TcpService):
 
     async def serve(self, conn):
         conn.state.update(hellos=0, answered_hello=False, last_hb=None)
+        if self.cfg["mode"] == "never_read":
+            # Holds the connection open and takes nothing: what the client
+            # writes stays in its buffers (and the kernel's).
+            await conn.writer.wait_closed()
+            return
         buf = bytearray()
         while True:
             data = await conn.reader.read(65536)
@@ -181,6 +187,15 @@ class Messenger(TcpService):
         conns = list(self.connections)
         if not conns:
             raise ValueError("no open JSON channel connection")
+        if "flood" in args:
+            # {"flood": {"message": obj, "count": n}} or {"flood": {"raw": payload, "count": n}}:
+            # the same line n times, as fast as the client takes it.
+            flood = args["flood"]
+            line = payload_bytes(flood["raw"]) if "raw" in flood else encode(flood["message"])
+            count = int(flood.get("count", 100000))
+            for conn in conns:
+                self.spawn(self._flood(conn, line, count))
+            return {"connections": len(conns), "lines": count}
         if "message" in args or "messages" in args:
             msgs = args.get("messages") or [args["message"]]
             for conn in conns:
@@ -191,6 +206,10 @@ class Messenger(TcpService):
         self.emit("sent_raw", segments=[s.decode("utf-8", "replace") for s in segments])
         self.spawn(self.write_segments(conns, segments, args.get("delay_ms", 0)))
         return {"connections": len(conns), "segments": len(segments)}
+
+    async def _flood(self, conn, line, count):
+        written = await flood_lines(conn, line, count)
+        self.emit("flood_done", connection=conn.index, lines=written, bytes=written * len(line))
 
     def stats(self):
         s = super().stats()

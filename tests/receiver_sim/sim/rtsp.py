@@ -13,6 +13,7 @@ import collections
 import plistlib
 
 from .events import plist_to_jsonable, plist_type
+from .hostile import endless_head, exploding_plist, send_endless
 from .rtspmsg import RequestError, check_first_line, check_headers, read_request, reply_bytes
 from .service import TcpService
 from .wire import body_bytes
@@ -75,6 +76,8 @@ def encode_plist(value):
     """A reply body: the binary property list of `value` (keys in the given order), or nothing."""
     if value is None:
         return b""
+    if value == "exploding":
+        return exploding_plist()
     return plistlib.dumps(value, fmt=plistlib.FMT_BINARY, sort_keys=False)
 
 
@@ -185,6 +188,10 @@ class CastingSession(TcpService):
                 limit = self.cfg["options_answer_count"]
                 if mode == "close":
                     answer, close_after = False, True
+                elif mode == "endless" and cseq is not None:
+                    sent = await send_endless(conn, endless_head(self.cfg["endless"], cseq))
+                    self.emit("endless_end", connection=conn.index, bytes=sent)
+                    return
                 elif mode == "silent" or (limit is not None and answered_options >= limit):
                     answer = False
                 else:

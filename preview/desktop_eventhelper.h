@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/desktop_thread.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QPoint>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+class QMouseEvent;
+class QWidget;
+
+// The preview's event channel: one TCP connection to the receiver's command
+// port 8121 for as long as a preview runs, carrying short text messages
+// (keys, typed text, touches, pen strokes, drawing mode, clearing, and the
+// requests to start and stop mirroring the receiver's screen to the PC).
+//
+// The sending operations may be called from any thread: each only builds
+// its message and queues it. The worker's own thread connects (3000 ms at
+// most) and writes the queue out in order; nothing is read. stop() (of
+// desktop_thread) returns once everything queued before it has been
+// written. When the connection cannot be made the worker ends, and from
+// then on messages are dropped instead of queued.
+//
+// Positions go to the receiver in a 1280 x 720 picture space: x = X x 1280
+// / width of the reference widget, y = Y x 720 / its height, where (X, Y)
+// is the mouse position in that widget rounded to whole pixels; positions
+// past the widget's edges are sent as they are.
+class desktop_eventhelper : public desktop_thread {
+    Q_OBJECT
+public:
+    static constexpr quint16 CommandPort = 8121;
+    static constexpr int ConnectTimeoutMs = 3000;
+    static constexpr quint32 MoveIntervalMs = 16;
+
+    explicit desktop_eventhelper(const QString &receiverAddress);
+    ~desktop_eventhelper() override;
+
+    void keySendEvent(int code);
+    void sendMenuKey(int code);
+    void sendInputContentEvent(const QString &text);
+    void sendTouchPress(QWidget *reference, QMouseEvent *event);
+    // At most one every 16 ms (process-wide); others are dropped.
+    void sendTouchMove(QWidget *reference, QMouseEvent *event);
+    // The right button is a long press on the receiver.
+    void sendTouchRelease(QWidget *reference, QMouseEvent *event);
+    void sendPenStyle(int argb, int width);
+    void sendPaintPress(QWidget *reference, QMouseEvent *event);
+    // At most one every 16 ms (process-wide, apart from touch moves).
+    void sendPaintMove(QWidget *reference, QMouseEvent *event);
+    void sendPaintRelease(QWidget *reference, QMouseEvent *event);
+    void sendDrawMode(bool on);
+    void sendStartDeDerivo();
+    void sendStopDeDerivo();
+
+    // Messages queued and not yet written.
+    int pendingMessages();
+
+    // A mouse position in `reference` in the receiver's picture space.
+    static QPoint pictureSpace(const QWidget *reference, const QPointF &position);
+    // The millisecond clock of the move limit (tests); null: the system's.
+    static void setClock(std::function<quint32()> clock);
+
+public slots:
+    void clearDraw();
+
+protected:
+    void run() override;
+
+private:
+    enum MoveKind { TouchMove, PaintMove };
+    static bool moveAllowed(MoveKind kind);
+    void enqueue(const QByteArray &message);
+    void enqueueTouch(const char *action, QWidget *reference, QMouseEvent *event);
+    void enqueuePaint(char action, QWidget *reference, QMouseEvent *event);
+
+    const QString m_address;
+    QMutex m_mutex;
+    std::deque<QByteArray> m_queue;
+    bool m_accepting = true;
+};

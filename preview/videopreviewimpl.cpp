@@ -1,0 +1,139 @@
+#include "preview/videopreviewimpl.h"
+
+#include "airplay/mirrorreceiver.h"
+#include "core/logger.h"
+#include "preview/airplaysoundbridge.h"
+#include "preview/videoframeview.h"
+
+#include <QImage>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+VideoPreviewImpl::VideoPreviewImpl(VideoFrameView *view, int loadingTimeoutMs)
+    : m_view(view), m_loadingTimeoutMs(loadingTimeoutMs)
+{
+    connect(&m_decoder, &decoderThread::RenderFrame, this, &VideoPreviewImpl::RenderFrame, Qt::DirectConnection);
+    m_decoder.start(QThread::InheritPriority);
+    m_loadingTimer.setSingleShot(true);
+    connect(&m_loadingTimer, &QTimer::timeout, this, &VideoPreviewImpl::VideoLoadingTimeout);
+    m_receiver = MirrorReceiver::shared();
+    m_sound = AirPlaySoundBridge::attach(m_receiver);
+}
+
+VideoPreviewImpl::~VideoPreviewImpl()
+{
+    LOG_DEBUG() << "VideoPreviewImpl::~VideoPreviewImpl";
+    // A stream server thread waiting to queue a packet returns first, so
+    // that detaching (which waits for calls into this sink) cannot hang.
+    m_decoder.closeQueue();
+    m_receiver->detach(this);
+    m_decoder.stop();
+    m_sound.reset();
+    m_receiver.reset();
+    m_loadingTimer.stop();
+    LOG_DEBUG() << "VideoPreviewImpl::~VideoPreviewImpl" << 1;
+    sws_freeContext(m_scaler);
+    LOG_DEBUG() << "VideoPreviewImpl::~VideoPreviewImpl" << 2 << " over";
+}
+
+void VideoPreviewImpl::setReceiverAddress(const QString &address)
+{
+    m_address = address;
+}
+
+void VideoPreviewImpl::setPreviewing(bool on)
+{
+    m_ready = on;
+    RenderFrame(nullptr);
+    m_waiting = true;
+    ++m_generation;
+    m_loadingTimer.stop();
+    if (on) {
+        m_receiver->startPreviewFor(this, m_address);
+        emit VideoLoadingStatus(1);
+        m_loadingTimer.start(m_loadingTimeoutMs);
+    } else {
+        emit VideoLoadingStatus(3);
+    }
+}
+
+void VideoPreviewImpl::setCodecParam(const uint8_t *data, size_t size)
+{
+    m_decoder.setCodecParam(data, size);
+}
+
+void VideoPreviewImpl::pushVideoData(const uint8_t *data, size_t size)
+{
+    if (!m_ready) {
+        LOG_ERROR() << "the ready flag must called before decoder.";
+        return;
+    }
+    m_decoder.pushData(data, size);
+}
+
+void VideoPreviewImpl::onStoppedByServer()
+{
+    emit VideoLoadingStatus(4);
+}
+
+QSize VideoPreviewImpl::lastFrameSize() const
+{
+    QMutexLocker lock(&m_statsMutex);
+    return m_lastFrameSize;
+}
+
+void VideoPreviewImpl::RenderFrame(const AVFrame *frame)
+{
+    if (m_waiting.exchange(false)) {
+        emit VideoLoadingStatus(2);
+        if (QThread::currentThread() == thread()) {
+            m_loadingTimer.stop();
+        } else {
+            const int generation = m_generation;
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation] {
+                    if (generation == m_generation)
+                        m_loadingTimer.stop();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    if (!frame) {
+        m_view->setFrame(QImage());
+        return;
+    }
+    QSize target = m_view->targetSize();
+    if (target.width() <= 0 || target.height() <= 0)
+        target = QSize(frame->width, frame->height);
+    m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, AVPixelFormat(frame->format),
+                                    target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr,
+                                    nullptr, nullptr);
+    if (!m_scaler)
+        return;
+    // RGB32 is 0xffRRGGBB in native (little-endian) order: B, G, R, A bytes.
+    QImage image(target, QImage::Format_RGB32);
+    if (image.isNull())
+        return;
+    uint8_t *planes[] = {image.bits()};
+    const int strides[] = {int(image.bytesPerLine())};
+    if (sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+        return;
+    {
+        QMutexLocker lock(&m_statsMutex);
+        m_lastFrameSize = QSize(frame->width, frame->height);
+    }
+    ++m_rendered;
+    m_view->setFrame(image, frame->pts);
+}
+
+void VideoPreviewImpl::VideoLoadingTimeout()
+{
+    // A picture of this start was handed over just before: no timeout.
+    if (!m_waiting)
+        return;
+    LOG_ERROR() << "Video Loading Timeout.";
+    emit VideoLoadingStatus(0);
+}
