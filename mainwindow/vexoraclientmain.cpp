@@ -12,6 +12,7 @@
 #include "core/logger.h"
 #include "dialogs/dialogcheckport.h"
 #include "dialogs/dialogframe.h"
+#include "dialogs/dialogloading.h"
 #include "dialogs/dialogpassword.h"
 #include "dialogs/dialogpublic.h"
 #include "preview/desktop_preview_v2.h"

@@ -15,14 +15,20 @@
 #include <memory>
 #include <vector>
 
+class DevicesWidget;
+class DevieceNotFoundWidget;
 class DialogCheckPort;
 class DialogInstallDriver;
+class DialogLoading;
 class DialogPassword;
 class DialogPublic;
 class HardInfoManager;
+class HistoryWidget;
+class IPConnectHistoryWidget;
 class LocalConmunicationReceiver;
 class Messenger;
 class MirrorStateManager;
+class QParallelAnimationGroup;
 class QTimer;
 class UpdateChecker;
 class desktop_connect_manager_old;
@@ -152,6 +158,12 @@ private slots:
     void deviceAvailibleList(void *data);
     void showEmptyEvent();
     void showHistoryEvent(bool show);
+    // The connect-history popup under the address input of the page shown:
+    // shown for the typed text, hidden, and a picked entry connected like a
+    // typed address.
+    void showIPConnectHistoryEvent(const QString &name);
+    void hideIPConnectHistoryEvent();
+    void ipHistoryItemClickEvent(const QString &ip);
 
     // ---- Status machine (vexoraclientmain_status.cpp) ----
     void updateLayoutStatus(int state);
@@ -171,12 +183,30 @@ private slots:
     void changeNameEvent();
 
     // ---- Connecting and leaving (vexoraclientmain_connect.cpp) ----
+    // The typed text was no address or code, or the receiver's command port
+    // could not be reached: the error notice, then back to the input.
     void enterIPErrorEvent();
     void devicesWidgetConnecttingEvent();
     void dismissLoadingDialogEvent();
+    // Typed receivers go into the connect history.
+    void saveConnectData(const QString &ip, bool isPro, const QString &name, bool havePassword, bool byIp);
+    // Starts the connection: the heartbeat, and the JSON control channel
+    // (isPro) or the legacy keep-alive.
+    void startConnectDevices(const QString &ip, bool isPro, const QString &name, bool havePassword,
+                             bool isPreviewV2Version, const QString &password);
+    // The legacy keep-alive's states 0 to 3 as statuses 1, 3, 4 and 2.
+    void connectManagerUpdateUI(int state);
+    void on_btn_disconnect_device_clicked();
+    // Ends the connection, whatever the reason; nothing to do without one.
     void disconnectServer();
 
     // ---- Receiver commands, requests and invitations (vexoraclientmain_commands.cpp) ----
+    // The control channel's commands (see Messenger): without a value, with
+    // a number, with a text. A code on an overload it does not belong to is
+    // ignored.
+    void dealCMD(short code);
+    void dealCMD(short code, short value);
+    void dealCMD(short code, const QString &value);
     void updateFullScreenUI();
 
     // ---- Casting control (vexoraclientmain_cast.cpp) ----
@@ -185,6 +215,9 @@ private slots:
     void stopMirror();
     void mirroringStatus(int code);
     void pauseMirrorLater();
+    // The share-mode menu's extended-screen entry: without the virtual
+    // display's software the screen is shared and its installer started.
+    void setExtendScreen();
 
     // ---- Command line (vexoraclientmain_cmdline.cpp) ----
     // Connects to the requested receiver when an address was given and the
@@ -203,6 +236,8 @@ private slots:
     // ---- Tray icon, menus and global shortcuts (vexoraclientmain_tray.cpp) ----
     void restoreMainWindow();
     void systemTrayIconActivated(QSystemTrayIcon::ActivationReason reason);
+    // A desktop shortcut that connects to this receiver and shares.
+    void on_btn_shortcut_clicked();
 
     // ---- Volume (vexoraclientmain_volume.cpp) ----
 
@@ -213,6 +248,9 @@ private slots:
     void checkNetwork();
     // The about dialog's update button, and the update check's answers.
     void checkUpdateEvent();
+    // The settings menu's "Virtual Audio Cable": installs the cable when it
+    // is missing, then turns the sound through it on or off.
+    void enableVirtualSound();
     void alreadyNewestVerson();
     void updaterNetworkErrorEvent();
 
@@ -264,14 +302,32 @@ private:
 
     // ---- Connecting and leaving (vexoraclientmain_connect.cpp) ----
     void resetConnectionState();
-    // Stops and joins the heartbeat, the control channel and the keep-alive.
+    // Stops and joins the heartbeat, the control channel, the keep-alive and
+    // a goodbye still on its way.
     void stopConnectionWorkers();
+    // Stops the heartbeat and the keep-alive and lets the control channel go
+    // (deleted from the event loop: one of its own signals may have led here).
+    void releaseConnectionWorkers();
     void initLoadingDialog();
     void showLoadingDialog(bool withCancel);
     void rejectLoadingDialog();
+    // Keyboard focus back to the address input of the page shown.
+    void focusAddressInput();
+    // Tells a receiver without the control channel that this client leaves,
+    // on a one-shot thread of the window's; stopConnectionWorkers waits for it.
+    void sayByebyeInThread(const QString &ip);
+    static void doSayByebye(const QString &ip, const QString &clientName);
+    // The controls for the receiver's screen, shown while it offers it.
+    void updateReceiverScreenControls();
 
     // ---- Receiver commands (vexoraclientmain_commands.cpp) ----
     int getInviteCastAutoAccept() const;
+    // Connects a new control channel's commands to dealCMD. Commands still
+    // on their way from a channel that was replaced or deleted are dropped:
+    // they would act on a connection that no longer exists.
+    void connectMessengerCommands(Messenger *messenger);
+    // Codes 1 and 13, and 10 outside a cast: the receiver is gone.
+    void receiverDropped();
 
     // ---- Casting control (vexoraclientmain_cast.cpp) ----
     bool isMirroring() const { return mHandleshake != nullptr; }
@@ -282,6 +338,10 @@ private:
     bool isPickerVisible() const;
     void initReconnectDialog();
     void stopReconnect();
+    // The extended screen needs the virtual display; without it the helper
+    // that installs it is started instead.
+    bool extendScreenNeedsDriver() const;
+    void launchDriverHelper();
 
     // ---- Command line (vexoraclientmain_cmdline.cpp) ----
     // Logs and takes one argument; index as logged.
@@ -299,6 +359,12 @@ private:
     void initShortcutDialog();
     void initSettingsDialogs();
     void hideAboutDialog();
+    // The receiver's name, or its address when it has none.
+    QString receiverTitle() const;
+    // Rewrites the desktop shortcut after connecting with another password
+    // than the shortcut's; only logged.
+    void updateShortcutAfterConnect();
+    bool createReceiverShortcut(bool extendScreen);
 
     // ---- Volume (vexoraclientmain_volume.cpp) ----
     void initVolumeControl();
@@ -313,7 +379,6 @@ private:
     // characters, becomes the client name.
     void initClientName();
     void initUpdateChecks();
-    void initHistoryAnimations();
     // A receiver program on this computer holds its marker: an exclusive
     // lock on "com.vexora.server.pc.lock" in the instance folder.
     bool isLocalReceiverRunning() const;
@@ -333,7 +398,12 @@ private:
     void stopFileServer();
 
     // ---- Pages (vexoraclientmain_pages.cpp) ----
+    // The device list with its history panel, the not-found page and the
+    // connect-history popup, with their connections.
     void buildPages();
+    // The history panel slides in from above and pushes the list down, or
+    // back out.
+    void initHistoryAnimations();
     // Discovery's batches: taken over on the discovery thread, handed to
     // deviceAvailibleList on the GUI thread.
     void queueDeviceBatch(void *batch);
@@ -343,7 +413,6 @@ private:
     // Discovery's list purge and the not-found page's searching picture.
     void setDeviceSearch(bool active);
     void refreshDevices();
-    void hideIPConnectHistoryEvent();
 
     // ---- Previews (vexoraclientmain_preview.cpp) ----
     void createPreviews();
@@ -368,11 +437,22 @@ private:
     LocalConmunicationReceiver *mLocalReceiver = nullptr;
     ConnectServerHelper *mConnectHelper = nullptr; // process-wide, not owned
 
+    // Pages before a connection.
+    DevicesWidget *mDevicesWidget = nullptr;
+    DevieceNotFoundWidget *mNotFoundWidget = nullptr;
+    HistoryWidget *mHistoryWidget = nullptr;
+    IPConnectHistoryWidget *mIpHistoryWidget = nullptr;
+    QParallelAnimationGroup *mHistoryShowAnimation = nullptr;
+    QParallelAnimationGroup *mHistoryHideAnimation = nullptr;
+
     // The receiver in use and its workers.
     ServerInfo mServerInfo;
     Messenger *mMessenger = nullptr;
     desktop_connect_manager_old *mConnectManagerOld = nullptr;
     desktop_heartbeat *mHeartbeat = nullptr;
+    quint64 mMessengerSerial = 0; // counts the control channels connected
+    quint64 mKeepAliveSerial = 0; // counts the legacy keep-alives started
+    std::unique_ptr<DialogLoading> mLoadingDialog;
 
     // Receiver state: permission and mode words (-1 while unknown) and flags.
     int mCastMode = -1;

@@ -60,6 +60,16 @@ void VexoraClientMain::setShareMode(int mode)
     LOG_DEBUG() << "VexoraClientMain::setShareMode" << mode;
 }
 
+void VexoraClientMain::setExtendScreen()
+{
+    if (extendScreenNeedsDriver()) {
+        setShareMode(0);
+        launchDriverHelper();
+    } else {
+        setShareMode(1);
+    }
+}
+
 void VexoraClientMain::castWindowSelect(int mode)
 {
     LOG_DEBUG() << "VexoraClientMain::castWindowSelect" << mode;

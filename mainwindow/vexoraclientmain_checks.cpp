@@ -11,6 +11,8 @@
 #include "dialogs/dialogcheckport.h"
 #include "dialogs/dialoginstalldriver.h"
 #include "engine/castingsettings.h"
+#include "mainwindow/deviceswidget.h"
+#include "mainwindow/deviecenotfoundwidget.h"
 #include "mainwindow/updatechecker.h"
 #include "platform/instance.h"
 #include "platform/processes.h"
@@ -168,8 +170,6 @@ void VexoraClientMain::initClientName()
     showFirstStartRename(name);
 }
 
-void VexoraClientMain::initHistoryAnimations() {}
-
 // ---- The update check ----
 
 void VexoraClientMain::initUpdateChecks()
@@ -231,6 +231,23 @@ bool VexoraClientMain::installVirtualAudioDriver()
     return true;
 }
 
+void VexoraClientMain::enableVirtualSound()
+{
+    installVirtualAudioDriver();
+    // Flipped whatever the installation did.
+    setVirtualAudioEnable(readVirtualAudioEnable() == 0 ? 1 : 0);
+}
+
+bool VexoraClientMain::extendScreenNeedsDriver() const
+{
+    return mInstallDriver->needsInstall();
+}
+
+void VexoraClientMain::launchDriverHelper()
+{
+    mInstallDriver->launchHelper();
+}
+
 bool VexoraClientMain::isExtendScreenSupported() const
 {
     return isWindows10Build15063OrLater();
@@ -240,7 +257,8 @@ bool VexoraClientMain::isExtendScreenSupported() const
 
 void VexoraClientMain::showNetworkText(const QString &text)
 {
-    LOG_DEBUG() << "VexoraClientMain::showNetworkText" << text;
+    mDevicesWidget->setNetworkText(text);
+    mNotFoundWidget->setNetworkText(text);
 }
 
 void VexoraClientMain::showFirstStartRename(const QString &name)

@@ -1,28 +1,160 @@
 // Connecting to a receiver and leaving it: the connect helper's results, the
-// loading dialog, the receiver in use and the teardown.
+// loading dialog, the receiver in use, the goodbye and the teardown.
 #include "mainwindow/vexoraclientmain.h"
 
+#include "connect/cmdport.h"
+#include "connect/connectserverhelper.h"
 #include "connect/desktop_connect_manager_old.h"
 #include "connect/desktop_heartbeat.h"
+#include "connect/ipconnectdatahelper.h"
 #include "connect/messenger.h"
 #include "core/logger.h"
+#include "dialogs/dialogloading.h"
+#include "dialogs/dialogpassword.h"
+#include "engine/castingsettings.h"
+#include "mainwindow/deviceswidget.h"
+#include "mainwindow/deviecenotfoundwidget.h"
 #include "preview/desktop_preview_control.h"
+#include "ui_vexoraclientmain.h"
+
+#include <QTcpSocket>
+#include <QThread>
+
+namespace {
+
+// The one-shot threads that carry a goodbye, found again by this name.
+const QString kByeThreadName = QStringLiteral("sayByebye");
+constexpr int kByeConnectMs = 3000;
+constexpr int kByeWriteMs = 1000;
+
+} // namespace
 
 void VexoraClientMain::on_clicked_connect_device(const QString &ip, bool isPro, const QString &name, bool havePassword,
                                                  bool byIp, bool isPreviewV2Version, const QString &pincode,
                                                  bool byCmd)
 {
-    // Not connecting yet: the result is only acknowledged.
-    LOG_DEBUG() << "VexoraClientMain::on_clicked_connect_device" << ip << isPro << havePassword << byIp
-                << isPreviewV2Version << byCmd;
-    Q_UNUSED(name)
-    Q_UNUSED(pincode)
+    LOG_DEBUG() << "VexoraClientMain::on_clicked_connect_device";
     dismissLoadingDialogEvent();
+
+    if (byCmd) {
+        LOG_DEBUG() << "on_clicked_connect_device by cmd";
+        if (!havePassword) {
+            startConnectDevices(ip, isPro, name, false, isPreviewV2Version, pincode);
+            saveConnectData(ip, isPro, name, false, byIp);
+            // The shortcut carries a password the receiver no longer asks for.
+            if (!mLaunchArgs.pin.isEmpty() && mLaunchArgs.fromShortcut)
+                updateShortcutAfterConnect();
+            return;
+        }
+        // The code from the command line is tried at once.
+        mPasswordDialog->move(centerPosFor(mPasswordDialog.get()));
+        if (mPasswordDialog->showPasswordDialog(ip, name, mLaunchArgs.pin, true) == 1) {
+            const QString password = mPasswordDialog->getPassword();
+            startConnectDevices(ip, isPro, name, havePassword, isPreviewV2Version, password);
+            saveConnectData(ip, isPro, name, havePassword, byIp);
+            // The user typed another password than the shortcut's.
+            if (password != mLaunchArgs.pin && mLaunchArgs.fromShortcut)
+                updateShortcutAfterConnect();
+        } else {
+            emit signalNotifyStatus(4);
+        }
+        return;
+    }
+
+    if (havePassword) {
+        mPasswordDialog->move(centerPosFor(mPasswordDialog.get()));
+        if (mPasswordDialog->showPasswordDialog(ip, name, QString(), false) == 1) {
+            startConnectDevices(ip, isPro, name, havePassword, isPreviewV2Version, mPasswordDialog->getPassword());
+            saveConnectData(ip, isPro, name, havePassword, byIp);
+        } else {
+            // Cancelled: back to where the user was.
+            emit signalNotifyStatus(4);
+            if (byIp)
+                focusAddressInput();
+        }
+        return;
+    }
+
+    startConnectDevices(ip, isPro, name, false, isPreviewV2Version, pincode);
+    saveConnectData(ip, isPro, name, false, byIp);
+}
+
+void VexoraClientMain::startConnectDevices(const QString &ip, bool isPro, const QString &name, bool havePassword,
+                                           bool isPreviewV2Version, const QString &password)
+{
+    Q_UNUSED(havePassword)
+    // A connection that is still there (a new target from a second
+    // instance) goes first; its workers would otherwise run on unowned.
+    releaseConnectionWorkers();
+    resetConnectionState();
+    mServerInfo.ip = ip;
+    mServerInfo.name = name;
+    mServerInfo.password = password;
+    mIsKelvadonPro = isPro;
+    mIsPreviewV2Version = isPreviewV2Version;
+    LOG_DEBUG() << "VexoraClientMain::startConnectDevices"
+                << " isPreviewV2Version:" << (isPreviewV2Version ? "true" : "false");
+    updateShortcutToolTip();
+
+    // The heartbeat runs for both kinds of receiver.
+    mHeartbeat = new desktop_heartbeat(ip);
+    connect(mHeartbeat, &desktop_heartbeat::signalCmdFromAirplay, this, &VexoraClientMain::updateLayoutStatus);
+    mHeartbeat->start();
+
+    if (isPro) {
+        LOG_DEBUG() << "================is Kelvadon Pro servr version";
+        emit signalNotifyStatus(1);
+        // Connects by itself; reports 0 (connected) or 13 (failed).
+        mMessenger = new Messenger(ip, this);
+        connectMessengerCommands(mMessenger);
+    } else {
+        LOG_DEBUG() << "================is old Server version";
+        mConnectManagerOld = new desktop_connect_manager_old(ip);
+        // A state still queued from a keep-alive that was stopped since
+        // belongs to a connection that is gone.
+        const quint64 keepAlive = ++mKeepAliveSerial;
+        connect(mConnectManagerOld, &desktop_connect_manager_old::report_status_signal, this,
+                [this, keepAlive](int state) {
+                    if (mConnectManagerOld && keepAlive == mKeepAliveSerial)
+                        connectManagerUpdateUI(state);
+                });
+        mConnectManagerOld->start();
+    }
+    LOG_DEBUG() << "VexoraClientMain::startConnectDevices" << QThread::currentThreadId();
+}
+
+void VexoraClientMain::saveConnectData(const QString &ip, bool isPro, const QString &name, bool havePassword,
+                                       bool byIp)
+{
+    Q_UNUSED(isPro)
+    Q_UNUSED(havePassword)
+    LOG_DEBUG() << "VexoraClientMain::saveConnectData" << " byIP:" << ip << (byIp ? "true" : "false");
+    if (byIp)
+        IPConnectDataHelper::instance()->addIPConnectData(ip, name);
+}
+
+void VexoraClientMain::connectManagerUpdateUI(int state)
+{
+    static const int statusOf[] = {1, 3, 4, 2};
+    if (state >= 0 && state < 4)
+        emit signalNotifyStatus(statusOf[state]);
 }
 
 void VexoraClientMain::enterIPErrorEvent()
 {
     LOG_DEBUG() << "VexoraClientMain::enterIPErrorEvent";
+    mPasswordDialog->move(centerPosFor(mPasswordDialog.get()));
+    mPasswordDialog->showErrorPage();
+    emit signalNotifyStatus(4);
+    focusAddressInput();
+}
+
+void VexoraClientMain::focusAddressInput()
+{
+    if (currentPage() == PageDevices)
+        mDevicesWidget->focusInput();
+    else if (currentPage() == PageNotFound)
+        mNotFoundWidget->focusInput();
 }
 
 void VexoraClientMain::devicesWidgetConnecttingEvent()
@@ -38,14 +170,62 @@ void VexoraClientMain::dismissLoadingDialogEvent()
     rejectLoadingDialog();
 }
 
-void VexoraClientMain::initLoadingDialog() {}
+void VexoraClientMain::initLoadingDialog()
+{
+    mLoadingDialog = std::make_unique<DialogLoading>();
+    connect(mLoadingDialog.get(), &DialogLoading::cancelConnectSignal, mConnectHelper,
+            &ConnectServerHelper::cancelConnectEvent);
+}
 
 void VexoraClientMain::showLoadingDialog(bool withCancel)
 {
     LOG_DEBUG() << "VexoraClientMain::showLoadingDialog" << withCancel;
+    mLoadingDialog->move(centerPosFor(mLoadingDialog.get()));
+    mLoadingDialog->showLoading(withCancel);
 }
 
-void VexoraClientMain::rejectLoadingDialog() {}
+void VexoraClientMain::rejectLoadingDialog()
+{
+    if (mLoadingDialog && mLoadingDialog->isVisible())
+        mLoadingDialog->reject();
+}
+
+void VexoraClientMain::on_btn_disconnect_device_clicked()
+{
+    if (mMessenger)
+        mMessenger->sendDisconnect();
+    // Receivers without the control channel expect a goodbye on their
+    // command port instead.
+    if (!mIsKelvadonPro && !mServerInfo.ip.isEmpty())
+        sayByebyeInThread(mServerInfo.ip);
+    emit signalNotifyStatus(4);
+}
+
+void VexoraClientMain::sayByebyeInThread(const QString &ip)
+{
+    // The thread gets its own copies: the window moves on at once.
+    QThread *thread = QThread::create([ip, name = readClientName()]() { doSayByebye(ip, name); });
+    thread->setObjectName(kByeThreadName);
+    thread->setParent(this);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void VexoraClientMain::doSayByebye(const QString &ip, const QString &clientName)
+{
+    std::unique_ptr<QTcpSocket> socket = cmdport::open(ip, kByeConnectMs);
+    if (!socket)
+        return;
+    // The name may not add lines to the message.
+    QString name = clientName;
+    name.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    socket->write(QStringLiteral("sayByebye\r\n%1\r\n%2\r\n\r\n").arg(name, QStringLiteral("2")).toUtf8());
+    socket->flush();
+    // Without an event loop on this thread, the bytes go out only while a
+    // blocking call waits for them.
+    socket->waitForBytesWritten(kByeWriteMs);
+    socket->close();
+}
 
 void VexoraClientMain::disconnectServer()
 {
@@ -54,10 +234,19 @@ void VexoraClientMain::disconnectServer()
     if (isPreviewShown())
         mPreviewControl->stopPreview();
     setPage(isDeviceListEmpty() ? PageNotFound : PageDevices);
-    stopConnectionWorkers();
+    releaseConnectionWorkers();
     stopReconnect();
     resetConnectionState();
     resetLaunchArgs();
+    // As for status 37, without making it the current status.
+    updateReceiverScreenControls();
+}
+
+void VexoraClientMain::updateReceiverScreenControls()
+{
+    ui->widget_tv_mirror->setVisible(mSupportMirror);
+    ui->widget_dederivo_extend->setVisible(mSupportMirror);
+    ui->btn_mirror_select->setFixedWidth(int(mScale * 23));
 }
 
 void VexoraClientMain::resetConnectionState()
@@ -76,13 +265,13 @@ void VexoraClientMain::resetConnectionState()
     mSupportMirror = true;
 }
 
-void VexoraClientMain::stopConnectionWorkers()
+void VexoraClientMain::releaseConnectionWorkers()
 {
     if (mMessenger) {
-        // Deleting the channel writes what it still has queued, then joins
-        // its socket thread.
+        // Its socket thread ends now; the object goes from the event loop,
+        // since this may run inside one of its own signals.
         mMessenger->dealDisconnect();
-        delete mMessenger;
+        mMessenger->deleteLater();
         mMessenger = nullptr;
     }
     if (mConnectManagerOld) {
@@ -91,9 +280,30 @@ void VexoraClientMain::stopConnectionWorkers()
         mConnectManagerOld = nullptr;
     }
     if (mHeartbeat) {
+        // No start or stop request may reach the window after this.
         disconnect(mHeartbeat, nullptr, this, nullptr);
         mHeartbeat->stop();
         delete mHeartbeat;
         mHeartbeat = nullptr;
     }
+}
+
+void VexoraClientMain::stopConnectionWorkers()
+{
+    // The connect helper outlives the window: from here on nothing of it
+    // reaches the window, not even the history requests of the address
+    // inputs losing the focus while the window is taken down.
+    disconnect(ConnectServerHelper::instance(), nullptr, this, nullptr);
+    if (mMessenger) {
+        // Deleting the channel writes what it still has queued, then joins
+        // its socket thread.
+        mMessenger->dealDisconnect();
+        delete mMessenger;
+        mMessenger = nullptr;
+    }
+    releaseConnectionWorkers();
+    // A goodbye on its way is let finish: its thread is the window's child.
+    const QList<QThread *> byes = findChildren<QThread *>(kByeThreadName, Qt::FindDirectChildrenOnly);
+    for (QThread *thread : byes)
+        thread->wait();
 }

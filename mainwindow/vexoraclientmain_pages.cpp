@@ -2,24 +2,67 @@
 // the connect history.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "connect/deviceregistry.h"
-#include "mainwindow/vexoradevicelistview.h"
+#include "connect/connectserverhelper.h"
+#include "core/logger.h"
+#include "mainwindow/addressinput.h"
+#include "mainwindow/deviceswidget.h"
+#include "mainwindow/deviecenotfoundwidget.h"
+#include "mainwindow/historywidget.h"
+#include "mainwindow/ipconnecthistorywidget.h"
 #include "ui_vexoraclientmain.h"
 
-#include <QHBoxLayout>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+
+namespace {
+
+constexpr int kHistoryPanelHeight = 312;
+constexpr int kHistorySlideMs = 300;
+
+} // namespace
 
 void VexoraClientMain::buildPages()
 {
-    // The receivers found so far, one row each.
-    auto *layout = new QHBoxLayout(ui->widget_devices);
-    layout->setContentsMargins(int(mScale * 40), int(mScale * 30), 0, int(mScale * 30));
-    auto *list = new VexoraDeviceListView(ui->widget_devices);
-    list->setStyleSheet(QStringLiteral("QListWidget{border:none;background:white;}"));
-    QFont font = list->font();
-    font.setPixelSize(int(mScale * 16));
-    list->setFont(font);
-    list->setSpacing(int(mScale * 6));
-    layout->addWidget(list);
+    // The list page and, out of sight above it, the history panel; both are
+    // placed by hand, since the history animations move them.
+    mDevicesWidget = new DevicesWidget(ui->widget_devices);
+    mDevicesWidget->setScale(mScale);
+    mHistoryWidget = new HistoryWidget(ui->widget_devices);
+    mHistoryWidget->resize(int(mScale * 860), int(mScale * kHistoryPanelHeight));
+    mHistoryWidget->move(0, int(mScale * -1000));
+    mNotFoundWidget = new DevieceNotFoundWidget(ui->widget_not_found);
+    mNotFoundWidget->setScale(mScale);
+    connect(mDevicesWidget, &DevicesWidget::signalShowEmpty, this, &VexoraClientMain::showEmptyEvent);
+    connect(mDevicesWidget, &DevicesWidget::showHistorySignal, this, &VexoraClientMain::showHistoryEvent);
+
+    ConnectServerHelper *helper = ConnectServerHelper::instance();
+    connect(helper, &ConnectServerHelper::showIPConnectHistorySignal, this,
+            &VexoraClientMain::showIPConnectHistoryEvent);
+    connect(helper, &ConnectServerHelper::hideIPConnectHistorySignal, this,
+            &VexoraClientMain::hideIPConnectHistoryEvent);
+
+    mIpHistoryWidget = new IPConnectHistoryWidget(this);
+    mIpHistoryWidget->hide();
+    connect(mIpHistoryWidget, &IPConnectHistoryWidget::ipClickSignal, this, &VexoraClientMain::ipHistoryItemClickEvent);
+}
+
+void VexoraClientMain::initHistoryAnimations()
+{
+    const int shift = int(kHistoryPanelHeight * mScale);
+    const auto slide = [this](QWidget *target, const QPoint &from, const QPoint &to) {
+        auto *animation = new QPropertyAnimation(target, "pos", this);
+        animation->setDuration(kHistorySlideMs);
+        animation->setEasingCurve(QEasingCurve::OutQuad);
+        animation->setStartValue(from);
+        animation->setEndValue(to);
+        return animation;
+    };
+    mHistoryShowAnimation = new QParallelAnimationGroup(this);
+    mHistoryShowAnimation->addAnimation(slide(mDevicesWidget, QPoint(0, 0), QPoint(0, shift)));
+    mHistoryShowAnimation->addAnimation(slide(mHistoryWidget, QPoint(0, -shift), QPoint(0, 0)));
+    mHistoryHideAnimation = new QParallelAnimationGroup(this);
+    mHistoryHideAnimation->addAnimation(slide(mDevicesWidget, QPoint(0, shift), QPoint(0, 0)));
+    mHistoryHideAnimation->addAnimation(slide(mHistoryWidget, QPoint(0, 0), QPoint(0, -shift)));
 }
 
 void VexoraClientMain::queueDeviceBatch(void *batch)
@@ -44,7 +87,8 @@ void VexoraClientMain::takeQueuedDeviceBatches()
 
 void VexoraClientMain::deviceAvailibleList(void *data)
 {
-    DeviceRegistry::instance()->takeBatch(data);
+    std::unique_ptr<DeviceBatch> batch(static_cast<DeviceBatch *>(data));
+    mDevicesWidget->updateAvailableDevices(batch.get());
     if (currentPage() == PageNotFound)
         setPage(PageDevices);
 }
@@ -57,17 +101,56 @@ void VexoraClientMain::showEmptyEvent()
     setPage(PageNotFound);
 }
 
-void VexoraClientMain::showHistoryEvent(bool) {}
+void VexoraClientMain::showHistoryEvent(bool show)
+{
+    (show ? mHistoryShowAnimation : mHistoryHideAnimation)->start();
+}
 
-void VexoraClientMain::clearAddressInputs() {}
+void VexoraClientMain::clearAddressInputs()
+{
+    mNotFoundWidget->clearInput();
+    mDevicesWidget->clearInput();
+}
 
 bool VexoraClientMain::isDeviceListEmpty() const
 {
-    return DeviceRegistry::instance()->count() == 0;
+    return mDevicesWidget->isListEmpty();
 }
 
-void VexoraClientMain::setDeviceSearch(bool) {}
+void VexoraClientMain::setDeviceSearch(bool active)
+{
+    mDevicesWidget->setPurgePaused(!active);
+    mNotFoundWidget->setSearching(active);
+}
 
-void VexoraClientMain::refreshDevices() {}
+void VexoraClientMain::refreshDevices()
+{
+    mDevicesWidget->refreshDevices();
+}
 
-void VexoraClientMain::hideIPConnectHistoryEvent() {}
+void VexoraClientMain::showIPConnectHistoryEvent(const QString &name)
+{
+    LOG_DEBUG() << "VexoraClientMain::showIPConnectHistoryEvent" << " name:" << AddressInput::forLog(name);
+    const int page = currentPage();
+    if (page == PageNotFound || page == PageDevices) {
+        mIpHistoryWidget->move(int(298 * mScale + 10), int(546 * mScale + 10));
+        mIpHistoryWidget->showHistory(name);
+    } else if (mIpHistoryWidget->isVisible()) {
+        mIpHistoryWidget->hide();
+    }
+}
+
+void VexoraClientMain::hideIPConnectHistoryEvent()
+{
+    LOG_DEBUG() << "VexoraClientMain::hideIPConnectHistoryEvent";
+    if (mIpHistoryWidget->isVisible())
+        mIpHistoryWidget->hide();
+}
+
+void VexoraClientMain::ipHistoryItemClickEvent(const QString &ip)
+{
+    if (currentPage() == PageDevices)
+        mDevicesWidget->connectByHistory(ip);
+    else
+        mNotFoundWidget->connectByHistory(ip);
+}

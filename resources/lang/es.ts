@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historial de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Lista de dispositivos</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>¡La entrada no puede estar vacía!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Introduce la IP o el código PIN para conectar</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historial de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Asegúrate de conectarte a la misma red que el receptor</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Guía de transmisión</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>¡La entrada no puede estar vacía!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Introduce la IP o el código PIN para conectar</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -39,26 +81,22 @@
     </message>
 </context>
 <context>
-    <name>DialogInstallDriver</name>
+    <name>DialogLoading</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>install_driver</source>
-        <translation>La primera vez que se ejecuta Tavelo hay que instalar el controlador; de lo contrario, no se puede usar la pantalla extendida virtual.</translation>
+        <source>Connectting</source>
+        <translation>Conectando...</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
     <message>
-        <source>Install</source>
-        <translation>Instalar</translation>
+        <source>Checking</source>
+        <translation>Buscando actualizaciones...</translation>
     </message>
 </context>
 <context>
@@ -129,6 +167,24 @@
     <message>
         <source>OK</source>
         <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>No se encontró ningún dispositivo</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -402,6 +458,18 @@
         <source>The current update is network error!</source>
         <translation>¡No se pudo acceder al servidor! Compruebe la red e inténtelo de nuevo</translation>
     </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Crear un acceso directo en el escritorio para %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>El acceso directo para %1 se ha creado en su escritorio.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>¡No se pudo crear el acceso directo!</translation>
+    </message>
 </context>
 <context>
     <name>desktop_preview_toolbar</name>
@@ -426,6 +494,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Conectar</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -446,6 +521,29 @@
     <message>
         <source>str_company_website</source>
         <translation>Sitio web: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>La primera vez que se ejecuta Tavelo hay que instalar el controlador; de lo contrario, no se puede usar la pantalla extendida virtual.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
     </message>
 </context>
 </TS>

@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>履歴デバイス一覧</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>デバイス一覧</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>IPまたはPINコードを入力して接続</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>履歴デバイス一覧</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>レシーバーと同じネットワークに接続してください</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>キャストガイド</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>IPまたはPINコードを入力して接続</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -39,26 +81,22 @@
     </message>
 </context>
 <context>
-    <name>DialogInstallDriver</name>
+    <name>DialogLoading</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>install_driver</source>
-        <translation>Tavelo を初めて実行するときはドライバーのインストールが必要です。インストールしないと仮想拡張画面を使用できません。</translation>
+        <source>Connectting</source>
+        <translation>接続中...</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
     <message>
-        <source>Install</source>
-        <translation>インストール</translation>
+        <source>Checking</source>
+        <translation>アップデートを確認中...</translation>
     </message>
 </context>
 <context>
@@ -129,6 +167,24 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>デバイスが見つかりません</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -402,6 +458,18 @@
         <source>The current update is network error!</source>
         <translation>サーバーにアクセスできません！ネットワークを確認してもう一度お試しください</translation>
     </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>%1 のショートカットをデスクトップに作成</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>%1 のショートカットをデスクトップに作成しました。</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>ショートカットを作成できませんでした！</translation>
+    </message>
 </context>
 <context>
     <name>desktop_preview_toolbar</name>
@@ -426,6 +494,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>接続</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -446,6 +521,29 @@
     <message>
         <source>str_company_website</source>
         <translation>Web サイト: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Tavelo を初めて実行するときはドライバーのインストールが必要です。インストールしないと仮想拡張画面を使用できません。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>インストール</translation>
     </message>
 </context>
 </TS>

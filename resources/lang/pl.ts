@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historia urządzeń</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Lista urządzeń</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Pole nie może być puste!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Wpisz IP lub kod PIN, aby połączyć</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Historia urządzeń</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Połącz się z tą samą siecią co odbiornik</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Przewodnik po przesyłaniu</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Pole nie może być puste!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Wpisz IP lub kod PIN, aby połączyć</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -39,26 +81,22 @@
     </message>
 </context>
 <context>
-    <name>DialogInstallDriver</name>
+    <name>DialogLoading</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>install_driver</source>
-        <translation>Przy pierwszym uruchomieniu Tavelo trzeba zainstalować sterownik, w przeciwnym razie wirtualny ekran rozszerzony nie będzie dostępny.</translation>
+        <source>Connectting</source>
+        <translation>Łączenie...</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>Anuluj</translation>
     </message>
     <message>
-        <source>Install</source>
-        <translation>Zainstaluj</translation>
+        <source>Checking</source>
+        <translation>Sprawdzanie aktualizacji...</translation>
     </message>
 </context>
 <context>
@@ -129,6 +167,24 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Nie znaleziono urządzeń</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -402,6 +458,18 @@
         <source>The current update is network error!</source>
         <translation>Nie można połączyć się z serwerem! Sprawdź sieć i spróbuj ponownie</translation>
     </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Utwórz skrót na pulpicie dla %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>Skrót dla %1 został utworzony na pulpicie.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Nie udało się utworzyć skrótu!</translation>
+    </message>
 </context>
 <context>
     <name>desktop_preview_toolbar</name>
@@ -426,6 +494,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Połącz</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -446,6 +521,29 @@
     <message>
         <source>str_company_website</source>
         <translation>Strona internetowa: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Przy pierwszym uruchomieniu Tavelo trzeba zainstalować sterownik, w przeciwnym razie wirtualny ekran rozszerzony nie będzie dostępny.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Zainstaluj</translation>
     </message>
 </context>
 </TS>

@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Histórico de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Lista de dispositivos</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>A entrada não pode ficar vazia!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Digite o IP ou o código PIN para conectar</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Histórico de dispositivos</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Certifique-se de conectar-se à mesma rede do receptor</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Guia de transmissão</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>A entrada não pode ficar vazia!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Digite o IP ou o código PIN para conectar</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -39,26 +81,22 @@
     </message>
 </context>
 <context>
-    <name>DialogInstallDriver</name>
+    <name>DialogLoading</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>install_driver</source>
-        <translation>Na primeira execução, o Tavelo precisa instalar o driver; caso contrário, a tela estendida virtual não poderá ser usada.</translation>
+        <source>Connectting</source>
+        <translation>Conectando...</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
     <message>
-        <source>Install</source>
-        <translation>Instalar</translation>
+        <source>Checking</source>
+        <translation>Verificando atualizações...</translation>
     </message>
 </context>
 <context>
@@ -129,6 +167,24 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Nenhum dispositivo encontrado</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -402,6 +458,18 @@
         <source>The current update is network error!</source>
         <translation>Falha ao acessar o servidor! Verifique a rede e tente novamente</translation>
     </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Criar um atalho na área de trabalho para %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>O atalho para %1 foi criado na sua área de trabalho.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Falha ao criar o atalho!</translation>
+    </message>
 </context>
 <context>
     <name>desktop_preview_toolbar</name>
@@ -426,6 +494,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Conectar</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -446,6 +521,29 @@
     <message>
         <source>str_company_website</source>
         <translation>Site: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Na primeira execução, o Tavelo precisa instalar o driver; caso contrário, a tela estendida virtual não poderá ser usada.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
     </message>
 </context>
 </TS>

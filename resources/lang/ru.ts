@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>История устройств</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Список устройств</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле ввода не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Введите IP или PIN-код для подключения</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>История устройств</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Подключитесь к той же сети, что и приёмник</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Руководство по трансляции</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле ввода не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Введите IP или PIN-код для подключения</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -39,26 +81,22 @@
     </message>
 </context>
 <context>
-    <name>DialogInstallDriver</name>
+    <name>DialogLoading</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>install_driver</source>
-        <translation>При первом запуске Tavelo необходимо установить драйвер, иначе виртуальный расширенный экран будет недоступен.</translation>
+        <source>Connectting</source>
+        <translation>Подключение...</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>Отмена</translation>
     </message>
     <message>
-        <source>Install</source>
-        <translation>Установить</translation>
+        <source>Checking</source>
+        <translation>Проверка обновлений...</translation>
     </message>
 </context>
 <context>
@@ -129,6 +167,24 @@
     <message>
         <source>OK</source>
         <translation>ОК</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Устройства не найдены</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -402,6 +458,18 @@
         <source>The current update is network error!</source>
         <translation>Не удалось подключиться к серверу! Проверьте сеть и повторите попытку</translation>
     </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Создать ярлык для %1 на рабочем столе</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>Ярлык для %1 создан на рабочем столе.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Не удалось создать ярлык!</translation>
+    </message>
 </context>
 <context>
     <name>desktop_preview_toolbar</name>
@@ -426,6 +494,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Подключить</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -446,6 +521,29 @@
     <message>
         <source>str_company_website</source>
         <translation>Сайт: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>При первом запуске Tavelo необходимо установить драйвер, иначе виртуальный расширенный экран будет недоступен.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Установить</translation>
     </message>
 </context>
 </TS>

@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>歷史裝置清單</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>裝置清單</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>輸入不能為空！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>輸入IP或PIN碼連線</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>歷史裝置清單</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>請確保與接收端連線同一網路</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>投影指南</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>輸入不能為空！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>輸入IP或PIN碼連線</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -39,26 +81,22 @@
     </message>
 </context>
 <context>
-    <name>DialogInstallDriver</name>
+    <name>DialogLoading</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>install_driver</source>
-        <translation>首次執行 Tavelo 需要安裝驅動程式，否則無法使用虛擬延伸螢幕。</translation>
+        <source>Connectting</source>
+        <translation>連線中...</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
     <message>
-        <source>Install</source>
-        <translation>安裝</translation>
+        <source>Checking</source>
+        <translation>正在檢查更新...</translation>
     </message>
 </context>
 <context>
@@ -129,6 +167,24 @@
     <message>
         <source>OK</source>
         <translation>確定</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>未發現裝置</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -402,6 +458,18 @@
         <source>The current update is network error!</source>
         <translation>無法存取伺服器！請檢查網路後再試一次</translation>
     </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>在桌面建立 %1 的捷徑</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>已在桌面建立 %1 的捷徑。</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>建立捷徑失敗！</translation>
+    </message>
 </context>
 <context>
     <name>desktop_preview_toolbar</name>
@@ -426,6 +494,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>連線</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -446,6 +521,29 @@
     <message>
         <source>str_company_website</source>
         <translation>網站：</translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>首次執行 Tavelo 需要安裝驅動程式，否則無法使用虛擬延伸螢幕。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>安裝</translation>
     </message>
 </context>
 </TS>

@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Danh sách thiết bị đã dùng</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>Danh sách thiết bị</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Không được để trống!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Nhập IP hoặc mã PIN để kết nối</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>Danh sách thiết bị đã dùng</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>Hãy kết nối cùng mạng với thiết bị nhận</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>Hướng dẫn trình chiếu</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Không được để trống!</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>Nhập IP hoặc mã PIN để kết nối</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -39,26 +81,22 @@
     </message>
 </context>
 <context>
-    <name>DialogInstallDriver</name>
+    <name>DialogLoading</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>install_driver</source>
-        <translation>Lần đầu chạy Tavelo cần cài đặt trình điều khiển, nếu không sẽ không thể dùng màn hình mở rộng ảo.</translation>
+        <source>Connectting</source>
+        <translation>Đang kết nối...</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>Hủy</translation>
     </message>
     <message>
-        <source>Install</source>
-        <translation>Cài đặt</translation>
+        <source>Checking</source>
+        <translation>Đang kiểm tra cập nhật...</translation>
     </message>
 </context>
 <context>
@@ -129,6 +167,24 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>Không tìm thấy thiết bị</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -402,6 +458,18 @@
         <source>The current update is network error!</source>
         <translation>Không thể truy cập máy chủ! Vui lòng kiểm tra mạng và thử lại</translation>
     </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Tạo lối tắt trên màn hình cho %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>Đã tạo lối tắt cho %1 trên màn hình.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Tạo lối tắt thất bại!</translation>
+    </message>
 </context>
 <context>
     <name>desktop_preview_toolbar</name>
@@ -426,6 +494,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Kết nối</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -446,6 +521,29 @@
     <message>
         <source>str_company_website</source>
         <translation>Trang web: </translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Lần đầu chạy Tavelo cần cài đặt trình điều khiển, nếu không sẽ không thể dùng màn hình mở rộng ảo.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Cài đặt</translation>
     </message>
 </context>
 </TS>

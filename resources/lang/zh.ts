@@ -16,6 +16,48 @@
     </message>
 </context>
 <context>
+    <name>DevicesWidget</name>
+    <message>
+        <source>History</source>
+        <translation>历史设备列表</translation>
+    </message>
+    <message>
+        <source>str_devices_list</source>
+        <translation>设备列表</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>输入不能为空！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>输入IP或PIN码连接</translation>
+    </message>
+</context>
+<context>
+    <name>DevieceNotFoundWidget</name>
+    <message>
+        <source>History</source>
+        <translation>历史设备列表</translation>
+    </message>
+    <message>
+        <source>str_connect_same_net</source>
+        <translation>请确保与接收端连接同一网络</translation>
+    </message>
+    <message>
+        <source>Screening guide</source>
+        <translation>投屏指南</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>输入不能为空！</translation>
+    </message>
+    <message>
+        <source>str_input_ip_pincode</source>
+        <translation>输入IP或PIN码连接</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -39,26 +81,22 @@
     </message>
 </context>
 <context>
-    <name>DialogInstallDriver</name>
+    <name>DialogLoading</name>
     <message>
         <source>Dialog</source>
         <translation>Tavelo</translation>
     </message>
     <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>install_driver</source>
-        <translation>首次运行 Tavelo 需要安装驱动，否则无法使用虚拟扩展屏幕。</translation>
+        <source>Connectting</source>
+        <translation>正在连接...</translation>
     </message>
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
     </message>
     <message>
-        <source>Install</source>
-        <translation>安装</translation>
+        <source>Checking</source>
+        <translation>正在检查更新...</translation>
     </message>
 </context>
 <context>
@@ -129,6 +167,24 @@
     <message>
         <source>OK</source>
         <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryWidget</name>
+    <message>
+        <source>empty history</source>
+        <translation>未发现设备</translation>
+    </message>
+</context>
+<context>
+    <name>IPConnectHistoryItem</name>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -402,6 +458,18 @@
         <source>The current update is network error!</source>
         <translation>无法访问服务器！请检查网络后重试</translation>
     </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>在桌面创建 %1 的快捷方式</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>已在桌面创建 %1 的快捷方式。</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>创建快捷方式失败！</translation>
+    </message>
 </context>
 <context>
     <name>desktop_preview_toolbar</name>
@@ -426,6 +494,13 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>连接</translation>
+    </message>
+</context>
+<context>
     <name>messageBox</name>
     <message>
         <source>str_ok</source>
@@ -446,6 +521,29 @@
     <message>
         <source>str_company_website</source>
         <translation>网站：</translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>首次运行 Tavelo 需要安装驱动，否则无法使用虚拟扩展屏幕。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>安装</translation>
     </message>
 </context>
 </TS>

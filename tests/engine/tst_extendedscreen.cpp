@@ -13,6 +13,7 @@
 #include "tests/support/xorgdummy.h"
 #include "tests/support/xpainter.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -219,11 +220,18 @@ private slots:
             ++grabs;
         }
         QCOMPARE(toggler.exitCode(), 0);
-        for (int i = 0; i < 3 && !duplication.grab(); ++i) {
+        // The last mode change reaches the duplication through the X server's
+        // events, which may still be on their way: grab (with a change each
+        // time) until it has followed, with a limit that only catches a hang.
+        QDeadlineTimer settle(30000);
+        quint32 colour = 0xffffff;
+        bool followed = false;
+        while (!followed && !settle.hasExpired()) {
+            painter->fillRootRect(QRect(0, 0, 5, 5), colour);
+            colour ^= 0xffffff;
+            followed = duplication.grab() && duplication.dataSize() == 1920 * 1080 * 4;
         }
-        painter->fillRootRect(QRect(0, 0, 5, 5), 0xffffff);
-        QVERIFY(duplication.grab());
-        QCOMPARE(duplication.dataSize(), 1920 * 1080 * 4);
+        QVERIFY(followed);
         QVERIFY(screenGrabber.grab());
     }
 };

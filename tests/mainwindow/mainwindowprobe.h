@@ -26,6 +26,7 @@ public:
         w.mIsKelvadonPro = isPro;
         w.mMessenger = messenger;
     }
+    void setPassword(const QString &password) { w.mServerInfo.password = password; }
     void setCastMode(int mode) { w.mCastMode = mode; }
     void setMirrorMode(int mode) { w.mMirrorMode = mode; }
     void setPreview(desktop_preview_control *preview) { w.mPreviewControl = preview; }

@@ -1,12 +1,14 @@
 // The window's checks under the test X server: the network check (scripted,
 // and on a real link taken down and up again), a receiver program on this
 // computer, the client name at the first start, the update check's hooks,
-// the playback device and the virtual audio cable, and the start-up connect
-// to the one receiver found.
+// the playback device and the virtual audio cable, the start-up connect to
+// the one receiver found, the desktop shortcut button and the extended
+// screen's driver check.
 #include "connect/connectserverhelper.h"
 #include "connect/deviceregistry.h"
 #include "core/datafolder.h"
 #include "dialogs/audioutils.h"
+#include "dialogs/desktopshortcut.h"
 #include "dialogs/dialogcheckport.h"
 #include "engine/castingsettings.h"
 #include "mainwindow/updatechecker.h"
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -324,7 +327,60 @@ private slots:
         QCOMPARE(plat::audio::defaultSink(), QStringLiteral("speakers"));
         QVERIFY(!probe.installVirtualAudioDriver());
         QVERIFY(log.contains(QStringLiteral("Virtual audio driver ready.")));
+
+        // The settings menu's entry turns the sound through the cable off
+        // and on again, whatever the installation did.
+        VexoraClientMain::setVirtualAudioEnable(1);
+        QVERIFY(QMetaObject::invokeMethod(&w, "enableVirtualSound"));
+        QCOMPARE(readVirtualAudioEnable(), 0);
+        QVERIFY(QMetaObject::invokeMethod(&w, "enableVirtualSound"));
+        QCOMPARE(readVirtualAudioEnable(), 1);
         QVERIFY(plat::audio::unloadModule(cable->ownerModule));
+    }
+
+    // The connected page's shortcut button puts a launcher for the receiver
+    // in the desktop folder and says so; the password stays off it.
+    void desktopShortcutButton()
+    {
+        QTemporaryDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        VexoraClientMain w;
+        MainWindowProbe probe(w);
+        probe.connectTo(QStringLiteral("10.0.0.5"), QStringLiteral("Room \"A\"/2"), false);
+        probe.setPassword(QStringLiteral("S3cret word"));
+        probe.setPage(VexoraClientMain::PageConnected);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        testenv::click(w, "btn_shortcut");
+        QTRY_VERIFY(probe.messageDialog()->isVisible());
+        QCOMPARE(messageText(probe),
+                 QStringLiteral("The shortcut for Room \"A\"/2 was created successfully on your desktop."));
+        QFile launcher(home.filePath(QStringLiteral("Desktop/Room \"A\"_2.desktop")));
+        QVERIFY(launcher.open(QIODevice::ReadOnly));
+        const QByteArray text = launcher.readAll();
+        QVERIFY(text.contains("10.0.0.5 ShareScreen Shortcut"));
+        QVERIFY(!text.contains("S3cret"));
+        QCOMPARE(readShortcutPassword(QStringLiteral("10.0.0.5")), QStringLiteral("S3cret word"));
+        qputenv("HOME", savedHome);
+    }
+
+    // Picking the extended screen without the remote-control service starts
+    // the configured installer program instead.
+    void extendedScreenWithoutTheDriver()
+    {
+        QTemporaryDir dir;
+        const QString installer = dir.filePath(QStringLiteral("installer"));
+        QFile script(installer);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch \"$0.started\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QSettings(settingsIniPath(), QSettings::IniFormat).setValue("driverInstaller/program", installer);
+        VexoraClientMain w;
+        QVERIFY(QMetaObject::invokeMethod(&w, "setExtendScreen"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installer + QStringLiteral(".started")), 10000);
+        QSettings(settingsIniPath(), QSettings::IniFormat).remove("driverInstaller/program");
     }
 
     // 2000 ms after start, one listed receiver whose address ends in ".1"
@@ -345,9 +401,19 @@ private slots:
         QFETCH(bool, addressGiven);
         QFETCH(bool, connects);
         testenv::LogCapture log;
+        // The command line's receiver takes the connection and stays silent,
+        // so its request is still pending when the start-up connect runs (a
+        // failed one would end the request, and the start-up connect would
+        // then go ahead).
+        QTcpServer silent;
+        const ConnectServerHelper::Timing timing;
         VexoraClientMain w;
         if (addressGiven) {
-            QByteArray program("tavelo"), address("192.0.2.1");
+            QVERIFY(silent.listen(QHostAddress(QStringLiteral("127.0.0.7")), 8121));
+            ConnectServerHelper::Timing slow = timing;
+            slow.addressReplyMs = 20000;
+            ConnectServerHelper::instance()->setTiming(slow);
+            QByteArray program("tavelo"), address("127.0.0.7");
             char *argv[] = {program.data(), address.data()};
             w.handleCommandLine(2, argv);
         }
@@ -361,6 +427,11 @@ private slots:
         // The timer's first step runs in every case.
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral(" current no the virtual audio return")), 10000);
         QCOMPARE(log.contains(QStringLiteral("autoConnect: \"Room 127.0.0.1\"")), connects);
+        if (addressGiven) {
+            QVERIFY(w.launchArgs().ipGiven);
+            ConnectServerHelper::instance()->cancelConnectEvent();
+            ConnectServerHelper::instance()->setTiming(timing);
+        }
     }
 
     // Refusing to stop the receiver program on this computer ends the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -36,6 +37,31 @@ inline void whenShown(QDialog &dialog, std::function<void()> steps)
         if (dialog.isVisible() && QTest::currentTestFailed())
             dialog.reject();
     });
+}
+
+// Runs steps once the dialog shows, for a dialog that a later event opens
+// (a reply from a receiver, say) rather than the code right after this
+// call: a short timer looks for it, also from inside the dialog's own modal
+// loop. A failed step closes the dialog. Nothing runs when the dialog does
+// not show within timeoutMs.
+inline void whenVisible(QDialog &dialog, std::function<void()> steps, int timeoutMs = 30000)
+{
+    auto *timer = new QTimer(&dialog);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, &dialog, [timer, &dialog, steps, clock, timeoutMs]() {
+        if (!dialog.isVisible()) {
+            if (clock.elapsed() > timeoutMs)
+                timer->deleteLater();
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        steps();
+        if (dialog.isVisible() && QTest::currentTestFailed())
+            dialog.reject();
+    });
+    timer->start(20);
 }
 
 } // namespace testenv
