@@ -1,9 +1,10 @@
 // The command line and a second start against the real window and the
 // receiver simulator: which receiver is connected and when, the share that
-// starts once it is connected, and a second start that moves the window to
-// another receiver. The simulator's receivers live on 127.0.0.2 and
+// starts once it is connected, a start from the desktop shortcut, and a
+// second start that moves the window to another receiver. The simulator's receivers live on 127.0.0.2 and
 // 127.0.0.3; the command lines name those addresses.
 #include "connect/connectserverhelper.h"
+#include "dialogs/desktopshortcut.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "tests/mainwindow/mainwindowprobe.h"
 #include "tests/support/catalogue.h"
@@ -170,6 +171,21 @@ private slots:
         // The request was carried out; a reconnection would not start it again.
         QCOMPARE(m_window->launchArgs().mode, 0);
         QVERIFY(m_window->launchArgs().ipGiven);
+    }
+
+    // A start from the desktop shortcut takes the password kept for its
+    // receiver; when the receiver accepts another one (the prompt sends
+    // codes in capitals), the shortcut is written again with it.
+    void shortcutStartKeepsThePasswordInUse()
+    {
+        QVERIFY(createShortcutWithInfor(QStringLiteral("r2"), kSecond, QStringLiteral("tav123"), 1, false));
+        Argv argv({kSecond, "Shortcut"});
+        m_window->handleCommandLine(argv.argc(), argv.argv());
+        QCOMPARE(m_window->launchArgs().pin, QStringLiteral("tav123"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_connectedAt >= 0, 20000);
+        QCOMPARE(readShortcutPassword(kSecond), QStringLiteral("TAV123"));
+        QVERIFY(QFile::exists(readShortcutPath()));
+        QFile::remove(readShortcutPath());
     }
 
     // A second start while casting to the first receiver: the window drops
