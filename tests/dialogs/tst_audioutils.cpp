@@ -6,6 +6,7 @@
 #include "tests/support/privatepulse.h"
 
 #include <QLocalSocket>
+#include <QLocalServer>
 #include <QtTest>
 
 namespace {
@@ -166,6 +167,20 @@ private slots:
         audio->switchToNoVexoraAudio();
         audio->startDeaultAudio();
         QTRY_VERIFY_WITH_TIMEOUT(!audio->isBusy(), 10000);
+        qputenv("PULSE_SERVER", saved);
+    }
+
+    // A server that takes the connection and never answers: a call (the
+    // start-up switch makes these on the GUI thread) gives up instead of
+    // hanging.
+    void soundServerThatNeverAnswers()
+    {
+        QTemporaryDir dir;
+        QLocalServer mute;
+        QVERIFY(mute.listen(dir.filePath(QStringLiteral("pulse"))));
+        const QByteArray saved = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:" + mute.fullServerName().toUtf8());
+        QVERIFY(!AudioUtils::defaultRenderEndpoint());
         qputenv("PULSE_SERVER", saved);
     }
 
