@@ -96,6 +96,11 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
+        // The marker of a receiver program on this computer lives in the
+        // runtime folder; tests running beside this one must not see the
+        // marker held here.
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
         QVERIFY(m_data.install());
         installFontSubstitutes();
         QVERIFY(m_english.load(QStringLiteral(":/lang/en.qm")));
@@ -479,6 +484,7 @@ private:
         });
     }
 
+    QTemporaryDir m_runtime;
     testenv::PrivateDataFolder m_data;
     testenv::PrivatePulse m_pulse;
     QTranslator m_english;
