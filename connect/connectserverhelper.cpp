@@ -131,6 +131,11 @@ void ConnectServerHelper::cancelConnectEvent()
 
 bool ConnectServerHelper::acquireBusy(const Attempt &attempt)
 {
+    // An attempt cancelled before its thread got going (its click may even
+    // have come while another exchange ran, which has ended since) does
+    // nothing: the user has already closed its waiting dialog.
+    if (*attempt.cancel)
+        return false;
     bool idle = false;
     if (!m_busy.compare_exchange_strong(idle, true))
         return false;

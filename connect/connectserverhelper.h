@@ -105,7 +105,8 @@ private:
 
     Attempt currentAttempt();
     // Takes busy for the attempt's exchange and makes its cancel mark the one
-    // cancelConnectEvent reaches; false when another exchange holds busy.
+    // cancelConnectEvent reaches; false when another exchange holds busy or
+    // the attempt was cancelled before it began.
     bool acquireBusy(const Attempt &attempt);
     void releaseBusy();
     void startExchange(Exchange kind);

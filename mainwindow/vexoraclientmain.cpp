@@ -15,6 +15,8 @@
 #include "dialogs/dialogloading.h"
 #include "dialogs/dialogpassword.h"
 #include "dialogs/dialogpublic.h"
+#include "dialogs/dialogreconnect.h"
+#include "preview/desktop_preview.h"
 #include "preview/desktop_preview_v2.h"
 #include "engine/castingsettings.h"
 #include "mainwindow/updatechecker.h"

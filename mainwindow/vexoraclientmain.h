@@ -22,18 +22,23 @@ class DialogInstallDriver;
 class DialogLoading;
 class DialogPassword;
 class DialogPublic;
+class DialogReconnect;
 class HardInfoManager;
 class HistoryWidget;
 class IPConnectHistoryWidget;
 class LocalConmunicationReceiver;
 class Messenger;
 class MirrorStateManager;
+class QAction;
+class QMenu;
 class QParallelAnimationGroup;
 class QTimer;
+class StartMirror;
 class UpdateChecker;
 class desktop_connect_manager_old;
 class desktop_heartbeat;
 class desktop_mdns;
+class desktop_preview;
 class desktop_preview_control;
 class desktop_preview_v2;
 class desktop_rtsp;
@@ -207,17 +212,34 @@ private slots:
     void dealCMD(short code);
     void dealCMD(short code, short value);
     void dealCMD(short code, const QString &value);
+    // Shows the full-screen button while a cast runs on a receiver that
+    // shows several senders, with the look for the current state.
     void updateFullScreenUI();
+    // The invitation submenu: accept invitations at once, or ask.
+    void inviteCastAcceptEvent();
+    void inviteCastNeedAuthEvent();
 
     // ---- Casting control (vexoraclientmain_cast.cpp) ----
     void startMirror();
     void stopMirror(bool stopVirtualMonitor);
     void stopMirror();
+    // The casting session's report: 0 the first frame went out; anything
+    // else ends the cast, and on the connected page may start the reconnect
+    // sequence (see the source).
     void mirroringStatus(int code);
     void pauseMirrorLater();
-    // The share-mode menu's extended-screen entry: without the virtual
-    // display's software the screen is shared and its installer started.
+    void cancelReconnectEvent();
+    // The share-mode menu's entries and the two halves of its button.
+    void setMirrorScreen();
     void setExtendScreen();
+    void setAppScreen();
+    void showMirrorSelect();
+    void on_btn_mirror_select_clicked();
+    void on_btn_mirror_select_text_clicked();
+    // The picker's choices: a tool (0 screen, 1 extended screen, 2 one
+    // window, 6 the picker with every choice) and the window to cast.
+    void castWindowSelect(int tool);
+    void OnWindowMirrorSelected(plat::WindowHandle winId);
 
     // ---- Command line (vexoraclientmain_cmdline.cpp) ----
     // Connects to the requested receiver when an address was given and the
@@ -322,6 +344,7 @@ private:
 
     // ---- Receiver commands (vexoraclientmain_commands.cpp) ----
     int getInviteCastAutoAccept() const;
+    void setInviteCastAutoAccept(int value);
     // Connects a new control channel's commands to dealCMD. Commands still
     // on their way from a channel that was replaced or deleted are dropped:
     // they would act on a connection that no longer exists.
@@ -332,12 +355,24 @@ private:
     // ---- Casting control (vexoraclientmain_cast.cpp) ----
     bool isMirroring() const { return mHandleshake != nullptr; }
     void setCastingUi(bool casting);
+    // 0 the whole screen, 1 the extended screen, 2 one application window.
     void setShareMode(int mode);
-    void castWindowSelect(int mode);
+    // The cast-content picker, built when first needed.
+    void ensurePicker();
     void hidePicker();
     bool isPickerVisible() const;
     void initReconnectDialog();
     void stopReconnect();
+    // No probes and no purge of the device list while a cast runs.
+    void pauseDiscovery(bool paused);
+    // A session's report, dropped unless it comes from the session that
+    // runs now (a stopped or replaced session may still have one queued).
+    void sessionStatus(quint64 session, int code);
+    // After a lost connection: waits up to 1000 ms, without a nested event
+    // loop, for the receiver's "STOP_MIRROR" before it starts reconnecting.
+    void waitForReceiverStop();
+    void checkReceiverStop();
+    void beginReconnect();
     // The extended screen needs the virtual display; without it the helper
     // that installs it is started instead.
     bool extendScreenNeedsDriver() const;
@@ -418,6 +453,9 @@ private:
     void createPreviews();
     void stopPreviews();
     bool isPreviewShown() const;
+    // The preview for the receiver in use: the mirrored one for a receiver
+    // that offers it, the snapshot one otherwise.
+    void choosePreview(bool previewV2);
 
     // ---- Members ----
 
@@ -466,10 +504,20 @@ private:
 
     // The cast.
     desktop_rtsp *mHandleshake = nullptr; // set exactly while a cast runs
+    quint64 mSessionSerial = 0;           // counts the sessions started
     MirrorStateManager *mMirrorStateManager = nullptr;
     plat::WindowHandle mSharedWindow = 0;
     quint32 mLastStartTick = 0;
     QTimer *mRestartTimer = nullptr;
+    std::unique_ptr<DialogReconnect> mReconnectDialog;
+    QTimer *mStopMirrorWait = nullptr; // polls for the receiver's own stop
+    quint32 mStopMirrorWaitStart = 0;
+    // The share-mode menu and its three entries, built with the tray menus.
+    QMenu *mShareModeMenu = nullptr;
+    QAction *mShareScreenAction = nullptr;
+    QAction *mShareExtendAction = nullptr;
+    QAction *mShareAppAction = nullptr;
+    std::shared_ptr<StartMirror> mPicker;
 
     // Status machine.
     int mCurrentStatus = -1;
@@ -484,7 +532,8 @@ private:
     QString mFullscreenRestoreStyle;
     QString mFullscreenStyle;
 
-    // Previews of the receiver's screen.
+    // Previews of the receiver's screen: the snapshot one and the mirrored one.
+    std::unique_ptr<desktop_preview> mPreviewV1;
     std::unique_ptr<desktop_preview_v2> mPreviewV2;
     desktop_preview_control *mPreviewControl = nullptr;
 

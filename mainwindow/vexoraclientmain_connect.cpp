@@ -95,6 +95,9 @@ void VexoraClientMain::startConnectDevices(const QString &ip, bool isPro, const 
     LOG_DEBUG() << "VexoraClientMain::startConnectDevices"
                 << " isPreviewV2Version:" << (isPreviewV2Version ? "true" : "false");
     updateShortcutToolTip();
+    // The mirrored preview for a receiver that offers it, the snapshot one
+    // otherwise.
+    choosePreview(isPreviewV2Version);
 
     // The heartbeat runs for both kinds of receiver.
     mHeartbeat = new desktop_heartbeat(ip);

@@ -2,7 +2,9 @@
 // desktop_preview_control.
 #include "mainwindow/vexoraclientmain.h"
 
+#include "core/logger.h"
 #include "dialogs/dialogpublic.h"
+#include "preview/desktop_preview.h"
 #include "preview/desktop_preview_control.h"
 #include "preview/desktop_preview_v2.h"
 #include "preview/previewnotice.h"
@@ -24,18 +26,31 @@ private:
 void VexoraClientMain::createPreviews()
 {
     PreviewNotice::setFactory([](QWidget *) { return std::make_unique<DialogPublicNotice>(); });
-    // A rebuild lets go of the old window (and its hold on the mirror
-    // receiver) first, so the new one listens on the freed ports.
-    if (mPreviewControl == mPreviewV2.get())
-        mPreviewControl = nullptr;
+    // A rebuild lets go of the old windows (and the mirrored one's hold on
+    // the mirror receiver) first, so the new one listens on the freed ports.
+    mPreviewControl = nullptr;
+    mPreviewV1.reset();
     mPreviewV2.reset();
+    mPreviewV1 = std::make_unique<desktop_preview>();
+    mPreviewV1->setMainWindow(this);
     mPreviewV2 = std::make_unique<desktop_preview_v2>();
     mPreviewV2->setMainWindow(this);
     connect(mPreviewV2.get(), &desktop_preview_v2::previewStopByServerSignal, this,
             &VexoraClientMain::dealServerStopPreview);
-    // The mirrored preview is the only one so far; connecting picks the
-    // preview per receiver once the snapshot preview exists.
-    mPreviewControl = mPreviewV2.get();
+    choosePreview(mIsPreviewV2Version);
+}
+
+void VexoraClientMain::choosePreview(bool previewV2)
+{
+    LOG_DEBUG() << "VexoraClientMain::choosePreview" << (previewV2 ? "mirrored" : "snapshot");
+    // A preview still showing the receiver of before stops first: once the
+    // window no longer drives it, nothing else would.
+    if (isPreviewShown())
+        mPreviewControl->stopPreview();
+    if (previewV2)
+        mPreviewControl = mPreviewV2.get();
+    else
+        mPreviewControl = mPreviewV1.get();
 }
 
 void VexoraClientMain::stopPreviews()
@@ -43,6 +58,7 @@ void VexoraClientMain::stopPreviews()
     if (isPreviewShown())
         mPreviewControl->stopPreview();
     mPreviewControl = nullptr;
+    mPreviewV1.reset();
     mPreviewV2.reset();
 }
 

@@ -718,6 +718,26 @@ void drawAll()
         pencil(p, kRed, 54, 46, 96);
     });
 
+    // The drawing window's palette: white symbols on its dark panel.
+    png(QStringLiteral("close.png"), 20, 20, [](QPainter &p) { cross(p, Qt::white, 28, 9); });
+    png(QStringLiteral("pen_stete.png"), 32, 32, [](QPainter &p) { pencil(p, Qt::white, 50, 50, 70); });
+    png(QStringLiteral("mouse_state.png"), 32, 32, [](QPainter &p) { pointer(p, Qt::white); });
+    png(QStringLiteral("clear.png"), 32, 32, [](QPainter &p) {
+        // An eraser: a tilted block with its rubber end, over a base line.
+        p.save();
+        p.translate(50, 44);
+        p.rotate(-40);
+        p.setPen(pen(Qt::white, 6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(-30, -14, 60, 28), 4, 4);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(-30, -14, 24, 28), 4, 4);
+        p.restore();
+        p.setPen(pen(Qt::white, 6));
+        p.drawLine(QPointF(20, 86), QPointF(80, 86));
+    });
+
     // Widget kit.
     gif(QStringLiteral("loader.gif"), 32, 32, 12, 8,
         [](QPainter &p, qreal phase) { spinner(p, kRed, phase, 22, 44, 10); }, Qt::white);

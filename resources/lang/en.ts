@@ -170,6 +170,28 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Network error! Reconnecting: %1 (Total : %2)</translation>
+    </message>
+</context>
+<context>
+    <name>DrawControlDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Drawing tools</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -245,6 +267,13 @@
     <message>
         <source>Form</source>
         <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewWindow</name>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Receiver has disabled this feature!</translation>
     </message>
 </context>
 <context>
@@ -435,6 +464,22 @@
         <translation>Receiver has disabled this feature!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Share full screen</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Share extend screen</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Share app window</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Hard-coding resources of the receiver are occupied.  Please start DE Derivo again!</translation>
     </message>
@@ -472,6 +517,24 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Connect</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview</name>
+    <message>
+        <source>Tessmora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Loading...</translation>
+    </message>
+</context>
+<context>
     <name>desktop_preview_toolbar</name>
     <message>
         <source>Form</source>
@@ -487,17 +550,6 @@
     <message>
         <source>Loading desktop...</source>
         <translation>Loading...</translation>
-    </message>
-    <message>
-        <source>Server has disabled this feature!</source>
-        <translation>Receiver has disabled this feature!</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>Connect</translation>
     </message>
 </context>
 <context>

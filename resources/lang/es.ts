@@ -170,6 +170,28 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>¡Error de red! Reconectando: %1 (Total: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>DrawControlDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Herramientas de dibujo</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -245,6 +267,13 @@
     <message>
         <source>Form</source>
         <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewWindow</name>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>¡El receptor ha desactivado esta función!</translation>
     </message>
 </context>
 <context>
@@ -435,6 +464,22 @@
         <translation>¡El receptor ha desactivado esta función!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Compartir pantalla completa</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Compartir pantalla extendida</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Compartir ventana de aplicación</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Restaurar</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Los recursos de codificación por hardware del receptor están ocupados. ¡Vuelve a iniciar DE Derivo!</translation>
     </message>
@@ -472,6 +517,24 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Conectar</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview</name>
+    <message>
+        <source>Tessmora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Cargando...</translation>
+    </message>
+</context>
+<context>
     <name>desktop_preview_toolbar</name>
     <message>
         <source>Form</source>
@@ -487,17 +550,6 @@
     <message>
         <source>Loading desktop...</source>
         <translation>Cargando...</translation>
-    </message>
-    <message>
-        <source>Server has disabled this feature!</source>
-        <translation>¡El receptor ha desactivado esta función!</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>Conectar</translation>
     </message>
 </context>
 <context>

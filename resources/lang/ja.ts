@@ -170,6 +170,28 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>ネットワークエラー！再接続中: %1（合計: %2）</translation>
+    </message>
+</context>
+<context>
+    <name>DrawControlDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>描画ツール</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -245,6 +267,13 @@
     <message>
         <source>Form</source>
         <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewWindow</name>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>受信側でこの機能が無効になっています！</translation>
     </message>
 </context>
 <context>
@@ -435,6 +464,22 @@
         <translation>受信側でこの機能が無効になっています！</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>全画面を共有</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>拡張画面を共有</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>アプリのウィンドウを共有</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>元に戻す</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>受信側のハードウェアエンコードリソースが使用中です。DE Derivo をもう一度開始してください！</translation>
     </message>
@@ -472,6 +517,24 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>接続</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview</name>
+    <message>
+        <source>Tessmora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>読み込み中...</translation>
+    </message>
+</context>
+<context>
     <name>desktop_preview_toolbar</name>
     <message>
         <source>Form</source>
@@ -487,17 +550,6 @@
     <message>
         <source>Loading desktop...</source>
         <translation>読み込み中...</translation>
-    </message>
-    <message>
-        <source>Server has disabled this feature!</source>
-        <translation>受信側でこの機能が無効になっています！</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>接続</translation>
     </message>
 </context>
 <context>

@@ -170,6 +170,28 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Błąd sieci! Ponowne łączenie: %1 (łącznie: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>DrawControlDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Narzędzia rysowania</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -245,6 +267,13 @@
     <message>
         <source>Form</source>
         <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewWindow</name>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Odbiornik wyłączył tę funkcję!</translation>
     </message>
 </context>
 <context>
@@ -435,6 +464,22 @@
         <translation>Odbiornik wyłączył tę funkcję!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Udostępnij cały ekran</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Udostępnij ekran rozszerzony</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Udostępnij okno aplikacji</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Przywróć</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Zasoby kodowania sprzętowego odbiornika są zajęte. Uruchom DE Derivo ponownie!</translation>
     </message>
@@ -472,6 +517,24 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Połącz</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview</name>
+    <message>
+        <source>Tessmora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Ładowanie...</translation>
+    </message>
+</context>
+<context>
     <name>desktop_preview_toolbar</name>
     <message>
         <source>Form</source>
@@ -487,17 +550,6 @@
     <message>
         <source>Loading desktop...</source>
         <translation>Ładowanie...</translation>
-    </message>
-    <message>
-        <source>Server has disabled this feature!</source>
-        <translation>Odbiornik wyłączył tę funkcję!</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>Połącz</translation>
     </message>
 </context>
 <context>

@@ -170,6 +170,28 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Ошибка сети! Повторное подключение: %1 (всего: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>DrawControlDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Инструменты рисования</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -245,6 +267,13 @@
     <message>
         <source>Form</source>
         <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewWindow</name>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Приёмник отключил эту функцию!</translation>
     </message>
 </context>
 <context>
@@ -435,6 +464,22 @@
         <translation>Приёмник отключил эту функцию!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Показ всего экрана</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Показ расширенного экрана</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Показ окна приложения</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Восстановить</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Аппаратные ресурсы кодирования приёмника заняты. Запустите DE Derivo снова!</translation>
     </message>
@@ -472,6 +517,24 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Подключить</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview</name>
+    <message>
+        <source>Tessmora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Загрузка...</translation>
+    </message>
+</context>
+<context>
     <name>desktop_preview_toolbar</name>
     <message>
         <source>Form</source>
@@ -487,17 +550,6 @@
     <message>
         <source>Loading desktop...</source>
         <translation>Загрузка...</translation>
-    </message>
-    <message>
-        <source>Server has disabled this feature!</source>
-        <translation>Приёмник отключил эту функцию!</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>Подключить</translation>
     </message>
 </context>
 <context>

@@ -170,6 +170,28 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>網路錯誤！正在重新連線：%1（共 %2 次）</translation>
+    </message>
+</context>
+<context>
+    <name>DrawControlDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>繪圖工具</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -245,6 +267,13 @@
     <message>
         <source>Form</source>
         <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewWindow</name>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>接收端已停用此功能！</translation>
     </message>
 </context>
 <context>
@@ -435,6 +464,22 @@
         <translation>接收端已停用此功能！</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>共用全螢幕</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>共用延伸螢幕</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>共用應用程式視窗</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>還原</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>接收端的硬體編碼資源已被佔用，請重新啟動 DE Derivo！</translation>
     </message>
@@ -472,6 +517,24 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>連線</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview</name>
+    <message>
+        <source>Tessmora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>載入中...</translation>
+    </message>
+</context>
+<context>
     <name>desktop_preview_toolbar</name>
     <message>
         <source>Form</source>
@@ -487,17 +550,6 @@
     <message>
         <source>Loading desktop...</source>
         <translation>載入中...</translation>
-    </message>
-    <message>
-        <source>Server has disabled this feature!</source>
-        <translation>接收端已停用此功能！</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>連線</translation>
     </message>
 </context>
 <context>

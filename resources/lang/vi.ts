@@ -170,6 +170,28 @@
     </message>
 </context>
 <context>
+    <name>DialogReconnect</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>ReconnectingTip01</source>
+        <translation>Lỗi mạng! Đang kết nối lại: %1 (Tổng: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>DrawControlDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Công cụ vẽ</translation>
+    </message>
+</context>
+<context>
     <name>HistoryWidget</name>
     <message>
         <source>empty history</source>
@@ -245,6 +267,13 @@
     <message>
         <source>Form</source>
         <translation>Tavelo</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewWindow</name>
+    <message>
+        <source>Server has disabled this feature!</source>
+        <translation>Đầu thu đã tắt tính năng này!</translation>
     </message>
 </context>
 <context>
@@ -435,6 +464,22 @@
         <translation>Đầu thu đã tắt tính năng này!</translation>
     </message>
     <message>
+        <source>share screen</source>
+        <translation>Chia sẻ toàn màn hình</translation>
+    </message>
+    <message>
+        <source>share extend</source>
+        <translation>Chia sẻ màn hình mở rộng</translation>
+    </message>
+    <message>
+        <source>share appliction</source>
+        <translation>Chia sẻ cửa sổ ứng dụng</translation>
+    </message>
+    <message>
+        <source>restore</source>
+        <translation>Khôi phục</translation>
+    </message>
+    <message>
         <source>Screen record of the Receiver is occupied</source>
         <translation>Tài nguyên mã hóa phần cứng của bộ thu đang bận. Vui lòng khởi động lại DE Derivo!</translation>
     </message>
@@ -472,6 +517,24 @@
     </message>
 </context>
 <context>
+    <name>VexoraDeviceItemWidget</name>
+    <message>
+        <source>connect</source>
+        <translation>Kết nối</translation>
+    </message>
+</context>
+<context>
+    <name>desktop_preview</name>
+    <message>
+        <source>Tessmora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Đang tải...</translation>
+    </message>
+</context>
+<context>
     <name>desktop_preview_toolbar</name>
     <message>
         <source>Form</source>
@@ -487,17 +550,6 @@
     <message>
         <source>Loading desktop...</source>
         <translation>Đang tải...</translation>
-    </message>
-    <message>
-        <source>Server has disabled this feature!</source>
-        <translation>Đầu thu đã tắt tính năng này!</translation>
-    </message>
-</context>
-<context>
-    <name>VexoraDeviceItemWidget</name>
-    <message>
-        <source>connect</source>
-        <translation>Kết nối</translation>
     </message>
 </context>
 <context>

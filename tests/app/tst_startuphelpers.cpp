@@ -281,8 +281,13 @@ private slots:
                 continue;
             }
             QVERIFY2(it->finished && !it->translation.isEmpty(), qPrintable(where));
+            // A text named by an id ("ReconnectingTip01") has its placeholders
+            // only in the translations: every language keeps English's.
+            static const QRegularExpression id(QStringLiteral("^[A-Za-z]+\\d+$"));
+            const QString &source = it.key().second;
+            const QString reference = id.match(source).hasMatch() ? english.value(it.key()).translation : source;
             if (!literalBrackets.contains(it.key()))
-                QVERIFY2(textMarks(it->translation) == textMarks(it.key().second), qPrintable(where));
+                QVERIFY2(textMarks(it->translation) == textMarks(reference), qPrintable(where));
             QVERIFY2(shown == it->translation, qPrintable(where));
         }
     }

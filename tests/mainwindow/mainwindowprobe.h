@@ -1,7 +1,11 @@
 #pragma once
 
+#include "connect/desktop_mdns.h"
 #include "connect/messenger.h"
+#include "connect/mirrorstatemanager.h"
 #include "dialogs/dialogpublic.h"
+#include "dialogs/dialogreconnect.h"
+#include "dialogs/startmirror.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "preview/desktop_preview_control.h"
 
@@ -27,15 +31,46 @@ public:
         w.mMessenger = messenger;
     }
     void setPassword(const QString &password) { w.mServerInfo.password = password; }
+    // The connect helper's result for a receiver without a password.
+    void connectResult(const QString &ip, bool isPro, bool previewV2)
+    {
+        w.on_clicked_connect_device(ip, isPro, QStringLiteral("Tavelo Sim"), false, false, previewV2, QString(),
+                                    false);
+    }
     void setCastMode(int mode) { w.mCastMode = mode; }
+    int castMode() const { return w.mCastMode; }
+    int mirrorMode() const { return w.mMirrorMode; }
+    int multiScreen() const { return w.mMultiScreen; }
+    int castState() const { return w.mCastState; }
+    QString receiverName() const { return w.mServerInfo.name; }
     void setMirrorMode(int mode) { w.mMirrorMode = mode; }
     void setPreview(desktop_preview_control *preview) { w.mPreviewControl = preview; }
     void setPage(int page) { w.setPage(page); }
 
+    // The control channel's commands reach the window, as connecting wires them.
+    void wireCommands() { w.connectMessengerCommands(w.mMessenger); }
+    // Replaces the control channel (the old one is the caller's to delete).
+    void replaceMessenger(Messenger *messenger)
+    {
+        w.mMessenger = messenger;
+        w.connectMessengerCommands(messenger);
+    }
+
     void status(int state) { w.updateLayoutStatus(state); }
     void startMirror() { w.startMirror(); }
     void stopMirror() { w.stopMirror(true); }
+    void mirroringStatus(int code) { w.mirroringStatus(code); }
+    void setShareMode(int mode) { w.setShareMode(mode); }
+    void setExtendScreen() { w.setExtendScreen(); }
+    void castWindowSelect(int tool) { w.castWindowSelect(tool); }
+    // The picker's choice of one window.
+    void selectWindow(plat::WindowHandle window) { w.OnWindowMirrorSelected(window); }
+    plat::WindowHandle sharedWindow() const { return w.mSharedWindow; }
     desktop_rtsp *session() const { return w.mHandleshake; }
+    MirrorStateManager *mirrorState() const { return w.mMirrorStateManager; }
+    desktop_mdns *discovery() const { return w.mMdns; }
+    DialogReconnect *reconnectDialog() const { return w.mReconnectDialog.get(); }
+    StartMirror *picker() const { return w.mPicker.get(); }
     Messenger *messenger() const { return w.mMessenger; }
     int requestKind() const { return w.mRequestKind; }
 
@@ -81,7 +116,7 @@ public:
         calls << QStringLiteral("setTouchAllowed %1").arg(allowed ? "true" : "false");
     }
     void setRotation(int degrees) override { calls << QStringLiteral("setRotation %1").arg(degrees); }
-    void resetServerRotation(int) override {}
+    void resetServerRotation(int degrees) override { calls << QStringLiteral("resetServerRotation %1").arg(degrees); }
     void stopPreview() override
     {
         calls << QStringLiteral("stopPreview");

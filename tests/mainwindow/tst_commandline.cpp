@@ -86,13 +86,10 @@ private slots:
         connect(ConnectServerHelper::instance(), &ConnectServerHelper::connecttingSignal, m_window.get(),
                 [this] { m_connectAt = m_clock.elapsed(); });
         connect(m_window.get(), &VexoraClientMain::signalNotifyStatus, this, [this](int status) {
-            // The permissions the simulator's control channel grants after
-            // its hello (cast and mirror mode 1), set here as well so that
-            // the share does not wait for the window's command handling.
-            if (status == 3) {
-                m_probe->setCastMode(1);
-                m_probe->setMirrorMode(1);
-            }
+            // Connecting picks the receiver's kind of preview; the recording
+            // one takes its place.
+            if (status == 3)
+                m_probe->setPreview(&m_preview);
             if (status == 3 && m_connectedAt < 0)
                 m_connectedAt = m_clock.elapsed();
             if ((status == 5 || status == 11) && m_castAt < 0)

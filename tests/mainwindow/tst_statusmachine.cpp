@@ -365,6 +365,51 @@ private slots:
         QCOMPARE(m_window->findChild<QLabel *>("label_connected_state")->text(), QStringLiteral("Ready to share"));
     }
 
+    // Building the window builds both previews. Connecting picks the
+    // snapshot preview for a receiver without the preview-version flag,
+    // which then asks the receiver for snapshots, and the mirrored preview
+    // for one with it, which asks the receiver to mirror. Connecting anew
+    // stops the preview of the receiver before.
+    void previewPerReceiver_data()
+    {
+        QTest::addColumn<bool>("previewV2");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QJsonObject>("receiverSaw");
+        QTest::newRow("without the flag: snapshots")
+            << false << "desktop_preview"
+            << QJsonObject{{"service", "discovery"}, {"event", "screencap_request"}};
+        QTest::newRow("with the flag: mirrored")
+            << true << "desktop_preview_v2"
+            << QJsonObject{{"service", "command"}, {"event", "preview"}, {"command", "DEDerivoStart"}};
+    }
+    void previewPerReceiver()
+    {
+        QFETCH(bool, previewV2);
+        QFETCH(QString, shown);
+        QFETCH(QJsonObject, receiverSaw);
+        const auto previewWindow = [](const QString &name) -> QWidget * {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == name)
+                    return w;
+            }
+            return nullptr;
+        };
+        QVERIFY(previewWindow("desktop_preview") && previewWindow("desktop_preview_v2"));
+        // The box does not really mirror here.
+        m_sim.command({{"cmd", "set"}, {"path", "mirror_sender.on_preview"}, {"value", false}});
+
+        m_probe->connectResult(kReceiver, false, previewV2);
+        m_probe->status(11);
+        QVERIFY(previewWindow(shown)->isVisible());
+        QVERIFY(!previewWindow(previewV2 ? "desktop_preview" : "desktop_preview_v2")->isVisible());
+        QVERIFY(!m_sim.waitEvent(receiverSaw, 15000, m_mark).isEmpty());
+        m_probe->connectResult(kReceiver, false, !previewV2);
+        QVERIFY(!previewWindow(shown)->isVisible());
+        m_window.reset();
+        QVERIFY(!previewWindow(shown));
+        m_sim.command({{"cmd", "set"}, {"path", "mirror_sender.on_preview"}, {"value", true}});
+    }
+
 private:
     void setAutoAccept(int value)
     {

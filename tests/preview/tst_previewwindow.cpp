@@ -14,6 +14,7 @@
 #include "preview/scribblearea.h"
 #include "preview/videopreview.h"
 #include "preview/videopreviewimpl.h"
+#include "tests/preview/recordingnotice.h"
 #include "tests/support/eventwait.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/receiversim.h"
@@ -36,17 +37,6 @@ const QString Box = QStringLiteral("127.0.0.2");
 const QString Pc = QStringLiteral("127.0.0.1");
 const QByteArray Start("DEDerivoStart\r\n0\r\n");
 const QByteArray Stop("DEDerivoStop\r\n0\r\n");
-
-class RecordingNotice : public PreviewNotice {
-public:
-    explicit RecordingNotice(QStringList *log) : m_log(log) {}
-    QWidget *widget() override { return &m_widget; }
-    void showMessage(const QString &title, const QString &text) override { *m_log << title + ": " + text; }
-
-private:
-    QWidget m_widget;
-    QStringList *m_log;
-};
 
 using Action = std::function<void(desktop_preview_v2 &)>;
 

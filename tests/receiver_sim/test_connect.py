@@ -142,12 +142,20 @@ class DiscoveryTest(unittest.TestCase):
         self.assertEqual(one_probe()[0][0].decode().split(":")[1], "Renamed")
         self.sim.command("set", identity="a", path="receiver_name", value="Living Room 客厅")
 
-    def test_snapshot_requests_are_recorded(self):
+    def test_snapshot_requests_are_answered_with_a_split_jpeg(self):
         mark = self.sim.mark()
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
             s.connect(("127.0.0.3", 48689))
+            s.settimeout(5)
             s.send(SCREENCAP_REQUEST)
+            datagrams = [s.recv(65536) for _ in range(3)]
         self.sim.wait_event(since=mark, event="screencap_request", identity="b", via="unicast")
+        field = lambda d, offset: int.from_bytes(d[offset:offset + 4], "big")  # noqa: E731
+        picture = b"".join(d[44:] for d in datagrams)
+        self.assertEqual([(field(d, 0), field(d, 20), field(d, 24), field(d, 16)) for d in datagrams],
+                         [(1, i, 2, len(picture)) for i in range(3)])
+        self.assertEqual([field(d, 36) for d in datagrams], [len(d) - 44 for d in datagrams])
+        self.assertTrue(picture.startswith(b"\xff\xd8") and picture.endswith(b"\xff\xd9"))
 
 
 class CommandPortTest(unittest.TestCase):

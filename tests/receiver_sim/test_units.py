@@ -13,7 +13,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from sim import audio, codes, command, config, cursor, discovery, h264, hostile, messenger, rtsp, video  # noqa: E402
+from sim import audio, codes, command, config, cursor, discovery, h264, hostile, jpeg, messenger, rtsp, video  # noqa: E402
 from sim.png import PngError, decode_png  # noqa: E402
 
 
@@ -159,6 +159,26 @@ class Discovery(unittest.TestCase):
         self.assertTrue(discovery.probe_problems(discovery.PROBE + b"\x00"))
         self.assertEqual(discovery.PROBE[12:16], b"\x00\x00\x00\x0d")
         self.assertEqual(discovery.PROBE[20:33], b"FindTaveloBox")
+
+    def test_snapshot_jpeg_decodes_to_its_colour(self):
+        # ffmpeg reads the picture back; odd sizes cover the partial blocks at the edges.
+        for (w, h), rgb in [((320, 180), (0, 128, 255)), ((17, 9), (200, 30, 60)), ((8, 8), (255, 255, 255))]:
+            out = subprocess.run(["ffmpeg", "-v", "error", "-f", "jpeg_pipe", "-i", "-", "-f", "rawvideo",
+                                  "-pix_fmt", "rgb24", "-"], input=jpeg.solid_jpeg(w, h, rgb),
+                                 stdout=subprocess.PIPE, check=True).stdout
+            self.assertEqual(len(out), w * h * 3, (w, h))
+            for i in (0, len(out) // 2 // 3 * 3, len(out) - 3):
+                self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(out[i:i + 3], rgb)), (w, h, i, out[i:i + 3]))
+
+    def test_snapshot_split_into_datagrams(self):
+        picture = bytes(range(256)) * 4
+        for parts, sizes in [(3, [342, 342, 340]), (1, [1024]), (5000, [1] * 1024)]:
+            datagrams = discovery.screencap_datagrams(picture, parts, 7)
+            self.assertEqual([len(d) - 44 for d in datagrams], sizes)
+            self.assertEqual(b"".join(d[44:] for d in datagrams), picture)
+            last = datagrams[-1]
+            self.assertEqual(struct.unpack(">i", last[24:28])[0], len(sizes) - 1)
+            self.assertEqual(struct.unpack(">i", last[20:24])[0], len(sizes) - 1)
 
     def test_replies_read_as_the_client_reads_them(self):
         base = config.IDENTITY_DEFAULTS["discovery"]

@@ -235,6 +235,28 @@ QList<QJsonObject> ReceiverSim::violationsExceptCutPayload(int since)
     return result;
 }
 
+QByteArray ReceiverSim::previewBytes(int since) const
+{
+    QByteArray bytes;
+    for (const QJsonObject &e : events({{"service", "command"}, {"event", "preview"}}, since))
+        bytes += QByteArray::fromHex(e.value(QStringLiteral("raw")).toString().toLatin1());
+    return bytes;
+}
+
+bool ReceiverSim::waitPreviewBytesEnding(const QByteArray &end, int since, int timeoutMs)
+{
+    // Each sync processes events while the simulator answers.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        sync();
+        if (previewBytes(since).endsWith(end))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
 int ReceiverSim::datagrams(const QString &service, const QString &identityName)
 {
     const QString name = identity(identityName).value(QStringLiteral("name")).toString();

@@ -60,6 +60,12 @@ public:
     // inside that packet's payload.
     QList<QJsonObject> violationsExceptCutPayload(int since = 0);
 
+    // The bytes of the preview messages (keys, touches, strokes, ...) the
+    // command port received since `since`, in order, as the client wrote them.
+    QByteArray previewBytes(int since = 0) const;
+    // Waits until those bytes end with `end` (a marker the test sent last).
+    bool waitPreviewBytesEnding(const QByteArray &end, int since, int timeoutMs = 20000);
+
     // The datagrams the simulator has counted on a service ("audio",
     // "cursor", ...) of an identity (empty: the first).
     int datagrams(const QString &service, const QString &identity = {});

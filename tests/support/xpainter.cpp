@@ -134,6 +134,28 @@ quint64 XPainter::createSolidWindow(const QRect &geom, quint32 rgb, quint64 pare
     return d->create(geom, 0, true, rgb, parent);
 }
 
+quint64 XPainter::createAppWindow(const QRect &geom, quint32 rgb, const QString &title)
+{
+    XSetWindowAttributes attrs{};
+    attrs.background_pixel = rgb;
+    const Window w = XCreateWindow(d->dpy, d->root, geom.x(), geom.y(), unsigned(geom.width()),
+                                   unsigned(geom.height()), 0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel,
+                                   &attrs);
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = geom.x();
+    hints.y = geom.y();
+    hints.width = geom.width();
+    hints.height = geom.height();
+    XSetWMNormalHints(d->dpy, w, &hints);
+    const QByteArray utf8 = title.toUtf8();
+    XChangeProperty(d->dpy, w, XInternAtom(d->dpy, "_NET_WM_NAME", False), XInternAtom(d->dpy, "UTF8_STRING", False),
+                    8, PropModeReplace, reinterpret_cast<const unsigned char *>(utf8.constData()), utf8.size());
+    XMapRaised(d->dpy, w);
+    XSync(d->dpy, False);
+    return w;
+}
+
 void XPainter::destroyWindow(quint64 window)
 {
     XDestroyWindow(d->dpy, Window(window));

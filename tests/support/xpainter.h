@@ -41,6 +41,10 @@ public:
     quint64 createWindow(const QRect &geom, int seed, quint64 parent = 0);
     // The same with one colour.
     quint64 createSolidWindow(const QRect &geom, quint32 rgb, quint64 parent = 0);
+    // An application window of one colour for a window manager to manage
+    // (not override-redirect), named title (_NET_WM_NAME) and asking for
+    // geom; returns its id once mapped.
+    quint64 createAppWindow(const QRect &geom, quint32 rgb, const QString &title);
     void destroyWindow(quint64 window);
     void raiseWindow(quint64 window);
     void unmapWindow(quint64 window);

@@ -54,6 +54,10 @@ IDENTITY_DEFAULTS = {
         "raw": None,              # exact reply text (or {"hex": ...}) instead of a built one
         "delay_ms": 0,
         "silent": False,          # record probes, send nothing
+        # The answer to a snapshot request ("getScreenCap"): a JPEG of one colour (or the file
+        # `file`), split into `datagrams` picture datagrams with the 44-byte header.
+        "snapshot": {"answer": True, "width": 320, "height": 180, "color": [0, 128, 255],
+                     "datagrams": 3, "file": None},
     },
     "command": {
         "enabled": True,
@@ -173,7 +177,7 @@ IDENTITY_DEFAULTS = {
 
 FREE_FORM = {
     ("ports",), ("hold_ports",), ("script",),
-    ("discovery", "raw"), ("discovery", "listen"),
+    ("discovery", "raw"), ("discovery", "listen"), ("discovery", "snapshot", "color"),
     ("command", "passwordconfig", "reply"), ("command", "serverinfo", "raw"),
     ("command", "listenedport", "raw"), ("command", "listenedport", "has_changed"),
     ("heartbeat", "body"),

@@ -6,12 +6,14 @@ broadcast address. In a loopback-only network namespace that is
 identities share one such socket (a hub) and each answers by unicast from a
 socket bound to its own address, which is how the client learns the
 receiver's address. The identity's own socket also takes datagrams sent to
-its address directly (the snapshot preview's "getScreenCap" requests).
+its address directly: the snapshot preview's "getScreenCap" requests, each
+answered with a JPEG in several picture datagrams.
 """
 
 import asyncio
 
 from .hostile import flood_datagrams_async
+from .jpeg import solid_jpeg
 from .service import Service, open_udp
 from .wire import hexdump, payload_bytes
 
@@ -20,6 +22,25 @@ SCREENCAP_REQUEST = (26).to_bytes(4, "big") + bytes(8) + (12).to_bytes(4, "big")
     + b"getScreenCap" + bytes(18)
 
 assert len(PROBE) == 50 and len(SCREENCAP_REQUEST) == 50
+
+SCREENCAP_HEADER = 44
+
+
+def screencap_datagrams(picture, parts, number=0):
+    """The picture datagrams of one snapshot: each a 44-byte big-endian header (type 1 at 0,
+    the picture's number at 4 and 40, total at 16, index at 20, last index at 24, the
+    length of the bytes that follow at 36) and its share of the picture."""
+    parts = max(1, min(int(parts), len(picture)))
+    step = -(-len(picture) // parts)
+    chunks = [picture[i:i + step] for i in range(0, len(picture), step)]
+    out = []
+    for index, chunk in enumerate(chunks):
+        header = bytearray(SCREENCAP_HEADER)
+        for offset, value in ((0, 1), (4, number), (16, len(picture)), (20, index),
+                              (24, len(chunks) - 1), (36, len(chunk)), (40, number)):
+            header[offset:offset + 4] = (value & 0xFFFFFFFF).to_bytes(4, "big")
+        out.append(bytes(header) + chunk)
+    return out
 
 
 def probe_problems(data):
@@ -106,6 +127,8 @@ class Discovery(Service):
         self.probes = 0
         self.replies = 0
         self.last_prober = None
+        self.screencaps = 0
+        self.last_screencap = None
 
     def listen_addresses(self):
         listen = self.cfg.get("listen")
@@ -135,7 +158,7 @@ class Discovery(Service):
     def on_datagram(self, data, src, via):
         sender = "%s:%d" % (src[0], src[1])
         if data == SCREENCAP_REQUEST:
-            self.emit("screencap_request", sender=sender, via=via)
+            self.on_screencap_request(src, sender, via)
             return
         problems = probe_problems(data)
         if problems:
@@ -151,6 +174,25 @@ class Discovery(Service):
             asyncio.get_running_loop().call_later(delay / 1000.0, self._reply, src)
         else:
             self._reply(src)
+
+    def on_screencap_request(self, src, sender, via):
+        now = asyncio.get_running_loop().time()
+        since = None if self.last_screencap is None else round((now - self.last_screencap) * 1000, 1)
+        self.last_screencap = now
+        self.screencaps += 1
+        self.emit("screencap_request", sender=sender, via=via, count=self.screencaps, since_prev_ms=since)
+        cfg = self.cfg["snapshot"]
+        if not cfg.get("answer") or self.transport is None or via != "unicast":
+            return
+        if cfg.get("file"):
+            with open(cfg["file"], "rb") as f:
+                picture = f.read()
+        else:
+            picture = solid_jpeg(int(cfg["width"]), int(cfg["height"]), cfg["color"])
+        datagrams = screencap_datagrams(picture, cfg["datagrams"], self.screencaps)
+        for d in datagrams:
+            self.transport.sendto(d, src)
+        self.emit("screencap_reply", to=sender, datagrams=len(datagrams), bytes=len(picture))
 
     def _reply(self, dest):
         if self.transport is None or self.cfg.get("silent"):
@@ -205,4 +247,5 @@ class Discovery(Service):
         self.emit("flood_done", datagrams=sent, addresses=len(sources))
 
     def stats(self):
-        return {"listening": self.listening, "port": self.port, "probes": self.probes, "replies": self.replies}
+        return {"listening": self.listening, "port": self.port, "probes": self.probes, "replies": self.replies,
+                "screencaps": self.screencaps}

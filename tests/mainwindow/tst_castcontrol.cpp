@@ -1,0 +1,355 @@
+// Casting from the window against the receiver simulator: the share
+// button starts a cast whose video, sound and cursor reach the receiver,
+// pause and stop; a lost connection is retried through the reconnect
+// dialog; the receiver's own stop, a closed shared window and late reports
+// of ended sessions start nothing; the share modes.
+#include "tests/mainwindow/castwindowtest.h"
+
+#include "dialogs/mirroritem.h"
+#include "dialogs/startmirror.h"
+
+class TestCastControl : public CastWindowTest {
+    Q_OBJECT
+private slots:
+    // The share button casts the screen at the receiver's size, with sound
+    // and (only for receivers with the control channel) the cursor as a
+    // stream of its own; discovery rests meanwhile. The stop button ends
+    // with TEARDOWN and the idle controls.
+    void shareAndStop_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("receiver with the control channel") << true;
+        QTest::newRow("legacy receiver") << false;
+    }
+    void shareAndStop()
+    {
+        QFETCH(bool, json);
+        if (json)
+            QVERIFY(connectJson());
+        else
+            QVERIFY(connectLegacy());
+        QSignalSpy discoveryPaused(m_probe->discovery(), &desktop_mdns::pauseTaken);
+        const int audio = m_sim.datagrams(QStringLiteral("audio"));
+        const int cursor = m_sim.datagrams(QStringLiteral("cursor"));
+
+        QVERIFY(startCastByClick());
+        QVERIFY(!m_sim.waitEvent({{"service", "mirror_state"}, {"event", "connected"}}, 5000, m_mark).isEmpty());
+        QVERIFY(discoveryPaused.count() > 0 || discoveryPaused.wait(5000));
+        QVERIFY(!button("btn_fullscreen")->isVisible()); // one sender on the receiver
+        QVERIFY(testenv::processEventsUntil([&]() { return m_sim.datagrams("audio") > audio; }, 10000));
+        if (json) {
+            QVERIFY(testenv::processEventsUntil([&]() { return m_sim.datagrams("cursor") > cursor; }, 5000));
+        } else {
+            // Over a second of pictures (the cursor sender would have sent
+            // dozens of datagrams by then), no cursor datagram.
+            const int pictures = videoPackets();
+            QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > pictures + 20; }, 10000));
+            testenv::processEventsFor(1000);
+            QCOMPARE(m_sim.datagrams("cursor"), cursor);
+        }
+        testenv::keepScreenshot(m_window->grab().toImage(), QStringLiteral("castcontrol-casting"));
+
+        QVERIFY(click("btn_share_stop"));
+        QVERIFY(!m_probe->session());
+        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 5000, m_mark).isEmpty());
+        QVERIFY(isIdle());
+        const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, m_mark);
+        const testenv::ProbedVideo video = testenv::probeH264(end.value("file").toString());
+        QVERIFY2(video.ok && video.error.isEmpty(), qPrintable(video.error));
+        QVERIFY(video.frames.size() > 1);
+        for (const QSize &size : video.frames)
+            QCOMPARE(size, kReceiverSize);
+    }
+
+    // Paused, nothing is sent for as long as the pause lasts; resumed,
+    // pictures flow again. A resume within the 300 ms before the pause
+    // takes effect means the pause never happens.
+    void pauseAndResume()
+    {
+        QVERIFY(connectJson());
+        QVERIFY(startCastByClick());
+
+        QVERIFY(click("btn_share_pause"));
+        QCOMPARE(label("label_connected_state"), QStringLiteral("Paused"));
+        QVERIFY(button("btn_share_pause")->isChecked());
+        QVERIFY(testenv::processEventsUntil([this]() { return m_probe->session()->isPaused(); }, 5000));
+        // What was on its way has arrived; then a second without a picture.
+        const int paused = testenv::waitUntilQuiet([this]() { return videoPackets(); }, 300);
+        QVERIFY(paused >= 0);
+        testenv::processEventsFor(1000);
+        QCOMPARE(videoPackets(), paused);
+
+        QVERIFY(click("btn_share_pause"));
+        QCOMPARE(label("label_connected_state"), QStringLiteral("Sharing"));
+        QVERIFY(!button("btn_share_pause")->isChecked());
+        QVERIFY(!m_probe->session()->isPaused());
+        QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > paused + 5; }, 5000));
+
+        testenv::LogCapture log;
+        m_probe->status(8);
+        m_probe->status(9);
+        QVERIFY(testenv::processEventsUntil(
+            [&]() { return log.contains(QStringLiteral("mirror pause but current is not STATUS_MIRROR_PAUSE")); },
+            5000));
+        QVERIFY(!m_probe->session()->isPaused());
+    }
+
+    // The data connection breaks: the reconnect dialog counts attempt 1 and
+    // the next session brings the cast back.
+    void lostConnectionIsRetried()
+    {
+        QVERIFY(connectJson());
+        QVERIFY(startCastByClick());
+        const int mark = m_sim.mark();
+        QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "video"}}).value("ok").toBool());
+        DialogReconnect *dialog = m_probe->reconnectDialog();
+        QVERIFY(testenv::processEventsUntil([&]() { return dialog->isVisible(); }, 10000));
+        QCOMPARE(attemptText(), QStringLiteral("Network error! Reconnecting: 1 (Total : 10)"));
+        testenv::keepScreenshot(dialog->grab().toImage(), QStringLiteral("castcontrol-reconnect"));
+        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty());
+        QVERIFY(testenv::processEventsUntil([&]() { return isCasting(); }, 10000));
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog->isReconnecting());
+    }
+
+    // The receiver stays away: ten attempts, each at least 1000 ms after
+    // the one before, then the dialog closes and the connected page is
+    // back, ready to share; nothing starts after that.
+    void reconnectGivesUpAfterTenAttempts()
+    {
+        QVERIFY(connectJson());
+        QVERIFY(startCastByClick());
+        testenv::LogCapture log;
+        QVERIFY(stopListening());
+        QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "video"}}).value("ok").toBool());
+
+        DialogReconnect *dialog = m_probe->reconnectDialog();
+        QStringList texts;
+        QVERIFY(testenv::processEventsUntil(
+            [&]() {
+                if (dialog->isVisible() && (texts.isEmpty() || texts.last() != attemptText()))
+                    texts << attemptText();
+                return texts.size() == 10 && !dialog->isVisible();
+            },
+            30000));
+        for (int n = 1; n <= 10; ++n)
+            QCOMPARE(texts.value(n - 1), QStringLiteral("Network error! Reconnecting: %1 (Total : 10)").arg(n));
+        QVERIFY(!dialog->isReconnecting());
+
+        const QList<QDateTime> starts = loggedAt(log, {"VexoraClientMain::startMirror", kReceiver});
+        QCOMPARE(starts.size(), 10);
+        for (int i = 1; i < starts.size(); ++i)
+            QVERIFY2(starts.at(i - 1).msecsTo(starts.at(i)) >= 1000, qPrintable(QString::number(i)));
+        QVERIFY(isIdle());
+        // A further start would be due a second after the last.
+        testenv::processEventsFor(1500);
+        QCOMPARE(loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size(), 10);
+        QVERIFY(!m_probe->session());
+    }
+
+    // Cancel ends the sequence, the retry it was waiting for included.
+    void cancelEndsTheReconnecting()
+    {
+        QVERIFY(connectJson());
+        QVERIFY(startCastByClick());
+        testenv::LogCapture log;
+        QVERIFY(stopListening());
+        QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "video"}}).value("ok").toBool());
+        DialogReconnect *dialog = m_probe->reconnectDialog();
+        QVERIFY(testenv::processEventsUntil(
+            [&]() { return dialog->isVisible() && attemptText().contains(QStringLiteral(": 2 ")); }, 15000));
+        // The third attempt now waits for its turn.
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_cancel_request")), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        const int starts = loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size();
+        testenv::processEventsFor(1500);
+        QCOMPARE(loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size(), starts);
+        QVERIFY(!m_probe->session());
+        QVERIFY(isIdle());
+    }
+
+    // The receiver ends the cast itself ("STOP_MIRROR", then the connection
+    // drops): no reconnect dialog, the idle controls, nothing restarts.
+    void receiverStopIsNotRetried()
+    {
+        QVERIFY(connectJson());
+        QVERIFY(startCastByClick());
+        testenv::LogCapture log;
+        QVERIFY(m_sim.command({{"cmd", "push"}, {"service", "mirror_state"}, {"text", "STOP_MIRROR"}})
+                    .value("ok")
+                    .toBool());
+        QVERIFY(testenv::processEventsUntil([this]() { return !m_probe->mirrorState()->mirroring; }, 5000));
+        QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
+        QVERIFY(testenv::processEventsUntil(
+            [&]() { return log.contains(QStringLiteral(" is disconnected by user cutoff")); }, 10000));
+        QVERIFY(isIdle());
+        testenv::processEventsFor(1500);
+        QVERIFY(!m_probe->reconnectDialog()->isVisible());
+        QVERIFY(!m_probe->session());
+        QCOMPARE(loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size(), 0);
+    }
+
+    // While the window waits to learn whether the receiver ended the cast,
+    // everything else goes on: a new cast started meanwhile replaces the
+    // mirror-state channel the wait reads, and settles the wait.
+    void aNewCastDuringTheWaitSettlesIt()
+    {
+        QVERIFY(connectJson());
+        QVERIFY(startCastByClick());
+        testenv::LogCapture log;
+        QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "video"}}).value("ok").toBool());
+        QVERIFY(testenv::processEventsUntil([&]() { return log.contains(QStringLiteral("STATUS_ERROR_STREAM_H264")); },
+                                            10000));
+        const int mark = m_sim.mark();
+        QVERIFY(startCastByClick());
+        testenv::processEventsFor(1500);
+        QVERIFY(isCasting());
+        QVERIFY(!m_probe->reconnectDialog()->isVisible());
+        QVERIFY(m_sim.sync());
+        QCOMPARE(m_sim.events({{"service", "rtsp"}, {"event", "connected"}}, mark).size(), 1);
+    }
+
+    // A report still on its way from a session that was stopped, or already
+    // replaced by a new one, changes nothing: the new cast runs on.
+    void reportsOfEndedSessionsAreIgnored()
+    {
+        QVERIFY(connectJson());
+        QVERIFY(startCastByClick());
+        testenv::LogCapture log;
+        const int mark = m_sim.mark();
+        desktop_rtsp *old = m_probe->session();
+        std::thread([old]() { emit old->notifyStatus(desktop_rtsp::StatusConnectionLost); }).join();
+        // Stop and share again before the report is taken.
+        m_probe->status(10);
+        m_probe->status(5);
+        QVERIFY(m_probe->session());
+        // Taken for the new session, the report would have stopped it and
+        // opened the reconnect dialog a second later.
+        QVERIFY(testenv::processEventsUntil([this]() { return isCasting(); }, 15000));
+        testenv::processEventsFor(1500);
+        QVERIFY(isCasting());
+        QVERIFY(!m_probe->reconnectDialog()->isVisible());
+        // One session since: nothing was stopped and started again.
+        QVERIFY(m_sim.sync());
+        QCOMPARE(m_sim.events({{"service", "rtsp"}, {"event", "connected"}}, mark).size(), 1);
+        QVERIFY(log.contains(QStringLiteral("of an ended session, ignored")));
+    }
+
+    // The user picks one of two windows in the picker and starts from its
+    // start button: that window's colour is what the receiver gets. When
+    // the window closes, the share mode goes back to the screen and nothing
+    // restarts.
+    void shareOneWindow()
+    {
+        // The painting on the screen would cover the windows too.
+        m_paintTimer.stop();
+        const quint32 green = 0x27ae60;
+        const quint32 blue = 0x2e86c1;
+        const quint64 greenWindow = appWindow(QStringLiteral("Green window"), QRect(80, 80, 480, 300), green);
+        const quint64 blueWindow = appWindow(QStringLiteral("Blue window"), QRect(700, 300, 640, 360), blue);
+        QVERIFY(greenWindow && blueWindow);
+        QVERIFY(connectJson());
+        m_probe->setShareMode(2); // the share-mode menu's "one window"
+        QCOMPARE(button("btn_mirror_select_text")->text(), QStringLiteral("Share app window"));
+        StartMirror *picker = m_probe->picker();
+        QVERIFY(picker && picker->isVisible());
+
+        // The topmost window is chosen at first; the user takes the other.
+        QVERIFY(testenv::processEventsUntil([&]() { return tile(picker, "Green window") && tile(picker, "Blue window"); },
+                                            20000));
+        QVERIFY(testenv::processEventsUntil([this]() { return m_probe->sharedWindow() != plat::desktopWindow(); },
+                                            10000));
+        const quint64 chosen = m_probe->sharedWindow() == blueWindow ? greenWindow : blueWindow;
+        const quint32 colour = chosen == blueWindow ? blue : green;
+        QTest::mouseClick(tile(picker, chosen == blueWindow ? "Blue window" : "Green window"), Qt::LeftButton);
+        QVERIFY(testenv::processEventsUntil([&]() { return m_probe->sharedWindow() == chosen; }, 5000));
+        testenv::keepScreenshot(picker->grab().toImage(), QStringLiteral("castcontrol-picker"));
+
+        const int mark = m_sim.mark();
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("pushButton_start_mirror")), Qt::LeftButton);
+        QVERIFY(!picker->isVisible());
+        QVERIFY(m_probe->session());
+        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty());
+        const int frames = videoPackets();
+        QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > frames + 10; }, 10000));
+
+        testenv::LogCapture log;
+        m_painter->destroyWindow(chosen);
+        m_painter->sync();
+        QVERIFY(testenv::processEventsUntil([this]() { return !m_probe->session(); }, 10000));
+        QVERIFY(log.contains(QStringLiteral(" status: -261")));
+        QCOMPARE(button("btn_mirror_select_text")->text(), QStringLiteral("Share full screen"));
+        QCOMPARE(m_probe->sharedWindow(), plat::desktopWindow());
+        QVERIFY(isIdle());
+
+        const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
+        const QImage last = testenv::lastH264Frame(end.value("file").toString());
+        QVERIFY(!last.isNull());
+        const QColor seen = last.pixelColor(last.width() / 2, last.height() / 2);
+        const QColor want = QColor::fromRgb(colour);
+        QVERIFY2(qAbs(seen.red() - want.red()) < 12 && qAbs(seen.green() - want.green()) < 12
+                     && qAbs(seen.blue() - want.blue()) < 12,
+                 qPrintable(seen.name()));
+        testenv::processEventsFor(1500);
+        QVERIFY(!m_probe->reconnectDialog()->isVisible());
+        QCOMPARE(loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size(), 0);
+        m_painter->destroyWindow(chosen == blueWindow ? greenWindow : blueWindow);
+    }
+
+    // The share-mode choices: what each leaves as the button's text and
+    // the setting the session reads.
+    void shareModes_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("extend");
+        QTest::newRow("screen") << "mode 0" << "Share full screen" << 0;
+        QTest::newRow("extended screen") << "mode 1" << "Share extend screen" << 1;
+        QTest::newRow("one window") << "mode 2" << "Share app window" << 0;
+        QTest::newRow("unknown mode") << "mode 5" << "Share extend screen" << 1;
+        // Without a virtual display the extended screen falls back.
+        QTest::newRow("extended screen, no virtual display") << "extend" << "Share full screen" << 0;
+        QTest::newRow("picker: screen") << "tool 0" << "Share full screen" << 0;
+        QTest::newRow("picker: extended screen only tells the picker") << "tool 1" << "Share extend screen" << 1;
+    }
+    void shareModes()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, text);
+        QFETCH(int, extend);
+        m_probe->setShareMode(1);
+        const int number = choice.section(QLatin1Char(' '), 1).toInt();
+        if (choice.startsWith(QLatin1String("mode")))
+            m_probe->setShareMode(number);
+        else if (choice.startsWith(QLatin1String("tool")))
+            m_probe->castWindowSelect(number);
+        else
+            m_probe->setExtendScreen();
+        QCOMPARE(button("btn_mirror_select_text")->text(), text);
+        QCOMPARE(QSettings(settingsIniPath(), QSettings::IniFormat).value("extend_screen_enable").toInt(), extend);
+    }
+private:
+    // A named application window of one colour, once the window manager
+    // lists it; 0 when it never does.
+    quint64 appWindow(const QString &title, const QRect &geom, quint32 rgb)
+    {
+        const quint64 window = m_painter->createAppWindow(geom, rgb, title);
+        const bool listed =
+            testenv::processEventsUntil([&]() { return plat::topLevelWindows().contains(window); }, 20000);
+        return listed ? window : 0;
+    }
+
+    // The frame of the picker's tile that shows this title, or null.
+    static QWidget *tile(StartMirror *picker, const char *title)
+    {
+        for (MirrorItem *item : picker->findChildren<MirrorItem *>()) {
+            if (item->findChild<QLabel *>(QStringLiteral("label_win_title"))->text() == QLatin1String(title))
+                return item->findChild<QWidget *>(QStringLiteral("widget_window_preview"));
+        }
+        return nullptr;
+    }
+};
+
+CAST_WINDOW_TEST_MAIN(TestCastControl, true)
+
+#include "tst_castcontrol.moc"

@@ -1,0 +1,363 @@
+// The snapshot preview: how pictures are put back together from their
+// datagrams (a table of sequences, the damaged and endless ones included),
+// and the window against the receiver simulator, which answers every
+// "getScreenCap" request with a JPEG of one colour in three datagrams: the
+// picture shown, the requests and their beat, the stop, the refusals while
+// the receiver forbids input, and the geometry of a rotation it reports.
+
+#include "preview/desktop_eventhelper.h"
+#include "preview/desktop_preview.h"
+#include "preview/desktop_preview_toolbar.h"
+#include "preview/imageloader.h"
+#include "preview/previewnotice.h"
+#include "preview/screencapwire.h"
+#include "preview/snapshotreassembler.h"
+#include "tests/preview/recordingnotice.h"
+#include "tests/support/eventwait.h"
+#include "tests/support/receiversim.h"
+#include "tests/support/screenshot.h"
+#include "tests/support/testenv.h"
+#include "tests/widgetkit/fakescreens.h"
+#include "widgetkit/mylineedit.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <ctime>
+#include <optional>
+
+namespace {
+
+const QString Box = QStringLiteral("127.0.0.2");
+const QString Pc = QStringLiteral("127.0.0.1");
+// The simulator's snapshot: 1920 x 1080 of this colour.
+const QColor SnapshotColor(0, 128, 255);
+
+// A picture of `size` bytes whose content names it.
+QByteArray pictureBytes(char name, int size = 3000)
+{
+    return QByteArray(size, name);
+}
+
+// `length` is the header's length field when it should differ from the
+// bytes that follow.
+QByteArray datagram(int index, int last, qint32 total, const QByteArray &part,
+                    std::optional<qint32> length = std::nullopt)
+{
+    ScreenCapPacketHeader h;
+    h.type = 1;
+    h.total = total;
+    h.index = index;
+    h.last = last;
+    h.length = length.value_or(part.size());
+    return h.bytes() + part;
+}
+
+// The datagrams of one picture in `parts` pieces.
+QByteArrayList split(const QByteArray &picture, int parts)
+{
+    QByteArrayList out;
+    const int step = (picture.size() + parts - 1) / parts;
+    for (int i = 0; i < parts; ++i)
+        out << datagram(i, parts - 1, picture.size(), picture.mid(i * step, step));
+    return out;
+}
+
+QByteArrayList without(QByteArrayList datagrams, int index)
+{
+    datagrams.removeAt(index);
+    return datagrams;
+}
+
+QByteArrayList replaced(QByteArrayList datagrams, int index, const QByteArray &by)
+{
+    datagrams[index] = by;
+    return datagrams;
+}
+
+QPushButton *button(QWidget &w, const char *name)
+{
+    return w.findChild<QPushButton *>(QLatin1String(name));
+}
+
+// A toolbar button, with the toolbar opened by a quick click on its handle.
+void clickToolbar(QWidget &w, const char *name)
+{
+    QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
+    QTest::mouseClick(button(w, name), Qt::LeftButton);
+}
+
+QPixmap shownPicture(const QLabel *label)
+{
+    return label->pixmap(Qt::ReturnByValue);
+}
+
+bool near(QRgb pixel, const QColor &color)
+{
+    return qAbs(qRed(pixel) - color.red()) <= 3 && qAbs(qGreen(pixel) - color.green()) <= 3
+        && qAbs(qBlue(pixel) - color.blue()) <= 3;
+}
+
+} // namespace
+
+class TestSnapshotPreview : public QObject {
+    Q_OBJECT
+
+    testenv::ReceiverSim sim;
+    QStringList notices;
+
+    QList<QJsonObject> requests(int since)
+    {
+        sim.sync();
+        return sim.events({{"service", "discovery"}, {"event", "screencap_request"}}, since);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_PRIVATE_NETWORK();
+        const QJsonObject snapshot{{"width", 1920}, {"height", 1080},
+                                   {"color", QJsonArray{SnapshotColor.red(), SnapshotColor.green(),
+                                                        SnapshotColor.blue()}}};
+        const QJsonObject identity{{"discovery", QJsonObject{{"snapshot", snapshot}}}};
+        QVERIFY2(sim.start(QJsonObject{{"identities", QJsonArray{identity}}}), qPrintable(sim.errorString()));
+        PreviewNotice::setFactory([this](QWidget *) { return std::make_unique<RecordingNotice>(&notices); });
+    }
+
+    void cleanupTestCase()
+    {
+        PreviewNotice::setFactory(nullptr);
+        sim.stop();
+    }
+
+    // Sequences of datagrams and the pictures that come out. Every row but
+    // the first starts with picture W, which only ends the state of a fresh
+    // start (the first picture put together is never shown).
+    void reassembly_data()
+    {
+        QTest::addColumn<QByteArrayList>("datagrams");
+        QTest::addColumn<QByteArrayList>("pictures");
+        const QByteArray w = pictureBytes('W'), a = pictureBytes('A'), b = pictureBytes('B');
+        const QByteArrayList W = split(w, 3), A = split(a, 3), B = split(b, 3);
+
+        QTest::newRow("the first picture is not shown, the second is") << A + B << QByteArrayList{b};
+        QTest::newRow("three in order") << W + A + B << QByteArrayList{a, b};
+        QTest::newRow("datagram 1 lost: not shown, the next is")
+            << W + without(A, 1) + B << QByteArrayList{b};
+        QTest::newRow("out of order: not shown, the next is")
+            << W + QByteArrayList{A[0], A[2], A[1]} + B << QByteArrayList{b};
+        QTest::newRow("last datagram lost: the next picture restarts")
+            << W + without(A, 2) + B << QByteArrayList{b};
+        QTest::newRow("two datagrams (last = 1) are never shown")
+            << W + split(a, 2) + split(a, 2) + B << QByteArrayList{b};
+        QTest::newRow("bytes short of the total: not shown")
+            << W + replaced(A, 1, datagram(1, 2, 3000, a.mid(1000, 999))) + B << QByteArrayList{b};
+        QTest::newRow("another type is ignored")
+            << W + QByteArrayList{A[0], QByteArray(A[1]).replace(3, 1, "\x02"), A[1], A[2]}
+            << QByteArrayList{a};
+        QTest::newRow("shorter than a header: ignored")
+            << W + QByteArrayList{A[0], A[1].left(43), QByteArray(), A[1], A[2]} << QByteArrayList{a};
+        QTest::newRow("length field beyond the datagram: as lost")
+            << W + replaced(A, 1, datagram(1, 2, 3000, a.mid(1000, 1000), 1001)) + B << QByteArrayList{b};
+        QTest::newRow("length field huge: as lost")
+            << W + replaced(A, 1, datagram(1, 2, 3000, a.mid(1000, 1000), 0x7fffffff)) + B << QByteArrayList{b};
+        QTest::newRow("length field negative: as lost")
+            << W + replaced(A, 1, datagram(1, 2, 3000, a.mid(1000, 1000), -5)) + B << QByteArrayList{b};
+        QTest::newRow("bytes past the length field are not taken")
+            << W + replaced(A, 2, datagram(2, 2, 3000, a.mid(2000) + "junk", 1000)) << QByteArrayList{a};
+        // The receivers' own rule for a picture the next one cut off: shown
+        // only when it holds more than 2500 bytes beyond its total.
+        QTest::newRow("cut off 2501 bytes beyond its total: shown as it is")
+            << W + QByteArrayList{datagram(0, 5, 499, a.left(1500)), datagram(1, 5, 499, a.left(1500))} + B
+            << QByteArrayList{a.left(1500) + a.left(1500), b};
+        QTest::newRow("cut off 2500 bytes beyond its total: dropped")
+            << W + QByteArrayList{datagram(0, 5, 500, a.left(1500)), datagram(1, 5, 500, a.left(1500))} + B
+            << QByteArrayList{b};
+    }
+    void reassembly()
+    {
+        QFETCH(QByteArrayList, datagrams);
+        QFETCH(QByteArrayList, pictures);
+        SnapshotReassembler reassembler;
+        QByteArrayList shown;
+        for (const QByteArray &d : datagrams) {
+            if (std::optional<QByteArray> picture = reassembler.feed(d))
+                shown << *picture;
+        }
+        QCOMPARE(shown, pictures);
+    }
+
+    // A receiver that never ends its pictures (each a single datagram,
+    // last = 0, which only appends) keeps the buffer under its bound, and
+    // the pictures after it are shown again.
+    void endlessPictureStaysBounded()
+    {
+        SnapshotReassembler reassembler;
+        const QByteArray chunk(60000, 'x');
+        int largest = 0;
+        for (int i = 0; i < 200; ++i) {
+            QVERIFY(!reassembler.feed(datagram(0, 0, chunk.size(), chunk)));
+            largest = qMax(largest, reassembler.bufferedBytes());
+        }
+        QVERIFY2(largest <= SnapshotReassembler::MaxBufferBytes, qPrintable(QString::number(largest)));
+        QVERIFY(largest > SnapshotReassembler::MaxBufferBytes - 2 * chunk.size());
+        const QByteArray a = pictureBytes('A'), b = pictureBytes('B');
+        QByteArrayList shown;
+        for (const QByteArray &d : split(a, 3) + split(b, 3)) {
+            if (std::optional<QByteArray> picture = reassembler.feed(d))
+                shown << *picture;
+        }
+        // The first ends the pile (its datagram 0 lands on it), the second shows.
+        QCOMPARE(shown, QByteArrayList{b});
+    }
+
+    // A loader for an address that is none has no socket: it idles until
+    // stopped, neither touching the socket nor spinning (a spinning loop
+    // would burn the whole half second).
+    void noAddressIdles()
+    {
+        const auto cpuMs = [] {
+            timespec t;
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+            return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+        };
+        ImageLoader loader(QStringLiteral("no address"));
+        QSignalSpy pictures(&loader, &ImageLoader::imageLoadSuccess);
+        const double before = cpuMs();
+        loader.start();
+        QThread::msleep(500); // the span observed, not a wait for an event
+        const double used = cpuMs() - before;
+        loader.stop();
+        QVERIFY2(used < 250, qPrintable(QString::number(used)));
+        QCOMPARE(pictures.count(), 0);
+    }
+
+    void requestBytes()
+    {
+        const QByteArray request = ScreenCapRequest::bytes();
+        QCOMPARE(request.size(), 50);
+        QCOMPARE(request, QByteArray::fromHex("0000001a0000000000000000"
+                                              "0000000c00000000")
+                              + "getScreenCap" + QByteArray(18, '\0'));
+    }
+
+    // The receiver's screen in the window: requests every 200 ms, each
+    // answered with a 1920 x 1080 JPEG in three datagrams, shown brought
+    // down to the window's normal size (a narrower one as it comes). Closing stops asking and hides the
+    // window; the next start has a fresh loader and channel.
+    void showsTheReceiversScreen()
+    {
+        int mark = sim.mark();
+        desktop_preview w;
+        QVERIFY(!w.isPreviewing());
+        w.startPreview(Box, Pc, false);
+        QVERIFY(w.isPreviewing());
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *label = w.findChild<QLabel *>(QStringLiteral("imageLabel"));
+        QVERIFY(testenv::processEventsUntil([&] { return !shownPicture(label).isNull(); }, 20000));
+        QVERIFY(testenv::processEventsUntil([&] { return w.size() == QSize(960, 540); }, 5000));
+        QCOMPARE(shownPicture(label).size(), QSize(960, 540));
+        QVERIFY(!sim.events({{"service", "discovery"}, {"event", "screencap_reply"}, {"datagrams", 3}}, mark)
+                     .isEmpty());
+        const QImage seen = w.grab().toImage();
+        QVERIFY(near(seen.pixel(300, 270), SnapshotColor));
+        QVERIFY(near(seen.pixel(5, 5), SnapshotColor));
+
+        // The beat of the requests, as the simulator saw them arrive: one
+        // late arrival makes the next gap look short, so the gaps are taken
+        // together (about 200 ms each on average), and none is a stall.
+        QVERIFY(testenv::processEventsUntil([&] { return requests(mark).size() >= 11; }, 20000));
+        const QList<QJsonObject> seenRequests = requests(mark);
+        double span = 0;
+        for (int i = 1; i < seenRequests.size(); ++i) {
+            const double since = seenRequests[i].value("since_prev_ms").toDouble();
+            QVERIFY2(since > 0 && since < 2000, qPrintable(QString::number(since)));
+            span += since;
+        }
+        const double mean = span / (seenRequests.size() - 1);
+        QVERIFY2(mean >= 185 && mean < 1000, qPrintable(QString::number(mean)));
+        QVERIFY(sim.violations(mark).isEmpty());
+
+        testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("snapshot_preview"));
+        QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
+        QTest::qWait(300); // the toolbar slides in
+        testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("snapshot_preview_toolbar"));
+
+        QVERIFY(!w.close()); // refused: the window hides and the preview stops
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.isPreviewing());
+        QVERIFY(!w.loader() && !w.eventHelper());
+        QVERIFY(shownPicture(label).isNull());
+        QCOMPARE(label->text(), QStringLiteral("Loading..."));
+        const int after = testenv::waitUntilQuiet([&] { return requests(mark).size(); }, 700);
+        QVERIFY(after > 0);
+
+        // A picture narrower than the normal width is shown as it comes
+        // (the label stretches it).
+        mark = sim.mark();
+        sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.width"}, {"value", 320}});
+        sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.height"}, {"value", 180}});
+        w.startPreview(Box, Pc, false);
+        QVERIFY(w.loader() && w.eventHelper());
+        QVERIFY(testenv::processEventsUntil(
+            [&] { return shownPicture(label).size() == QSize(320, 180); }, 20000));
+        w.stopPreview();
+        sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.width"}, {"value", 1920}});
+        sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.height"}, {"value", 1080}});
+        QVERIFY(sim.violations(mark).isEmpty());
+    }
+
+    // While the receiver forbids input, back, home, drawing and clearing
+    // each give the notice and send nothing, and the draw button springs
+    // back; once allowed, the back key goes out. Typing is captured unless
+    // the receiver is this computer.
+    void inputForbidden()
+    {
+        notices.clear();
+        const int mark = sim.mark();
+        desktop_preview w;
+        w.startPreview(Box, Pc, false);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.findChild<MyLineEdit *>(QStringLiteral("keyCapture"))->isVisible());
+        w.setTouchAllowed(false);
+        for (const char *name : {"btnBack", "btnHome", "btnDraw", "btnClear"})
+            clickToolbar(w, name);
+        QVERIFY(!button(w, "btnDraw")->isChecked());
+        const QString notice = QStringLiteral("Vexora: Server has disabled this feature!");
+        QCOMPARE(notices, (QStringList{notice, notice, notice, notice}));
+
+        w.setTouchAllowed(true);
+        clickToolbar(w, "btnBack");
+        w.eventHelper()->sendStopDeDerivo(); // a marker: everything before it has arrived with it
+        const QByteArray marker("DEDerivoStop\r\n0\r\n");
+        QVERIFY(sim.waitPreviewBytesEnding(marker, mark));
+        QCOMPARE(sim.previewBytes(mark), "KEYEVENT\r\n4\r\n" + marker);
+        w.stopPreview();
+
+        w.startPreview(Box, Box, false);
+        QVERIFY(w.findChild<MyLineEdit *>(QStringLiteral("keyCapture"))->isHidden());
+        w.stopPreview();
+    }
+
+    // A rotation the receiver reports: the portrait geometry at once,
+    // without the full-screen button.
+    void reportedRotation()
+    {
+        FakeScreens screens(QSize(1920, 1080));
+        desktop_preview w;
+        w.resetServerRotation(90);
+        QCOMPARE(w.geometry(), QRect(684, 50, 551, 980));
+        QCOMPARE(w.normalSize(), QSize(551, 980));
+        QVERIFY(button(w, "btn_resize")->isHidden());
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        w.resetServerRotation(0);
+        QCOMPARE(w.geometry(), QRect(480, 270, 960, 540));
+        QVERIFY(!button(w, "btn_resize")->isHidden());
+    }
+};
+
+QTEST_MAIN(TestSnapshotPreview)
+#include "tst_snapshotpreview.moc"
