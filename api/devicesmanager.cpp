@@ -1,13 +1,66 @@
 #include "api/devicesmanager.h"
 
-DevicesManager::DevicesManager(QObject *parent) : QObject(parent) {}
+#include "connect/desktop_mdns.h"
+#include "connect/deviceregistry.h"
+
+#include <QJsonObject>
+#include <QMutex>
+
+DevicesManager *DevicesManager::instance()
+{
+    static QMutex mutex;
+    static DevicesManager *manager = nullptr;
+    QMutexLocker lock(&mutex);
+    if (!manager)
+        manager = new DevicesManager();
+    return manager;
+}
+
+DevicesManager::DevicesManager(DeviceRegistry *registry, QObject *parent)
+    : QObject(parent), m_registry(registry ? registry : DeviceRegistry::instance())
+{
+    m_purgeTimer.setInterval(DeviceRegistry::PurgeIntervalMs);
+    connect(&m_purgeTimer, &QTimer::timeout, this, &DevicesManager::clearUselessDevices);
+}
+
+DevicesManager::~DevicesManager() = default;
+
+void DevicesManager::startDiscovery()
+{
+    if (m_mdns)
+        return;
+    m_mdns = std::make_unique<desktop_mdns>();
+    // Queued to this thread, where the registry lives; the slot frees each batch.
+    connect(m_mdns.get(), &desktop_mdns::notifyResults, this, &DevicesManager::updateDeviceList,
+            Qt::QueuedConnection);
+    m_mdns->startDiscovery();
+    m_purgeTimer.start();
+}
+
+void DevicesManager::toJson(int &length, QJsonArray &data) const
+{
+    const QList<DeviceEntry> devices = m_registry->devices();
+    length = devices.size();
+    for (const DeviceEntry &entry : devices)
+        data.append(QJsonObject{{QStringLiteral("name"), entry.name}, {QStringLiteral("ip"), entry.ip}});
+}
+
+bool DevicesManager::findDevice(const QString &ip, DeviceEntry &entry) const
+{
+    return m_registry->findDevice(ip, entry);
+}
 
 QList<DeviceEntry> DevicesManager::deviceList() const
 {
-    return m_registry.devices();
+    return m_registry->devices();
+}
+
+void DevicesManager::clearUselessDevices()
+{
+    m_registry->removeStaleDevices();
 }
 
 void DevicesManager::updateDeviceList(void *batch)
 {
-    m_registry.takeBatch(batch);
+    m_registry->takeBatch(batch);
 }

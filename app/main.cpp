@@ -1,3 +1,4 @@
+#include "api/localapi.h"
 #include "app/loadstylesheet.h"
 #include "app/loadtranslator.h"
 #include "app/oninstancemessage.h"
@@ -102,6 +103,14 @@ int main(int argc, char *argv[])
                          });
         if (!plat::raiseProcessPriority()) {
             LOG_DEBUG() << "main" << "process priority not raised";
+        }
+
+        // The local control API, when the user gave it a port; built here, on
+        // the GUI thread, which its controller and preview window need.
+        std::unique_ptr<LocalApi> localApi;
+        if (const int apiPort = LocalApi::configuredPort()) {
+            localApi = std::make_unique<LocalApi>();
+            localApi->start(apiPort);
         }
 
         QTimer::singleShot(0, &w, crashForTestIfAsked);

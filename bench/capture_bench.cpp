@@ -11,6 +11,7 @@
 // by subtracting a run of 10 frames. The last line is "ratio=<ours/ffmpeg>"
 // (ours: the slower of our two grabbers).
 
+#include "bench/spawn.h"
 #include "encoder/ffencoder.h"
 #include "engine/desktop_dccapture.h"
 #include "engine/desktop_dxgicapture.h"
@@ -30,13 +31,10 @@
 #include <X11/Xutil.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -155,17 +153,13 @@ double ffmpegCpuSeconds(int frames)
     const QByteArray size = QByteArray::number(Width) + 'x' + QByteArray::number(Height);
     const QByteArray count = QByteArray::number(frames);
     const QByteArray rate = QByteArray::number(FrameRate);
-    std::vector<QByteArray> args = {"ffmpeg", "-hide_banner", "-loglevel", "fatal", "-nostdin",
+    const std::vector<QByteArray> args = {"ffmpeg", "-hide_banner", "-loglevel", "fatal", "-nostdin",
                                     "-f", "x11grab", "-framerate", rate, "-video_size", size,
                                     "-i", display, "-frames:v", count, "-c:v", "libx264",
                                     "-preset", "superfast", "-tune", "zerolatency", "-pix_fmt", "yuv420p",
                                     "-bf", "0", "-refs", "1", "-f", "null", "-"};
-    std::vector<char *> argv;
-    for (QByteArray &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
+    const pid_t pid = bench::spawnProgram(args);
+    if (pid == 0)
         return -1;
     int status = 0;
     rusage usage{};

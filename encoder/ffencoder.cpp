@@ -116,6 +116,7 @@ int FFEncoder::init(int w, int h, const void *rateControl, int frameRate, int ma
     // converter (several times faster than the general scaler); any other
     // is scaled with fast bilinear filtering.
     m_direct = w == m_dstWidth && h == m_dstHeight;
+    m_skip.setConfiguration(c->extradata, c->extradata_size);
     if (m_direct)
         return 0;
     m_scaler = sws_getContext(w, h, AV_PIX_FMT_BGRA, m_dstWidth, m_dstHeight, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR,
@@ -148,6 +149,9 @@ int FFEncoder::encode(const uchar *frame, uchar *out, int *length, int keyFrameH
         return ErrorNotOpen;
     if (!frame || !out || !length)
         return 0;
+    // A new picture: nothing written for the old one may stand in for it.
+    m_skip.pictureChanged();
+    m_pictureFilled = false;
     if (av_frame_make_writable(m_picture) < 0)
         return 0;
     if (m_direct) {
@@ -158,8 +162,32 @@ int FFEncoder::encode(const uchar *frame, uchar *out, int *length, int keyFrameH
         const int strides[1] = {m_srcWidth * 4};
         sws_scale(m_scaler, planes, strides, 0, m_srcHeight, m_picture->data, m_picture->linesize);
     }
-    m_picture->pts += 1;
+    m_pictureFilled = true;
+    return encodePicture(out, length, false);
+}
 
+int FFEncoder::encodeUnchanged(const uchar *frame, uchar *out, int *length, int keyFrameHint)
+{
+    if (!m_context || !m_picture || !m_packet || (!m_direct && !m_scaler))
+        return ErrorNotOpen;
+    if (!out || !length)
+        return 0;
+    if (!m_pictureFilled)
+        return encode(frame, out, length, keyFrameHint);
+    const int repeat = m_skip.writeRepeat(out, OutputBufferSize);
+    if (repeat > 0) {
+        // x264 did not see this frame; the next one it sees comes as much later.
+        m_picture->pts += 1;
+        *length = repeat;
+        return 0;
+    }
+    // The picture (kept by make_writable even when x264 held on to it) is this frame.
+    return encodePicture(out, length, true);
+}
+
+int FFEncoder::encodePicture(uchar *out, int *length, bool repeated)
+{
+    m_picture->pts += 1;
     if (avcodec_send_frame(m_context, m_picture) < 0)
         return 0;
     int total = 0;
@@ -175,8 +203,15 @@ int FFEncoder::encode(const uchar *frame, uchar *out, int *length, int keyFrameH
         }
         av_packet_unref(m_packet);
     }
-    if (produced)
-        *length = total;
+    if (!produced)
+        return 0;
+    // Renumbered to follow the repeats written here. A frame that cannot be
+    // is an error: the stream must start again with a key picture, which
+    // the caller's rebuild gives it.
+    total = m_skip.takeEncoded(out, total, OutputBufferSize, repeated);
+    if (total < 0)
+        return ErrorRenumber;
+    *length = total;
     return 0;
 }
 
@@ -194,5 +229,7 @@ int FFEncoder::close()
         av_packet_free(&m_packet);
     m_codec = nullptr;
     m_direct = false;
+    m_pictureFilled = false;
+    m_skip = SkipFrames();
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/iscreenencoder.h"
+#include "encoder/skipframes.h"
 
 #include <QtGlobal>
 
@@ -12,7 +13,9 @@ struct SwsContext;
 
 // The software encoder: x264 through libavcodec. Frames are converted from
 // BGRA to planar YUV 4:2:0 in one pass when no scaling is needed, else with
-// libswscale's fast bilinear scaler.
+// libswscale's fast bilinear scaler. An unchanged frame is not converted
+// again, and once x264 has skipped every macroblock of it, its further
+// repeats are written without x264 (see SkipFrames).
 class FFEncoder : public IScreenEncoder {
 public:
     // Errors of init (negative; a codec library error code is passed on as it is).
@@ -21,7 +24,8 @@ public:
         ErrorEncoderMissing = -1002, // libavcodec has no "libx264"
         ErrorNoMemory = -1003,
         ErrorScaler = -1004,
-        ErrorNotOpen = -1005 // encode on an encoder that init did not open
+        ErrorNotOpen = -1005, // encode on an encoder that init did not open
+        ErrorRenumber = -1006 // a frame that cannot follow the repeats written before it
     };
 
     // The output size and the rate settings init chooses.
@@ -43,6 +47,7 @@ public:
              int maxShortSide) override;
     int getHeader(uchar *buffer, int *length) override;
     int encode(const uchar *frame, uchar *out, int *length, int keyFrameHint) override;
+    int encodeUnchanged(const uchar *frame, uchar *out, int *length, int keyFrameHint) override;
     int srcWidth() override { return m_srcWidth; }
     int srcHeight() override { return m_srcHeight; }
     int dstWidth() override { return m_dstWidth; }
@@ -51,14 +56,21 @@ public:
 
     // The open codec context (null before init and after close).
     const AVCodecContext *codecContext() const { return m_context; }
+    // Repeats written without x264 since init.
+    qint64 repeatsWritten() const { return m_skip.repeatsWritten(); }
 
 private:
+    // Encodes the picture as it stands; repeated: it holds the previous frame.
+    int encodePicture(uchar *out, int *length, bool repeated);
+
     const AVCodec *m_codec = nullptr;
     AVCodecContext *m_context = nullptr;
     AVFrame *m_picture = nullptr;
     AVPacket *m_packet = nullptr;
     SwsContext *m_scaler = nullptr; // only when the output size differs
     bool m_direct = false;
+    bool m_pictureFilled = false; // the picture holds a converted frame
+    SkipFrames m_skip;
     int m_srcWidth = 0;
     int m_srcHeight = 0;
     int m_dstWidth = 0;

@@ -29,6 +29,15 @@ public:
     // it was. The key-frame hint is not read.
     virtual int encode(const uchar *frame, uchar *out, int *length, int keyFrameHint) = 0;
 
+    // The same for a frame whose pixels are those of the previous encode()
+    // or encodeUnchanged() call (the caller knows nothing changed). What the
+    // stream then decodes to is the same as after encode(); an encoder may
+    // do less work for it.
+    virtual int encodeUnchanged(const uchar *frame, uchar *out, int *length, int keyFrameHint)
+    {
+        return encode(frame, out, length, keyFrameHint);
+    }
+
     virtual int srcWidth() = 0;
     virtual int srcHeight() = 0;
     virtual int dstWidth() = 0;

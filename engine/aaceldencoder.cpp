@@ -160,7 +160,45 @@ void AacEldEncoder::encodeChunk(const float *samples, int frames, int rate, int 
     m_fifo.erase(m_fifo.begin(), m_fifo.begin() + std::ptrdiff_t(consumed));
 }
 
+namespace {
+
+// Silent frames encoded for real before the cycle is recorded: fdk-aac's
+// output repeats after three in practice; a second's worth leaves room for
+// a drained bit reservoir to fill up again.
+constexpr int SilenceSettle = 2 * AacEldEncoder::silenceCycle();
+
+bool isSilent(const qint16 *frame, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (frame[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void AacEldEncoder::encodeFrame(const qint16 *frame, const FrameSink &sink)
+{
+    const bool silent = m_repeatSilence && isSilent(frame, FrameSamples * Channels);
+    if (silent && m_cycleReady) {
+        const QByteArray &unit = m_cycle[size_t(m_silenceOwed % silenceCycle())];
+        ++m_silenceOwed;
+        ++m_silenceRepeated;
+        if (!unit.isEmpty() && sink)
+            sink(reinterpret_cast<const uchar *>(unit.constData()), unit.size());
+        return;
+    }
+    if (!silent)
+        leaveSilence();
+    const QByteArray unit = runEncoder(frame);
+    if (silent)
+        noteSilentUnit(unit);
+    if (!unit.isEmpty() && sink)
+        sink(reinterpret_cast<const uchar *>(unit.constData()), unit.size());
+}
+
+QByteArray AacEldEncoder::runEncoder(const qint16 *frame)
 {
     SingleBuffer in(const_cast<qint16 *>(frame), IN_AUDIO_DATA, FrameBytes, 2);
     SingleBuffer out(m_output.data(), OUT_BITSTREAM_DATA, INT(m_output.size()), 1);
@@ -170,10 +208,45 @@ void AacEldEncoder::encodeFrame(const qint16 *frame, const FrameSink &sink)
     inArgs.numInSamples = FrameSamples * Channels;
     AACENC_OutArgs outArgs;
     std::memset(&outArgs, 0, sizeof outArgs);
-    if (aacEncEncode(m_encoder, &in.desc, &out.desc, &inArgs, &outArgs) != AACENC_OK)
+    if (aacEncEncode(m_encoder, &in.desc, &out.desc, &inArgs, &outArgs) != AACENC_OK || outArgs.numOutBytes <= 0)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(m_output.data()), outArgs.numOutBytes);
+}
+
+void AacEldEncoder::noteSilentUnit(const QByteArray &unit)
+{
+    ++m_silentRun;
+    const int position = m_silentRun - SilenceSettle - 1;
+    if (position < 0)
         return;
-    if (outArgs.numOutBytes > 0 && sink)
-        sink(m_output.data(), outArgs.numOutBytes);
+    const int cycle = silenceCycle();
+    if (position < cycle) {
+        m_cycle.push_back(unit);
+        return;
+    }
+    if (unit != m_cycle[size_t(position % cycle)]) {
+        // Not settled after all: record again from the next frame.
+        m_cycle.clear();
+        m_silentRun = SilenceSettle;
+        return;
+    }
+    if (position == 2 * cycle - 1) {
+        m_cycleReady = true;
+        m_silenceOwed = 0;
+    }
+}
+
+void AacEldEncoder::leaveSilence()
+{
+    if (m_cycleReady) {
+        std::vector<qint16> zeros(size_t(FrameSamples * Channels), 0);
+        for (qint64 i = m_silenceOwed % silenceCycle(); i > 0; --i)
+            runEncoder(zeros.data());
+    }
+    m_cycleReady = false;
+    m_cycle.clear();
+    m_silentRun = 0;
+    m_silenceOwed = 0;
 }
 
 float AacEldEncoder::volumeGain(int volume)

@@ -53,9 +53,32 @@ public:
     // Multiplies samples by 10^(dB x 0.05), the same way.
     static void applyGainDb(qint16 *samples, int count, float dB);
 
+    // The number of frames after which the encoder's output for digital
+    // silence repeats: the constant bit rate gives each frame a fractional
+    // number of bytes, whose remainder comes round after this many frames.
+    static constexpr int silenceCycle()
+    {
+        return int(qint64(SampleRate) * 8 / gcd(qint64(BitRate) * FrameSamples, qint64(SampleRate) * 8));
+    }
+    // Whether silent frames are answered from the recorded cycle (on by
+    // default; off, every frame goes through fdk-aac, as a reference).
+    void setRepeatSilence(bool on) { m_repeatSilence = on; }
+    // Silent frames answered from the cycle so far.
+    qint64 silentFramesRepeated() const { return m_silenceRepeated; }
+
 private:
+    static constexpr qint64 gcd(qint64 a, qint64 b) { return b == 0 ? a : gcd(b, a % b); }
+
     bool createResampler(int rate, int channels);
     void encodeFrame(const qint16 *frame, const FrameSink &sink);
+    // One frame through fdk-aac; the access unit (empty when none came out).
+    QByteArray runEncoder(const qint16 *frame);
+    // Notes one silent frame encoded for real: records and checks the cycle.
+    void noteSilentUnit(const QByteArray &unit);
+    // Takes fdk-aac through the silent frames answered from the cycle
+    // (modulo the cycle), so it stands where encoding every frame would
+    // have left it, and forgets the cycle.
+    void leaveSilence();
 
     AACENCODER *m_encoder = nullptr;
     SwrContext *m_resampler = nullptr;
@@ -66,4 +89,14 @@ private:
     std::vector<qint16> m_resampled;
     std::vector<qint16> m_frame;
     std::vector<uchar> m_output;
+    // Silence: fdk-aac's output settles into the cycle within a few frames
+    // of silence, and its state comes round with it. After SilenceSettle
+    // silent frames one cycle of access units is recorded and checked
+    // against the next; then further silent frames are answered from it.
+    bool m_repeatSilence = true;
+    int m_silentRun = 0;              // silent frames encoded for real in a row
+    std::vector<QByteArray> m_cycle;  // the recorded cycle
+    bool m_cycleReady = false;
+    qint64 m_silenceRepeated = 0;     // answered from the cycle, in all
+    qint64 m_silenceOwed = 0;         // answered since fdk-aac last ran
 };

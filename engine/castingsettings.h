@@ -1,9 +1,10 @@
 #pragma once
 
 // The settings the casting engine reads during a cast, and the display
-// helpers that find the extended screen's virtual monitor. Nothing is kept:
-// every call opens its INI file or asks the X server afresh, so a change
-// takes effect at the next call. Safe on any thread.
+// helpers that find the extended screen's virtual monitor. A change takes
+// effect at the next call: the readers keep a file's values only while the
+// file is unchanged (same inode, size and times), and the display helpers
+// ask the X server afresh. Safe on any thread.
 
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -22,6 +23,13 @@ int readSoundEnable();      // "sound_enable", 1
 int readExtendScreenEnable(); // "extend_screen_enable", 0
 int readVirtualAudioEnable(); // "virtual_audio_enable", 1
 int readVolume();             // "/other/volume", 100
+
+// Writers of the settings above that the window and the local control API
+// change; the next read (and the next cast) sees the new value.
+void saveClientName(const QString &name);   // "client_name" of Vexora.ini
+void saveExtendScreenEnable(int enable);
+void saveVirtualAudioEnable(int enable);
+void saveVolume(int volume);
 
 // The name of the RandR output (or monitor) that plays the virtual monitor:
 // the environment variable TAVELO_VIRTUAL_OUTPUT, else the setting

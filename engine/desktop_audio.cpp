@@ -48,8 +48,9 @@ void desktop_audio::stopRecorder()
         if (m_recorder)
             m_recorder->requestStop();
     }
-    while (m_stop)
-        QThread::msleep(20);
+    // The recording may have ended by itself (the sound server went) just
+    // after running was seen: then nobody clears the stop raised here.
+    stopLoopAndWait(m_stop, m_running);
 }
 
 void desktop_audio::pauseRecorder()

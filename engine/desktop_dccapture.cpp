@@ -26,7 +26,7 @@ desktop_dccapture::desktop_dccapture(plat::WindowHandle window)
     m_width = qMax(0, area.width());
     m_height = qMax(0, area.height());
     if (m_isDesktop)
-        m_screen = std::make_unique<plat::ScreenGrabber>(QRect(m_origin, QSize(m_width, m_height)));
+        m_screen = std::make_unique<plat::ScreenGrabber>(QRect(m_origin, QSize(m_width, m_height)), true);
     else
         m_buffer.assign(size_t(m_width) * size_t(m_height) * 4, 0);
 }
@@ -38,13 +38,30 @@ desktop_dccapture::~desktop_dccapture()
 
 uchar *desktop_dccapture::grab()
 {
+    m_unchanged = false;
     if (m_isDesktop) {
+        // Asked before copying: a change drawn in between is in the copy and
+        // is reported again next time, never missed.
+        const bool damaged = m_screen->waitForChange(0);
+        DrawnPointer pointer;
+        if (m_drawCursor && m_screen->cursor(&m_cursor)) {
+            pointer.drawn = true;
+            pointer.pos = m_cursor.pos;
+            pointer.serial = m_cursor.serial;
+        }
+        if (m_copied && !damaged && pointer == m_drawnPointer) {
+            m_unchanged = true;
+            return m_screen->data();
+        }
+        m_copied = false;
         if (!m_screen->grab()) {
             LOG_DEBUG() << "GetDIBits failed...";
             return nullptr;
         }
+        m_copied = true;
+        m_drawnPointer = pointer;
         uchar *frame = m_screen->data();
-        if (m_drawCursor)
+        if (pointer.drawn)
             drawCursor(frame);
         return frame;
     }
@@ -73,8 +90,6 @@ int desktop_dccapture::dataSize()
 // clipped.
 void desktop_dccapture::drawCursor(uchar *frame)
 {
-    if (!m_screen->cursor(&m_cursor))
-        return;
     const QPoint at = m_cursor.pos - m_origin;
     if (at.x() < 0 || at.y() < 0)
         return;

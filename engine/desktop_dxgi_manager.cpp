@@ -143,6 +143,7 @@ int desktop_dxgi_manager::acquireFrame(dxgi_output_record *output)
 
 int desktop_dxgi_manager::copyOutputBits(uchar *dst, const DesktopRect &dest)
 {
+    m_wrote = false;
     DesktopRect u;
     int hr = outputRect(&u);
     if (hr < 0)
@@ -175,11 +176,13 @@ int desktop_dxgi_manager::copyOutputBits(uchar *dst, const DesktopRect &dest)
         const int y0 = qMax(0, top), y1 = qMin(workHeight, top + output->desktop.height());
         if (x1 <= x0)
             continue;
+        m_wrote = m_wrote || work == dst;
         for (int y = y0; y < y1; ++y) {
             memcpy(work + (size_t(y) * workWidth + x0) * 4, src + (size_t(y - top) * srcWidth + (x0 - left)) * 4,
                    size_t(x1 - x0) * 4);
         }
     }
+    m_wrote = true;
     if (!scaled) {
         drawCursor(dst, u, dest);
         return 0;

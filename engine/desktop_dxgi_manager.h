@@ -58,6 +58,9 @@ public:
     int outputRect(DesktopRect *rect);
     // One frame of the selected monitors into dst, whose picture is dest.
     int copyOutputBits(uchar *dst, const DesktopRect &dest);
+    // Whether the last copyOutputBits wrote anything into dst (one monitor
+    // may have been copied before another had nothing new).
+    bool wroteLastCopy() const { return m_wrote; }
     // One frame of one monitor into its grabber's buffer, and the pointer.
     int acquireFrame(dxgi_output_record *output);
     void drawCursor(uchar *pixels, const DesktopRect &area, const DesktopRect &dest);
@@ -77,4 +80,5 @@ private:
     quint32 m_pointerSerial = 0;
     bool m_drawCursor = true;
     bool m_initialised = false;
+    bool m_wrote = false;
 };

@@ -41,8 +41,11 @@ int desktop_dxgicapture::updateBuffer(DesktopRect *rect)
 
 uchar *desktop_dxgicapture::grab()
 {
+    m_unchanged = false;
     DesktopRect rect;
+    const int oldWidth = m_width, oldHeight = m_height;
     int hr = updateBuffer(&rect);
+    const bool resized = m_width != oldWidth || m_height != oldHeight;
     if (hr >= 0)
         hr = m_manager->copyOutputBits(m_frame.data(), rect);
     if (hr >= 0) {
@@ -52,8 +55,11 @@ uchar *desktop_dxgicapture::grab()
         }
         return data();
     }
-    if (hr == dxgi::WaitTimeout || hr == dxgi::AccessDenied)
+    if (hr == dxgi::WaitTimeout || hr == dxgi::AccessDenied) {
+        // Nothing changed within the wait: the previous frame again.
+        m_unchanged = !resized && !m_manager->wroteLastCopy();
         return data();
+    }
     m_manager = std::make_unique<desktop_dxgi_manager>(m_timing);
     m_manager->setCaptureSource(m_source);
     return nullptr;

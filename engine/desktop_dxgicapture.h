@@ -23,6 +23,7 @@ public:
     uchar *data() override;
     int dataSize() override;
     void setDrawCursor(bool draw) override;
+    bool lastGrabUnchanged() override { return m_unchanged; }
 
     int captureSource() const { return m_source; }
 
@@ -37,4 +38,5 @@ private:
     int m_width = 0;
     int m_height = 0;
     bool m_firstFrame = true;
+    bool m_unchanged = false;
 };

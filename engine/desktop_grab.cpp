@@ -40,8 +40,7 @@ void desktop_grab::stopGrab()
     QMutexLocker lock(&m_startMutex);
     if (!m_running)
         return;
-    stopLoopAndWait(m_stop);
-    m_running = 0;
+    stopLoopAndWait(m_stop, m_running);
 }
 
 uchar *desktop_grab::frame()
@@ -90,5 +89,6 @@ void desktop_grab::doWork()
     }
     releaseWindowGrabber(grabber);
     debugPrint("desktop_grab::doWork end\n");
+    m_running = 0;
     m_stop = 0;
 }

@@ -5,6 +5,7 @@
 #include "engine/enginehelpers.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "platform/screencapture.h"
 
 #include <QBuffer>
 #include <QHostAddress>
@@ -12,6 +13,34 @@
 #include <QUdpSocket>
 
 #include <cstring>
+#include <memory>
+
+namespace {
+
+// The pointer with one request to the X server per read. The pointer is
+// read through a one-pixel screen grabber, whose connection knows where the
+// primary monitor is and hears when the screen's configuration changes;
+// only then are the primary's size and position asked for again (asking on
+// every read took two more round trips to the server sixty times a second).
+class PointerSource {
+public:
+    // False when there is no pointer to read (no X server).
+    bool read(plat::CursorImage *cursor, QSize *primary)
+    {
+        if (!m_grabber || m_grabber->screenChanged()) {
+            m_grabber = std::make_unique<plat::ScreenGrabber>(QRect(0, 0, 1, 1));
+            m_primary = plat::primaryRect().size();
+        }
+        *primary = m_primary;
+        return m_grabber->cursor(cursor);
+    }
+
+private:
+    std::unique_ptr<plat::ScreenGrabber> m_grabber;
+    QSize m_primary;
+};
+
+} // namespace
 
 desktop_mouse::desktop_mouse(const QString &address, const CursorTiming &timing)
     : m_address(address), m_timing(timing)
@@ -39,8 +68,7 @@ void desktop_mouse::stopSendMouse()
     QMutexLocker lock(&m_mutex);
     if (!m_running)
         return;
-    stopLoopAndWait(m_stop);
-    m_running = 0;
+    stopLoopAndWait(m_stop, m_running);
 }
 
 void desktop_mouse::pauseSendMouse(bool flag)
@@ -138,6 +166,7 @@ void desktop_mouse::doWork()
     QByteArray datagram;
     datagram.reserve(524288);
     plat::CursorImage cursor;
+    PointerSource pointer;
     // The pointer's PNG, encoded again only when its image changed (the
     // image is kept between reads while the shape stays the same).
     QByteArray png;
@@ -153,12 +182,13 @@ void desktop_mouse::doWork()
             continue;
         }
 
-        const bool have = plat::currentCursor(&cursor);
+        QSize primary;
+        const bool have = pointer.read(&cursor, &primary);
         int shown = 0;
         QPoint corner;
         if (have) {
             shown = 1;
-            corner = scaleToReceiver(cursor.pos - cursor.hot, plat::primaryRect().size());
+            corner = scaleToReceiver(cursor.pos - cursor.hot, primary);
         }
         if (have && cursor.image.cacheKey() != pngKey) {
             png = getCursorPngData(cursor.image);
@@ -176,5 +206,6 @@ void desktop_mouse::doWork()
     }
     if (plat::tickCountMs() - start < 100)
         QThread::msleep(50);
+    m_running = 0;
     m_stop = 0;
 }

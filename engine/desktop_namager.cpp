@@ -123,8 +123,9 @@ void desktop_namager::stopMirror()
     // Releases a capture that waits for a virtual-monitor frame.
     if (virtualMonitorHandle())
         destroyVirtualMonitor();
-    while (m_stop)
-        QThread::msleep(20);
+    // The loop may have ended by itself (no connection, a failed send) just
+    // after running was seen: then nobody clears the stop raised here.
+    stopLoopAndWait(m_stop, m_running);
 }
 
 bool desktop_namager::isDXGIAvailable()
@@ -287,6 +288,8 @@ void desktop_namager::runLoop()
     const plat::WindowHandle desktop = plat::desktopWindow();
     quint32 passStart = 0;
     bool firstPass = true;
+    // The grabber's buffer holds exactly the encoder's last frame.
+    bool bufferEncoded = false;
 
     while (m_running && !m_stop) {
         // Pacing: sleep only when more than 5 ms remain; never catch up.
@@ -357,6 +360,7 @@ void desktop_namager::runLoop()
             ScreenCaptureInit();
             m_firstFrame = 1;
             m_reinit = false;
+            bufferEncoded = false;
         }
 
         const int frameBytes = w * h * 4;
@@ -364,6 +368,7 @@ void desktop_namager::runLoop()
         int grabMs = 0;
         bool grabbed = false;
         if (secureDesktop.isShown()) {
+            bufferEncoded = false;
             if (m_grabber->dataSize() == frameBytes && secureDesktop.readFrame(m_grabber->data(), frameBytes))
                 frame = m_grabber->data();
         } else {
@@ -373,6 +378,8 @@ void desktop_namager::runLoop()
             frame = m_grabber->grab();
             grabMs = int(grabClock.elapsed());
             grabbed = true;
+            if (!m_grabber->lastGrabUnchanged())
+                bufferEncoded = false;
         }
 
         if (!frame) {
@@ -399,6 +406,7 @@ void desktop_namager::runLoop()
             const uchar *fresh = plain.grab();
             if (fresh && plain.dataSize() == m_grabber->dataSize())
                 std::memcpy(frame, fresh, size_t(frameBytes));
+            bufferEncoded = false;
             LOG_DEBUG() << "Screen capture first frame." << clock.elapsed();
         }
 
@@ -407,8 +415,14 @@ void desktop_namager::runLoop()
         int length = 0;
         QElapsedTimer encodeClock;
         encodeClock.start();
-        const int encoded = m_encoder->encode(frame, m_output.data(), &length, m_firstFrame);
+        // A frame the encoder has already seen (the screen did not change)
+        // may cost it much less; the stream decodes the same either way.
+        const bool inBuffer = frame == m_grabber->data();
+        const int encoded = bufferEncoded && inBuffer
+            ? m_encoder->encodeUnchanged(frame, m_output.data(), &length, m_firstFrame)
+            : m_encoder->encode(frame, m_output.data(), &length, m_firstFrame);
         const int encodeMs = int(encodeClock.elapsed());
+        bufferEncoded = encoded >= 0 && inBuffer;
         if (encoded < 0) {
             m_forceSoftware = true;
             m_reinit = true;

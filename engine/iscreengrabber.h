@@ -21,4 +21,9 @@ public:
     virtual int dataSize() = 0;
     // Whether grab draws the mouse pointer into the frame; read on every grab.
     virtual void setDrawCursor(bool draw) = 0;
+
+    // True when the last grab returned the buffer without writing into it:
+    // it holds what it held after the grab before (nothing new was on the
+    // screen). False when the grabber cannot tell.
+    virtual bool lastGrabUnchanged() { return false; }
 };

@@ -25,6 +25,8 @@ public:
     void launch(Worker *worker, void (Worker::*work)(), QThread::Priority priority = QThread::InheritPriority)
     {
         m_thread = std::make_unique<QThread>();
+        // Named after the worker's class, so profilers and /proc tell the threads apart.
+        m_thread->setObjectName(QString::fromLatin1(worker->metaObject()->className()));
         worker->moveToThread(m_thread.get());
         QObject::connect(m_thread.get(), &QThread::started, worker, work);
         m_thread->start(priority);

@@ -6,7 +6,6 @@
 #include "connect/desktop_heartbeat.h"
 #include "connect/desktop_mdns.h"
 #include "connect/mirrorstatemanager.h"
-#include "core/datafolder.h"
 #include "core/logger.h"
 #include "dialogs/dialogreconnect.h"
 #include "dialogs/startmirror.h"
@@ -20,7 +19,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 
 namespace {
@@ -34,13 +32,6 @@ constexpr int kReceiverStopPollMs = 20;
 constexpr int kShareScreen = 0;
 constexpr int kShareExtend = 1;
 constexpr int kShareApp = 2;
-
-// "extend_screen_enable", which the session reads when it starts.
-void writeExtendScreenEnable(int enable)
-{
-    QSettings settings(settingsIniPath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("extend_screen_enable"), enable);
-}
 
 } // namespace
 
@@ -254,19 +245,19 @@ void VexoraClientMain::setShareMode(int mode)
     switch (mode) {
     case kShareScreen:
         mSharedWindow = plat::desktopWindow();
-        writeExtendScreenEnable(0);
+        saveExtendScreenEnable(0);
         ui->btn_mirror_select_text->setText(tr("share screen"));
         checked = mShareScreenAction;
         break;
     case kShareExtend:
         mSharedWindow = plat::desktopWindow();
-        writeExtendScreenEnable(1);
+        saveExtendScreenEnable(1);
         ui->btn_mirror_select_text->setText(tr("share extend"));
         checked = mShareExtendAction;
         break;
     case kShareApp:
         // The window stays until the picker names one.
-        writeExtendScreenEnable(0);
+        saveExtendScreenEnable(0);
         ui->btn_mirror_select_text->setText(tr("share appliction"));
         checked = mShareAppAction;
         break;

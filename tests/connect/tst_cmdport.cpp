@@ -128,7 +128,9 @@ private slots:
         }
         QCOMPARE(answered.load(), 100);
         QCOMPARE(onMainThread.load(), 0);
-        QTRY_COMPARE(threadCount(), baseline);
+        // A thread of an earlier test may still have been ending when the
+        // baseline was counted: no more threads than then is what matters.
+        QTRY_VERIFY(threadCount() <= baseline);
     }
 };
 

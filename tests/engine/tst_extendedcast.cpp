@@ -1,9 +1,11 @@
 // The mirroring loop on the extended screen, on Xorg with the dummy driver:
 // the loop plugs the virtual monitor in, sets its mode for the receiver,
-// casts it, and a stop releases a capture that waits for the monitor.
+// casts it, and a stop releases a capture that waits for the monitor. And
+// the cursor sender following a change of the primary monitor's mode.
 
 #include "core/datafolder.h"
 #include "core/socketporttool.h"
+#include "engine/desktop_mouse.h"
 #include "engine/desktop_namager.h"
 #include "engine/virtualmonitor.h"
 #include "platform/screen.h"
@@ -79,6 +81,31 @@ private slots:
         const testenv::ProbedVideo video = testenv::probeH264(end.value("file").toString());
         QVERIFY2(video.ok && !video.frames.isEmpty(), qPrintable(video.error));
         QCOMPARE(video.frames.last(), QSize(1280, 720));
+    }
+
+    void thePointerIsScaledByThePrimarysNewMode()
+    {
+        QSettings(settingsIniPath(), QSettings::IniFormat).setValue(QStringLiteral("extend_screen_enable"), 0);
+        testenv::XPainter painter(xorg.display());
+        QVERIFY(painter.isOpen());
+        QVERIFY(painter.setRootCursor(16, 0xff0000, 0x0000ff, QPoint(8, 8)));
+        QVERIFY(xorg.setOutput(QStringLiteral("DUMMY0"), QSize(1920, 1080), QPoint(0, 0)));
+        QVERIFY(painter.movePointer(QPoint(968, 548)));
+        desktop_mouse mouse(QStringLiteral("127.0.0.2"));
+        const int mark = sim.mark();
+        mouse.startSendMouse();
+        const QJsonObject atFullSize{{"service", "cursor"}, {"event", "cursor"}, {"x", 960}, {"y", 540}};
+        QVERIFY(!sim.waitEvent(atFullSize, 5000, mark).isEmpty());
+        // The sender learns the primary's size once and again only when the
+        // server reports a change: at 1280x720 the same corner is further right.
+        QVERIFY(xorg.setOutput(QStringLiteral("DUMMY0"), QSize(1280, 720), QPoint(0, 0)));
+        QVERIFY(painter.movePointer(QPoint(968, 548)));
+        const QJsonObject rescaled{{"service", "cursor"}, {"event", "cursor"}, {"x", 1440}, {"y", 810}};
+        const bool followed = !sim.waitEvent(rescaled, 5000, mark).isEmpty();
+        mouse.stopSendMouse();
+        QVERIFY(xorg.setOutput(QStringLiteral("DUMMY0"), QSize(1920, 1080), QPoint(0, 0)));
+        QSettings(settingsIniPath(), QSettings::IniFormat).setValue(QStringLiteral("extend_screen_enable"), 1);
+        QVERIFY2(followed, "the pointer is still scaled by the old size");
     }
 };
 

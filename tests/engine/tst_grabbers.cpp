@@ -174,6 +174,68 @@ private slots:
         QVERIFY(painter->setRootCursor(16, Red, Blue, QPoint(4, 6)));
     }
 
+    // Both desktop grabbers say when a grab left the buffer as it was; the
+    // mirroring loop then hands the encoder an unchanged frame, so a change
+    // taken for none would never reach the receiver.
+    void grabbersTellAnUnchangedScreen_data()
+    {
+        QTest::addColumn<bool>("duplication");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("screen grabber, nothing") << false << "nothing";
+        QTest::newRow("screen grabber, painted") << false << "paint";
+        QTest::newRow("screen grabber, pointer moved") << false << "move";
+        QTest::newRow("screen grabber, pointer shape") << false << "shape";
+        QTest::newRow("screen grabber, pointer no longer drawn") << false << "hide";
+        QTest::newRow("duplication grabber, nothing") << true << "nothing";
+        QTest::newRow("duplication grabber, painted") << true << "paint";
+    }
+    void grabbersTellAnUnchangedScreen()
+    {
+        QFETCH(bool, duplication);
+        QFETCH(QString, change);
+        painter->paintRoot(5);
+        QVERIFY(painter->movePointer(QPoint(600, 400)));
+        painter->sync();
+        std::unique_ptr<IScreenGrabber> grabber;
+        if (duplication)
+            grabber = std::make_unique<desktop_dxgicapture>(plat::desktopWindow(), DxgiTiming{50});
+        else
+            grabber = std::make_unique<desktop_dccapture>(plat::desktopWindow());
+        grabber->setDrawCursor(true);
+        if (!grabber->grab()) // the duplication grabber keeps its first frame back
+            QVERIFY(grabber->grab());
+        QVERIFY(!grabber->lastGrabUnchanged() || duplication);
+        QVERIFY(grabber->grab());
+        QVERIFY(grabber->lastGrabUnchanged());
+
+        const int w = screen.width();
+        if (change == QLatin1String("paint")) {
+            painter->fillRootRect(QRect(10, 10, 40, 40), 0x00ff00);
+            painter->sync();
+        } else if (change == QLatin1String("move")) {
+            QVERIFY(painter->movePointer(QPoint(700, 450)));
+        } else if (change == QLatin1String("shape")) {
+            QVERIFY(painter->setRootCursor(16, Blue, Red, QPoint(4, 6)));
+        } else if (change == QLatin1String("hide")) {
+            grabber->setDrawCursor(false);
+        }
+        const uchar *frame = grabber->grab();
+        QVERIFY(frame);
+        QCOMPARE(grabber->lastGrabUnchanged(), change == QLatin1String("nothing"));
+        if (change == QLatin1String("paint"))
+            QCOMPARE(pixelAt(frame, w, 20, 20), quint32(0x00ff00));
+        else if (change == QLatin1String("move"))
+            QCOMPARE(pixelAt(frame, w, 702, 452), Red);
+        else if (change == QLatin1String("shape"))
+            QCOMPARE(pixelAt(frame, w, 602, 402), Blue);
+        else if (change == QLatin1String("hide"))
+            QCOMPARE(pixelAt(frame, w, 602, 402), XPainter::pattern(602, 402, 5));
+        // And settled again.
+        QVERIFY(grabber->grab());
+        QVERIFY(grabber->lastGrabUnchanged());
+        QVERIFY(painter->setRootCursor(16, Red, Blue, QPoint(4, 6)));
+    }
+
     void windowGrabberTakesTheCoveredWindowWithoutPointer()
     {
         painter->fillRoot(0);

@@ -19,12 +19,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
 
 using testenv::XPainter;
 
@@ -307,6 +311,31 @@ private slots:
         QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "video"}}).value("ok").toBool());
     }
 
+    // Without a receiver the loop ends by itself about 40 ms after it
+    // starts; a stop from another thread at any moment around that end must
+    // return (a stop raised just after the loop cleared it was never
+    // answered). A watchdog turns a hang into a failure.
+    void stopRacesTheLoopsOwnEnd()
+    {
+        QVERIFY(sim.command({{"cmd", "stop_service"}, {"service", "video"}}).value("ok").toBool());
+        auto rounds = [] {
+            for (int i = 0; i < 30; ++i) {
+                desktop_namager loop(QStringLiteral("127.0.0.2"));
+                loop.startMirror();
+                std::thread stopper([&loop, i] {
+                    std::this_thread::sleep_for(std::chrono::microseconds(30000 + i * 700));
+                    loop.stopMirror();
+                });
+                stopper.join();
+                loop.stopMirror();
+            }
+        };
+        std::future<void> done = std::async(std::launch::async, rounds);
+        if (done.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+            qFatal("a stop of the mirroring loop never returned");
+        QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "video"}}).value("ok").toBool());
+    }
+
     void sharedWindowIsFollowedUntilClosed()
     {
         const quint64 window = painter->createSolidWindow(QRect(100, 80, 320, 240), 0x2040c0);
@@ -372,6 +401,78 @@ private slots:
         QVERIFY(!end.isEmpty());
         QCOMPARE(end.value("frames").toInt(), 0);
         QCOMPARE(loop.errorCode(), 0);
+    }
+
+    void aStillScreenIsRepeatedAndAChangeShowsAtOnce()
+    {
+        // A still screen: a page with a few blocks, nothing moving.
+        mover.stop();
+        painter->fillRoot(0xf4f1ea);
+        painter->fillRootRect(QRect(100, 100, 900, 120), 0x1f3a5f);
+        painter->fillRootRect(QRect(1200, 500, 500, 400), 0x6a9fd8);
+        painter->sync();
+        const QJsonObject logPackets{{"cmd", "set"}, {"path", "video.log_packets"}, {"value", true}};
+        QVERIFY(sim.command(logPackets).value("ok").toBool());
+        desktop_namager loop(QStringLiteral("127.0.0.2"));
+        loop.setCastingParam(1920, 1080, 20);
+        const int mark = sim.mark();
+        loop.startMirror();
+
+        // Once x264 has settled on it, the screen goes on as repeats of a few
+        // dozen bytes (x264's own skipped pictures take a few hundred).
+        const QJsonObject framePackets{{"service", "video"}, {"event", "packet"}, {"type", 257}};
+        auto repeats = [&] {
+            int n = 0;
+            for (const QJsonObject &p : sim.events(framePackets, mark))
+                n += p.value("length").toInt() < 100;
+            return n;
+        };
+        QVERIFY2(testenv::processEventsUntil([&] { return repeats() >= 3; }, 30000), "no repeats of the still screen");
+
+        // A change reaches the receiver in the next picture grabbed: the one
+        // after the last that arrived, or, if one was on its way, the one after that.
+        sim.mark();
+        int lastIndex = 0;
+        for (const QJsonObject &p : sim.events(framePackets, mark))
+            lastIndex = qMax(lastIndex, p.value("index").toInt());
+        painter->fillRootRect(QRect(600, 300, 400, 300), 0xe02020);
+        painter->sync();
+        QVERIFY(testenv::processEventsUntil(
+            [&] { return sim.events(framePackets, mark).last().value("index").toInt() >= lastIndex + 4; }, 30000));
+        loop.stopMirror();
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 10000, mark);
+        QVERIFY(sim.command({{"cmd", "set"}, {"path", "video.log_packets"}, {"value", false}}).value("ok").toBool());
+        mover.start(20);
+        QVERIFY(realViolations(sim, mark).isEmpty());
+        QCOMPARE(end.value("configs").toInt(), 1);
+
+        // Every packet decodes; the centre of the new block, frame by frame
+        // (packet index n is frame n - 1, after the one configuration).
+        const QString file = end.value("file").toString();
+        const testenv::ProbedVideo video = testenv::probeH264(file);
+        QVERIFY2(video.ok && video.error.isEmpty(), qPrintable(video.error));
+        QCOMPARE(video.frames.size(), end.value("frames").toInt());
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "h264", "-i", file, "-vf", "crop=8:8:796:446",
+                                                "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        const QByteArray centres = ffmpeg.readAllStandardOutput();
+        QCOMPARE(centres.size(), video.frames.size() * 8 * 8 * 3);
+        auto isRed = [&](int frame) {
+            const auto *p = reinterpret_cast<const uchar *>(centres.constData()) + frame * 8 * 8 * 3 + (4 * 8 + 4) * 3;
+            return p[0] > 180 && p[1] < 80 && p[2] < 80;
+        };
+        int firstRed = -1;
+        for (int f = 0; f < video.frames.size(); ++f) {
+            if (firstRed < 0 && isRed(f))
+                firstRed = f;
+            QVERIFY2(firstRed < 0 || isRed(f), qPrintable(QStringLiteral("frame %1 lost the change").arg(f)));
+        }
+        const int lastFrameBefore = lastIndex - 1;
+        QVERIFY2(firstRed > lastFrameBefore && firstRed <= lastFrameBefore + 2,
+                 qPrintable(QStringLiteral("the change shows first in frame %1, the last frame before it was %2")
+                                .arg(firstRed)
+                                .arg(lastFrameBefore)));
     }
 };
 

@@ -1,0 +1,62 @@
+#include "api/apimessagehandlers.h"
+
+#include "api/apicontroller.h"
+#include "api/apimessagehandler.h"
+#include "core/logger.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+ApiMessageHandlers::ApiMessageHandlers(QObject *parent) : tcprequesthandler(parent)
+{
+    ApiController::instance();
+}
+
+ApiMessageHandlers::~ApiMessageHandlers()
+{
+    // Endpoints live on their connections' threads; the server is closed
+    // (and every connection ended) before this goes, which deleted them.
+    QMutexLocker lock(&m_mutex);
+    qDeleteAll(m_endpoints);
+}
+
+void ApiMessageHandlers::handleMessage(QTcpSocket *socket, QByteArray data)
+{
+    ApiMessageHandler *endpoint = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        endpoint = m_endpoints.value(socket);
+        if (!endpoint) {
+            endpoint = new ApiMessageHandler(socket, socket->peerAddress().toString());
+            m_endpoints.insert(socket, endpoint);
+        }
+    }
+    // Only this connection's thread uses its endpoint: no lock needed here.
+    if (!endpoint->dispatch(socket, data))
+        QMetaObject::invokeMethod(socket, &QTcpSocket::abort, Qt::QueuedConnection);
+}
+
+void ApiMessageHandlers::handleConnect(QTcpSocket *socket)
+{
+    LOG_INFO() << "reset handler: " << socket->peerAddress().toString() << " socket: "
+               << static_cast<void *>(socket);
+}
+
+void ApiMessageHandlers::handleDisConnect(QTcpSocket *socket)
+{
+    ApiMessageHandler *endpoint = nullptr;
+    {
+        QMutexLocker lock(&m_mutex);
+        endpoint = m_endpoints.take(socket);
+    }
+    if (endpoint) {
+        LOG_INFO() << "Release handler: " << static_cast<void *>(endpoint);
+        delete endpoint;
+    }
+}
+
+int ApiMessageHandlers::endpointCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_endpoints.size();
+}

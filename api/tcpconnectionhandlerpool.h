@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class tcpConnectionHandler;
+class tcprequesthandler;
+
+// Owns the connection handlers of one server, in creation order. A handler
+// whose connection has ended is deleted by the next clean-up (every 1000 ms),
+// so threads never pile up; open connections are never cut to make room.
+// Lives on the server's thread.
+class tcpconnectionhandlerpool : public QObject {
+    Q_OBJECT
+public:
+    // Open connections at most; the server refuses more.
+    static constexpr int kMaxConnections = 32;
+
+    explicit tcpconnectionhandlerpool(tcprequesthandler *requestHandler);
+    ~tcpconnectionhandlerpool() override;
+
+    // A new handler for an accepted connection (busy), or null when
+    // kMaxConnections handlers are busy.
+    tcpConnectionHandler *getConnectionHandler();
+    // Deletes every handler of that peer address.
+    void removeHandlersOf(const QString &peer);
+    // Deletes the handlers whose connections have ended.
+    void prunePeers();
+    int handlerCount() const;
+
+public slots:
+    // Deletes the handlers that are no longer busy; with force, every handler.
+    void cleanup(bool force = false);
+
+private:
+    tcprequesthandler *m_requestHandler;
+    QList<tcpConnectionHandler *> m_handlers;
+    QTimer m_cleanupTimer;
+    mutable QMutex m_mutex;
+};

@@ -1,0 +1,28 @@
+// The local control API in a process of its own, for the Python clients of
+// test_api.py: it listens on a free port of 127.0.0.1, prints "port <n>" on
+// its standard output, and runs until a client sends "stopRunning".
+
+#include "api/localapi.h"
+#include "api/vexoratcpserver.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    // No window is shown here: the preview commands are not driven.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    LocalApi api;
+    if (!api.start(0)) {
+        std::fprintf(stderr, "cannot listen\n");
+        return 2;
+    }
+    std::printf("port %d\n", api.port());
+    std::fflush(stdout);
+    return app.exec();
+}
