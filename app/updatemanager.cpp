@@ -4,6 +4,7 @@
 #include "app/updatelog.h"
 #include "app/updatemessagedialog.h"
 #include "app/updateprogressdialog.h"
+#include "app/updatesettings.h"
 #include "app/versionupdate.h"
 #include "core/hardinfomanager.h"
 #include "core/replylimit.h"
@@ -87,6 +88,16 @@ UpdateManager::~UpdateManager()
 void UpdateManager::setMacAddressProvider(std::function<QString()> provider)
 {
     m_macAddress = provider ? std::move(provider) : std::function<QString()>(networkMacAddress);
+}
+
+QString UpdateManager::updateAppKey() const
+{
+    return readUpdateAppKey();
+}
+
+QString UpdateManager::updateAddress() const
+{
+    return readUpdateAddress();
 }
 
 void UpdateManager::checkUpdate(const QString &appKey, const QString &appName, const QString &updateAddress,

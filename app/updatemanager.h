@@ -44,6 +44,9 @@ public:
     // a network error at once.
     void checkUpdate(const QString &appKey, const QString &appName, const QString &updateAddress,
                      const QString &versionNumber, const QString &versionName) override;
+    // "update/app_key" and "update/url" of settings.ini.
+    QString updateAppKey() const override;
+    QString updateAddress() const override;
 
     // Where the request takes the computer's MAC address from (text such as
     // "aa:bb:cc:dd:ee:ff" or "UNKNOWN MAC").

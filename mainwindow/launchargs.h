@@ -10,8 +10,20 @@ struct LaunchArgs {
     bool ipGiven = false;      // an argument held an IPv4 address
     bool fromShortcut = false; // "shortcut" was given: started from a desktop shortcut
     int mode = None;
-    QString ip;                // the whole argument that held the address
+    QString ip;                // the IPv4 address an argument held
     QString pin;               // after "pin:"; never logged
 
     void clear() { *this = LaunchArgs(); }
+
+    // Takes one argument; the first rule that matches applies, and a later
+    // argument overwrites what an earlier one set:
+    //   - an IPv4 address anywhere in the text: ipGiven, and ip = that
+    //     address ("host=10.0.0.5" connects to 10.0.0.5, not to the text);
+    //   - "dederivo", "shareextendscreen", "sharescreen" in any letter case:
+    //     the mode; "shortcut": fromShortcut;
+    //   - "pin:" in any letter case: pin = the rest, letter case kept, when
+    //     there is a rest;
+    //   - anything else is ignored.
+    // Returns whether the argument held an address.
+    bool take(const QString &argument);
 };

@@ -14,6 +14,11 @@ public:
     virtual void checkUpdate(const QString &appKey, const QString &appName, const QString &updateAddress,
                              const QString &versionNumber, const QString &versionName) = 0;
 
+    // The update service this checker is configured for: its application
+    // key (never logged) and its address.
+    virtual QString updateAppKey() const { return QString(); }
+    virtual QString updateAddress() const { return QString(); }
+
 signals:
     void EventAlreadyNewestVersion();
     void sinnalNetworkError();

@@ -24,6 +24,7 @@
 class DevicesWidget;
 class DevieceNotFoundWidget;
 class DialogCheckPort;
+class DialogInstallDriver;
 class DialogLoading;
 class DialogPassword;
 class DialogPublic;
@@ -114,14 +115,14 @@ public:
 
     // ---- Command line and second-instance messages (vexoraclientmain_cmdline.cpp) ----
 
-    // Reads the arguments from index 1 on (an IPv4 address, "sharescreen",
-    // "dederivo", "shareextendscreen", "shortcut" in any letter case,
-    // "pin:<code>"), logs each (without a PIN's code) and schedules the
-    // connect step 100 ms later.
+    // Reads the arguments from index 1 on (see LaunchArgs::take), logs each
+    // (without a PIN's code), shows the connected page at once when an
+    // address was given and the network is there, and connects 100 ms later.
     void handleCommandLine(int argc, char **argv);
-    // A second instance's message ("startArg&&arg&&..."): drops the current
-    // request, takes every "&&"-separated part like an argument and, when
-    // one held an IPv4 address, starts the connect step 2000 ms later.
+    // A second instance's message ("startArg&&arg&&..."): drops the receiver
+    // in use and the pending request, takes every "&&"-separated part like
+    // an argument and connects 2000 ms later. A newer request replaces one
+    // still waiting, so only the latest is connected.
     void handleInstanceMessage(const QString &message);
     const LaunchArgs &launchArgs() const { return mLaunchArgs; }
 
@@ -142,6 +143,28 @@ public:
     // Stores the volume of the sound sent to the receiver (0 to 100); the
     // popup and its button are left as they are.
     static void setVolume(int value);
+
+    // ---- Checks and settings (vexoraclientmain_checks.cpp) ----
+
+    // Settings writers, callable without a window (the local control API
+    // uses them too). Each opens its INI file for the one write.
+    static void setVirtualAudioEnable(int enable); // "virtual_audio_enable" of settings.ini
+    static void setExtendScreenEnable(int enable); // "extend_screen_enable" of settings.ini
+    static void setSettingsValue(const QString &key, const QString &value); // settings.ini
+    static void setClientName(const QString &name); // "client_name" of Vexora.ini
+
+    // What the network check reads: the type of the adapter in use
+    // ("Ethernet", "NULL" or the wireless network's name) and this
+    // computer's chosen IPv4 address (empty when there is none).
+    struct NetworkState {
+        QString type;
+        QString address;
+    };
+    using NetworkSource = std::function<NetworkState()>;
+    // Replaces where every window reads the network from; an empty function
+    // restores this computer's network identity. For tests, whose private
+    // network namespaces have no adapter a person would call a network.
+    static void setNetworkSource(NetworkSource source);
 
 signals:
     // The window's own way to request a status: a direct call of
@@ -245,10 +268,17 @@ private slots:
     void OnWindowMirrorSelected(plat::WindowHandle winId);
 
     // ---- Command line (vexoraclientmain_cmdline.cpp) ----
-    void connectStep();
+    // Connects to the requested receiver when an address was given and the
+    // network is there; otherwise the request is dropped.
+    void connectByCommandLine();
+    // Once the requested receiver is connected: the share the request asked
+    // for, when it is still pending and the receiver is still that one.
     void startCommandLineMirror();
     void startCommandLineExtendMirror();
     void startCommandLineDeDerivo();
+    // 2000 ms after start: moves the default playback device off the
+    // virtual audio cable, then connects to the one receiver listed when
+    // its address ends in ".1" and no address was given.
     void autoConnectSingleReceiver();
 
     // ---- Tray icon, menus and global shortcuts (vexoraclientmain_tray.cpp) ----
@@ -281,7 +311,17 @@ private slots:
     void shortCutKeyMute();
 
     // ---- Checks and settings (vexoraclientmain_checks.cpp) ----
+    // Every 3000 ms: status 13 at the third check in a row without a local
+    // address, 14 at the first check that finds one again; the network text
+    // goes to the pages.
     void checkNetwork();
+    // The about dialog's update button, and the update check's answers.
+    void checkUpdateEvent();
+    // The settings menu's "Virtual Audio Cable": installs the cable when it
+    // is missing, then turns the sound through it on or off.
+    void enableVirtualSound();
+    void alreadyNewestVerson();
+    void updaterNetworkErrorEvent();
 
     // ---- Play file (vexoraclientmain_playfile.cpp) ----
     // Lets the user pick a file and tells the receiver to fetch it from the
@@ -389,8 +429,13 @@ private:
     void launchDriverHelper();
 
     // ---- Command line (vexoraclientmain_cmdline.cpp) ----
-    // Returns whether the argument held an IPv4 address.
-    bool takeArgument(const QString &argument);
+    // Logs and takes one argument; index as logged.
+    void takeLaunchArgument(int index, const QString &argument);
+    // A start from a desktop shortcut without "pin:" takes the password kept
+    // for the shortcut's receiver.
+    void takeShortcutPassword();
+    // (Re)starts the one timer of connectByCommandLine.
+    void scheduleConnectByCommandLine(int delayMs);
     void resetLaunchArgs();
 
     // ---- Tray, menus and shortcuts (vexoraclientmain_tray.cpp) ----
@@ -414,11 +459,28 @@ private:
     void updateVoiceButton();
 
     // ---- Checks and settings (vexoraclientmain_checks.cpp) ----
+    // At start-up: notes whether another program holds the mirror ports and,
+    // when a receiver program runs on this computer, asks to stop it; a
+    // refusal ends the program 100 ms later (exit code 0).
     void checkLocalReceiver();
+    // At the first start (no client name stored): the host name, cut to 13
+    // characters, becomes the client name.
     void initClientName();
     void initUpdateChecks();
+    // A receiver program on this computer holds its marker: an exclusive
+    // lock on "com.vexora.server.pc.lock" in the instance folder.
     bool isLocalReceiverRunning() const;
+    // The extended screen can be offered: its virtual monitor can be set up.
     bool isExtendScreenSupported() const;
+    void showUpdateCheckingDialog();
+    // The network text on the device-list and not-found pages.
+    void showNetworkText(const QString &text);
+    // At the first start the rename dialog opens on the stored name, modal
+    // but without blocking, so the user can change it.
+    void showFirstStartRename(const QString &name);
+    // Installs the virtual audio cable unless it is there or a restore of
+    // the playback device still runs; true when the installation was started.
+    bool installVirtualAudioDriver();
 
     // ---- Play file (vexoraclientmain_playfile.cpp) ----
     // Starts the file server once, on the first free port from
@@ -538,16 +600,21 @@ private:
     // Embedded dialogs.
     std::unique_ptr<DialogPassword> mPasswordDialog;
     std::unique_ptr<DialogCheckPort> mCheckPortDialog;
+    DialogInstallDriver *mInstallDriver = nullptr; // a child; never shown, asked before the extended screen
 
     // Checks, update, network identity.
     std::unique_ptr<UpdateChecker> mUpdateManager; // null without a factory
     std::unique_ptr<HardInfoManager> mHardInfo;
     QTimer *mNetworkTimer = nullptr;
     QString mLocalAddress;        // this computer's address, kept by the network check
+    bool mNetworkOk = true;       // the network check's verdict
+    int mNetworkErrorCount = 0;   // checks in a row without a local address
+    QString mNetworkText;         // the text last handed to the pages
     bool mLocalPortsBusy = false; // another receiver program held the mirror ports at start
 
-    // Command-line request.
+    // Command-line request, and the one timer that carries it out.
     LaunchArgs mLaunchArgs;
+    QTimer *mCommandLineTimer = nullptr;
 
     // Tray icon and menus.
     QMenu *mSettingsMenu = nullptr;

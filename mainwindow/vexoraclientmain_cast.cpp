@@ -11,7 +11,6 @@
 #include "dialogs/startmirror.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"
-#include "engine/monitordriver.h"
 #include "platform/clock.h"
 #include "preview/desktop_preview_control.h"
 #include "preview/pointercontrl.h"
@@ -291,16 +290,6 @@ void VexoraClientMain::setExtendScreen()
 void VexoraClientMain::setAppScreen()
 {
     setShareMode(kShareApp);
-}
-
-bool VexoraClientMain::extendScreenNeedsDriver() const
-{
-    return isMonitorDriverReady() == 0;
-}
-
-void VexoraClientMain::launchDriverHelper()
-{
-    LOG_INFO() << "VexoraClientMain::launchDriverHelper" << "no virtual display can be set up on this computer";
 }
 
 void VexoraClientMain::showMirrorSelect()

@@ -1,21 +1,270 @@
-// The window's checks: the network, a receiver program on this computer, the
-// client name, the update check and the extended screen.
+// The window's checks and settings: the network, a receiver program on this
+// computer, the client name, the update check, the virtual audio cable, the
+// extended screen, and the settings writers.
 #include "mainwindow/vexoraclientmain.h"
 
-void VexoraClientMain::checkLocalReceiver() {}
+#include "connect/portcheck.h"
+#include "core/datafolder.h"
+#include "core/hardinfomanager.h"
+#include "core/logger.h"
+#include "dialogs/audioutils.h"
+#include "dialogs/dialogcheckport.h"
+#include "dialogs/dialoginstalldriver.h"
+#include "engine/castingsettings.h"
+#include "mainwindow/deviceswidget.h"
+#include "mainwindow/deviecenotfoundwidget.h"
+#include "mainwindow/updatechecker.h"
+#include "platform/instance.h"
+#include "platform/processes.h"
 
-void VexoraClientMain::initClientName() {}
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTimer>
 
-void VexoraClientMain::initUpdateChecks() {}
+namespace {
 
-void VexoraClientMain::checkNetwork() {}
+constexpr int kNetworkMissesForLoss = 3;
+constexpr int kClientNameLength = 13;
+
+// The key a receiver program on this computer holds while it runs.
+const QString kLocalReceiverKey = QStringLiteral("com.vexora.server.pc");
+
+const QString kAppName = QStringLiteral("Tavelo");
+const QString kVersionNumber = QStringLiteral("421");
+const QString kVersionName = QStringLiteral("2.0.627");
+
+VexoraClientMain::NetworkSource &networkSource()
+{
+    static VexoraClientMain::NetworkSource source;
+    return source;
+}
+
+void writeSetting(const QString &file, const QString &key, const QVariant &value)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(key, value);
+}
+
+} // namespace
+
+// ---- Settings writers ----
+
+void VexoraClientMain::setVirtualAudioEnable(int enable)
+{
+    writeSetting(settingsIniPath(), QStringLiteral("virtual_audio_enable"), enable);
+}
+
+void VexoraClientMain::setExtendScreenEnable(int enable)
+{
+    writeSetting(settingsIniPath(), QStringLiteral("extend_screen_enable"), enable);
+}
+
+void VexoraClientMain::setSettingsValue(const QString &key, const QString &value)
+{
+    writeSetting(settingsIniPath(), key, value);
+}
+
+void VexoraClientMain::setClientName(const QString &name)
+{
+    writeSetting(vexoraIniPath(), QStringLiteral("client_name"), name);
+}
+
+// ---- The network ----
+
+void VexoraClientMain::setNetworkSource(NetworkSource source)
+{
+    networkSource() = std::move(source);
+}
+
+void VexoraClientMain::checkNetwork()
+{
+    NetworkState state;
+    if (networkSource()) {
+        state = networkSource()();
+    } else {
+        state.type = mHardInfo->networkType();
+        state.address = mHardInfo->localIPAddress();
+    }
+    mLocalAddress = state.address;
+
+    QString text;
+    if (state.type == QLatin1String("Ethernet"))
+        text = tr("current network is Ethernet");
+    else if (state.type == QLatin1String("NULL"))
+        text = tr("network error");
+    else
+        text = tr("current network %1").arg(state.type);
+    if (state.address.isEmpty()) {
+        ++mNetworkErrorCount;
+        text = tr("network error");
+    } else {
+        mNetworkErrorCount = 0;
+    }
+    LOG_DEBUG() << "the network error count " << mNetworkErrorCount << " ip " << state.address;
+
+    const bool ok = mNetworkErrorCount < kNetworkMissesForLoss;
+    if (text != mNetworkText) {
+        mNetworkText = text;
+        showNetworkText(text);
+    }
+    if (ok != mNetworkOk) {
+        mNetworkOk = ok;
+        emit signalNotifyStatus(ok ? 14 : 13);
+    }
+}
+
+// ---- A receiver program on this computer ----
+
+void VexoraClientMain::checkLocalReceiver()
+{
+    // Built with the start-up checks; building it records the program's folder.
+    mInstallDriver = new DialogInstallDriver(this);
+
+    const qint64 pid = plat::currentProcessId();
+    const bool free51040 = isPortFree(51040, pid);
+    const bool free51030 = isPortFree(51030, pid);
+    const bool free8121 = isPortFree(8121, pid);
+    const bool free52020 = isPortFree(52020, pid);
+    LOG_INFO() << "port_51040:" << free51040 << " port_51030:" << free51030 << " port_8121:" << free8121
+               << " port_52020 " << free52020;
+    mLocalPortsBusy = !free51040 || !free51030;
+
+    if (!isLocalReceiverRunning())
+        return;
+    mCheckPortDialog->move(centerPosFor(mCheckPortDialog.get()));
+    if (mCheckPortDialog->showAndExec() != 1) {
+        LOG_INFO() << "the VexoraServer is Running ,exit";
+        // Ends the event loop once it runs; the window is built and shown
+        // by then and goes with the rest of the program.
+        QTimer::singleShot(100, this, [] { QCoreApplication::exit(0); });
+        return;
+    }
+    mLocalPortsBusy = false;
+}
 
 bool VexoraClientMain::isLocalReceiverRunning() const
 {
+    // A receiver program holds an exclusive lock on its marker for as long
+    // as it runs; the kernel drops it however the program ends.
+    const QString path = plat::instancePath(kLocalReceiverKey + QStringLiteral(".lock"));
+    plat::LockFile marker;
+    if (path.isEmpty() || !marker.open(path)) {
+        LOG_DEBUG() << "VexoraClientMain::isLocalReceiverRunning" << "no marker can be read";
+        return false;
+    }
+    if (!marker.tryLock())
+        return true;
+    marker.unlock();
     return false;
+}
+
+// ---- The client name ----
+
+void VexoraClientMain::initClientName()
+{
+    if (!readClientName().isEmpty())
+        return;
+    const QString name = mHardInfo->hostName().left(kClientNameLength);
+    LOG_INFO() << "VexoraClientMain::initClientName" << name;
+    setClientName(name);
+    showFirstStartRename(name);
+}
+
+// ---- The update check ----
+
+void VexoraClientMain::initUpdateChecks()
+{
+    connect(mUpdateManager.get(), &UpdateChecker::EventAlreadyNewestVersion, this,
+            &VexoraClientMain::alreadyNewestVerson);
+    connect(mUpdateManager.get(), &UpdateChecker::sinnalNetworkError, this,
+            &VexoraClientMain::updaterNetworkErrorEvent);
+}
+
+void VexoraClientMain::checkUpdateEvent()
+{
+    // A command-line request is being carried out: no check meanwhile.
+    if (mLaunchArgs.ipGiven || !mUpdateManager)
+        return;
+    showUpdateCheckingDialog();
+    mUpdateManager->checkUpdate(mUpdateManager->updateAppKey(), kAppName, mUpdateManager->updateAddress(),
+                                kVersionNumber, kVersionName);
+}
+
+void VexoraClientMain::showUpdateCheckingDialog()
+{
+    LOG_DEBUG() << "VexoraClientMain::showUpdateCheckingDialog";
+    showLoadingDialog(false);
+}
+
+void VexoraClientMain::alreadyNewestVerson()
+{
+    rejectLoadingDialog();
+    showMessage(QString(), tr("The current version is the latest version"));
+}
+
+void VexoraClientMain::updaterNetworkErrorEvent()
+{
+    rejectLoadingDialog();
+    showMessage(QString(), tr("The current update is network error!"));
+}
+
+// ---- The virtual audio cable and the extended screen ----
+
+bool VexoraClientMain::installVirtualAudioDriver()
+{
+    AudioUtils *audio = AudioUtils::instance();
+    if (audio->isBusy()) {
+        LOG_INFO() << "Install virtual audio  driver is doing,wait and return";
+        return false;
+    }
+    if (AudioUtils::hasVirtualAudioCable()) {
+        LOG_INFO() << "Virtual audio driver ready.";
+        return false;
+    }
+    LOG_INFO() << "Install virtual audio  driver...";
+    // The user's device, taken before the cable can become the default.
+    const std::optional<plat::audio::SinkInfo> userDefault = AudioUtils::defaultRenderEndpoint();
+    const bool accepted = AudioUtils::loadVirtualCable();
+    LOG_INFO() << "Install virtual audio driver: " << (accepted ? "loaded" : "refused");
+    if (accepted)
+        audio->startDeaultAudio(userDefault ? userDefault->name : QString());
+    return true;
+}
+
+void VexoraClientMain::enableVirtualSound()
+{
+    installVirtualAudioDriver();
+    // Flipped whatever the installation did.
+    setVirtualAudioEnable(readVirtualAudioEnable() == 0 ? 1 : 0);
+}
+
+bool VexoraClientMain::extendScreenNeedsDriver() const
+{
+    return mInstallDriver->needsInstall();
+}
+
+void VexoraClientMain::launchDriverHelper()
+{
+    mInstallDriver->launchHelper();
 }
 
 bool VexoraClientMain::isExtendScreenSupported() const
 {
-    return false;
+    return isWindows10Build15063OrLater();
+}
+
+// ---- What the pages and dialogs show ----
+
+void VexoraClientMain::showNetworkText(const QString &text)
+{
+    mDevicesWidget->setNetworkText(text);
+    mNotFoundWidget->setNetworkText(text);
+}
+
+void VexoraClientMain::showFirstStartRename(const QString &name)
+{
+    LOG_DEBUG() << "VexoraClientMain::showFirstStartRename" << name;
+    // The name just stored, ready for the user to change.
+    mChangeNameDialog->loadName();
+    showDialogModeless(mChangeNameDialog.get());
 }

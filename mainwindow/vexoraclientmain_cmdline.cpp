@@ -1,61 +1,75 @@
-// The command line and the messages of a second instance.
+// The command line and the messages of a second instance: connect to the
+// receiver they name and start the share they ask for; and the start-up
+// connect to the one receiver found.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "core/hasipaddress.h"
+#include "connect/connectserverhelper.h"
+#include "connect/deviceregistry.h"
 #include "core/logger.h"
 #include "core/logprivacy.h"
+#include "dialogs/audioutils.h"
+#include "dialogs/desktopshortcut.h"
 
 #include <QTimer>
 
-bool VexoraClientMain::takeArgument(const QString &argument)
+void VexoraClientMain::takeLaunchArgument(int index, const QString &argument)
 {
-    if (hasIPAddress(argument)) {
-        mLaunchArgs.ipGiven = true;
-        mLaunchArgs.ip = argument;
-        return true;
+    LOG_INFO() << " i:::" << index << argumentForLog(argument);
+    mLaunchArgs.take(argument);
+}
+
+void VexoraClientMain::takeShortcutPassword()
+{
+    if (mLaunchArgs.fromShortcut && mLaunchArgs.ipGiven && mLaunchArgs.pin.isEmpty())
+        mLaunchArgs.pin = readShortcutPassword(mLaunchArgs.ip);
+}
+
+void VexoraClientMain::scheduleConnectByCommandLine(int delayMs)
+{
+    if (!mCommandLineTimer) {
+        mCommandLineTimer = new QTimer(this);
+        mCommandLineTimer->setSingleShot(true);
+        connect(mCommandLineTimer, &QTimer::timeout, this, &VexoraClientMain::connectByCommandLine);
     }
-    const QString lower = argument.toLower();
-    if (lower == QLatin1String("dederivo"))
-        mLaunchArgs.mode = LaunchArgs::DeDerivo;
-    else if (lower == QLatin1String("shareextendscreen"))
-        mLaunchArgs.mode = LaunchArgs::ShareExtendScreen;
-    else if (lower == QLatin1String("sharescreen"))
-        mLaunchArgs.mode = LaunchArgs::ShareScreen;
-    else if (lower == QLatin1String("shortcut"))
-        mLaunchArgs.fromShortcut = true;
-    else if (lower.startsWith(QLatin1String("pin:")))
-        mLaunchArgs.pin = argument.mid(4);
-    return false;
+    mCommandLineTimer->start(delayMs);
 }
 
 void VexoraClientMain::handleCommandLine(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        LOG_INFO() << " i:::" << i << argumentForLog(argument);
-        takeArgument(argument);
-    }
-    QTimer::singleShot(100, this, &VexoraClientMain::connectStep);
+    // Arguments are taken as UTF-8; bytes that are not become U+FFFD and
+    // can then match no rule.
+    for (int i = 1; i < argc; ++i)
+        takeLaunchArgument(i, QString::fromUtf8(argv[i]));
+    takeShortcutPassword();
+    if (mLaunchArgs.ipGiven && mNetworkOk)
+        setPage(PageConnected);
+    scheduleConnectByCommandLine(100);
 }
 
 void VexoraClientMain::handleInstanceMessage(const QString &message)
 {
     LOG_INFO() << "VexoraClientMain::handleInstanceMessage" << withoutPinCodes(message);
+    // Leaves the receiver in use; that also ends its pending request.
+    disconnectServer();
     resetLaunchArgs();
-    bool hasAddress = false;
+    // The first part is "startArg" itself, which matches no rule.
     const QStringList parts = message.split(QStringLiteral("&&"));
-    for (const QString &part : parts)
-        hasAddress = takeArgument(part) || hasAddress;
-    if (hasAddress)
-        QTimer::singleShot(2000, this, &VexoraClientMain::connectStep);
+    for (int i = 0; i < parts.size(); ++i)
+        takeLaunchArgument(i, parts.at(i));
+    takeShortcutPassword();
+    scheduleConnectByCommandLine(2000);
 }
 
-void VexoraClientMain::connectStep()
+void VexoraClientMain::connectByCommandLine()
 {
-    if (!mLaunchArgs.ipGiven)
+    if (!mLaunchArgs.ipGiven || !mNetworkOk) {
+        LOG_DEBUG() << "VexoraClientMain::connectByCommandLine" << "nothing to connect" << mLaunchArgs.ipGiven
+                    << mNetworkOk;
         return;
-    LOG_INFO() << "VexoraClientMain::connectStep" << mLaunchArgs.ip << "mode" << mLaunchArgs.mode << "shortcut"
-               << mLaunchArgs.fromShortcut;
+    }
+    LOG_INFO() << "VexoraClientMain::connectByCommandLine" << mLaunchArgs.ip << "mode" << mLaunchArgs.mode
+               << "shortcut" << mLaunchArgs.fromShortcut;
+    mConnectHelper->connectByCmd(mLaunchArgs.ip, mLaunchArgs.pin);
 }
 
 void VexoraClientMain::resetLaunchArgs()
@@ -65,17 +79,40 @@ void VexoraClientMain::resetLaunchArgs()
 
 void VexoraClientMain::startCommandLineMirror()
 {
-    LOG_DEBUG() << "VexoraClientMain::startCommandLineMirror";
+    if (mLaunchArgs.mode != LaunchArgs::ShareScreen || mServerInfo.ip != mLaunchArgs.ip)
+        return;
+    LOG_INFO() << "cmd start mirror::" << mServerInfo.ip;
+    mLaunchArgs.mode = LaunchArgs::None;
+    emit signalNotifyStatus(5);
 }
 
 void VexoraClientMain::startCommandLineExtendMirror()
 {
-    LOG_DEBUG() << "VexoraClientMain::startCommandLineExtendMirror";
+    if (mLaunchArgs.mode != LaunchArgs::ShareExtendScreen || mServerInfo.ip != mLaunchArgs.ip)
+        return;
+    LOG_INFO() << "cmd start extend mirror::" << mServerInfo.ip;
+    mLaunchArgs.mode = LaunchArgs::None;
+    setShareMode(1);
+    emit signalNotifyStatus(5);
 }
 
 void VexoraClientMain::startCommandLineDeDerivo()
 {
-    LOG_DEBUG() << "VexoraClientMain::startCommandLineDeDerivo";
+    if (mLaunchArgs.mode != LaunchArgs::DeDerivo || mServerInfo.ip != mLaunchArgs.ip)
+        return;
+    mLaunchArgs.mode = LaunchArgs::None;
+    emit signalNotifyStatus(11);
 }
 
-void VexoraClientMain::autoConnectSingleReceiver() {}
+void VexoraClientMain::autoConnectSingleReceiver()
+{
+    AudioUtils::instance()->switchToNoVexoraAudio();
+    if (mLaunchArgs.ipGiven || currentPage() != PageDevices)
+        return;
+    const QList<DeviceEntry> entries = DeviceRegistry::instance()->devices();
+    if (entries.size() != 1 || !entries.first().ip.endsWith(QLatin1String(".1")))
+        return;
+    const DeviceEntry &entry = entries.first();
+    LOG_INFO() << "autoConnect:" << entry.name;
+    mConnectHelper->on_clicked_connect_device(entry.ip, entry.name, entry.feature);
+}

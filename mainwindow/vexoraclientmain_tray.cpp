@@ -6,6 +6,7 @@
 #include "core/logger.h"
 #include "dialogs/dialogabout.h"
 #include "dialogs/dialogchangename.h"
+#include "dialogs/desktopshortcut.h"
 #include "dialogs/dialogshortcut.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"
@@ -17,7 +18,6 @@
 #include <QActionGroup>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QSettings> // MERGE
 
 namespace {
 
@@ -78,7 +78,7 @@ void VexoraClientMain::initTrayMenu()
     connect(open, &QAction::triggered, this, &VexoraClientMain::restoreMainWindow);
     connect(exit, &QAction::triggered, this, &VexoraClientMain::exitApp);
     mVirtualSoundAction->setChecked(readVirtualAudioEnable() == 1);
-    // MERGE connect(mVirtualSoundAction, &QAction::triggered, this, &VexoraClientMain::enableVirtualSound);
+    connect(mVirtualSoundAction, &QAction::triggered, this, &VexoraClientMain::enableVirtualSound);
 
     // The settings menu above the pages' settings buttons.
     mSettingsMenu = new QMenu(tr("str_help"), this);
@@ -168,12 +168,10 @@ void VexoraClientMain::on_btn_settings_3_clicked()
 
 void VexoraClientMain::initSettingsDialogs()
 {
-    mChangeNameDialog = std::make_unique<DialogChangeName>([](const QString &name) { // MERGE setClientName
-        QSettings(vexoraIniPath(), QSettings::IniFormat).setValue(QStringLiteral("client_name"), name);
-    });
+    mChangeNameDialog = std::make_unique<DialogChangeName>(&VexoraClientMain::setClientName);
     connect(mChangeNameDialog.get(), &DialogChangeName::signalNameChange, this, &VexoraClientMain::changeNameEvent);
     mAboutDialog = std::make_unique<DialogAbout>();
-    // MERGE connect(mAboutDialog.get(), &DialogAbout::updtateClickSignal, this, &VexoraClientMain::checkUpdateEvent);
+    connect(mAboutDialog.get(), &DialogAbout::updtateClickSignal, this, &VexoraClientMain::checkUpdateEvent);
 }
 
 void VexoraClientMain::initShortcutDialog()
@@ -276,9 +274,8 @@ void VexoraClientMain::updateShortcutAfterConnect()
 
 bool VexoraClientMain::createReceiverShortcut(bool extendScreen)
 {
-    // Written once the desktop-shortcut writer is part of the window.
-    Q_UNUSED(extendScreen)
-    return false;
+    return createShortcutWithInfor(mServerInfo.name, mServerInfo.ip, mServerInfo.password, mLaunchArgs.mode,
+                                   extendScreen);
 }
 
 // ---- The tray icon ----

@@ -34,6 +34,7 @@ struct InterfaceAddress {
     QByteArray hardwareAddress;
     QString firstIPv4;         // empty when the interface has no IPv4 address
     bool loopback = false;
+    bool running = true;       // up, with a carrier (a cable, a peer, an association)
 };
 
 // Where sysfs and procfs are read from; tests point these at fake trees.
@@ -48,6 +49,9 @@ QList<InterfaceAddress> interfaceAddresses();
 // Turns the interface list into adapter records, in index order, with the
 // kind, driver and bus from <sysRoot>/class/net/<if> and the gateway from
 // <procRoot>/net/route. Loopback interfaces are not adapters and are left out.
+// An interface that is down or has no carrier keeps its addresses in the
+// kernel but reaches nobody, so its record says "0.0.0.0" like an adapter
+// whose cable is out.
 // There is no limit on the number of adapters.
 QList<AdapterInfo> describeAdapters(const QList<InterfaceAddress> &interfaces,
                                     const SystemPaths &paths = SystemPaths());

@@ -109,6 +109,8 @@ QList<InterfaceAddress> interfaceAddresses()
         a.index = iface.index();
         a.name = iface.name();
         a.loopback = iface.flags().testFlag(QNetworkInterface::IsLoopBack);
+        a.running = iface.flags().testFlag(QNetworkInterface::IsUp)
+                    && iface.flags().testFlag(QNetworkInterface::IsRunning);
         a.hardwareAddress = QByteArray::fromHex(iface.hardwareAddress().toLatin1().replace(':', ""));
         const QList<QNetworkAddressEntry> entries = iface.addressEntries();
         for (const QNetworkAddressEntry &e : entries) {
@@ -148,7 +150,7 @@ QList<AdapterInfo> describeAdapters(const QList<InterfaceAddress> &interfaces, c
         const QString driver = linkBaseName(dir + QStringLiteral("/device/driver"));
         a.description = driver.isEmpty() ? iface.name : iface.name + QLatin1Char(' ') + driver;
         a.currentMac = sixBytes(iface.hardwareAddress);
-        a.firstIPv4 = iface.firstIPv4.isEmpty() ? QString::fromLatin1(noAddress) : iface.firstIPv4;
+        a.firstIPv4 = iface.firstIPv4.isEmpty() || !iface.running ? QString::fromLatin1(noAddress) : iface.firstIPv4;
         a.firstGateway = gateways.value(iface.name, QString::fromLatin1(noAddress));
         a.virt = resolvedUnder(paths.sysRoot, dir).contains(QLatin1String("/devices/virtual/"));
         a.usb = isUsbAttached(iface.name, paths);

@@ -11,6 +11,11 @@ namespace plat::audio {
 
 namespace {
 
+// How long a call may wait for the sound server, connecting included: a
+// server that accepted the connection but stopped answering must not hold
+// the caller (often the GUI thread) for good.
+constexpr pa_usec_t kAnswerLimitUs = 5 * PA_USEC_PER_SEC;
+
 // A connection to the sound server with a threaded main loop. Callbacks run
 // on the loop's thread and only wake the waiting caller; every other use
 // holds the loop's lock (the Lock helper below).
@@ -29,6 +34,7 @@ public:
             return;
         m_started = true;
         pa_threaded_mainloop_lock(m_loop);
+        m_limit = pa_context_rttime_new(m_context, pa_rtclock_now() + kAnswerLimitUs, &Connection::expire, this);
         // Never start a server of our own: no server means no sound.
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
             for (;;) {
@@ -37,7 +43,7 @@ public:
                     m_ready = true;
                     break;
                 }
-                if (!PA_CONTEXT_IS_GOOD(state))
+                if (!PA_CONTEXT_IS_GOOD(state) || m_expired)
                     break;
                 pa_threaded_mainloop_wait(m_loop);
             }
@@ -50,6 +56,8 @@ public:
         if (m_context) {
             if (m_started)
                 pa_threaded_mainloop_lock(m_loop);
+            if (m_limit)
+                pa_threaded_mainloop_get_api(m_loop)->time_free(m_limit);
             pa_context_disconnect(m_context);
             pa_context_set_state_callback(m_context, nullptr, nullptr);
             pa_context_unref(m_context);
@@ -76,7 +84,8 @@ public:
         if (!op)
             return false;
         while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
-            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) || m_expired) {
+                qWarning("plat::audio: the sound server did not answer in time");
                 pa_operation_cancel(op);
                 pa_operation_unref(op);
                 return false;
@@ -93,10 +102,21 @@ public:
     }
 
 private:
+    // The answer limit has passed: every wait of this connection ends (a
+    // capture's reads, which wait for sound, do not look at it).
+    static void expire(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+    {
+        auto *c = static_cast<Connection *>(self);
+        c->m_expired = true;
+        pa_threaded_mainloop_signal(c->m_loop, 0);
+    }
+
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
+    pa_time_event *m_limit = nullptr;
     bool m_started = false;
     bool m_ready = false;
+    bool m_expired = false; // written on the loop's thread, read under its lock
 };
 
 class Lock {

@@ -58,6 +58,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Buscar actualizaciones</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Política de privacidad</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Acuerdo de servicio</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Todos los derechos reservados.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nombre</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Su nombre se mostrará en el receptor</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>¡La entrada no puede estar vacía!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -78,6 +140,52 @@
     <message>
         <source>check portting</source>
         <translation>Esperando a que se libere el puerto...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Pulse un atajo de teclado</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Ninguno</translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>La primera vez que se ejecuta Tavelo hay que instalar el controlador; de lo contrario, no se puede usar la pantalla extendida virtual.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
     </message>
 </context>
 <context>
@@ -182,6 +290,45 @@
     <message>
         <source>ReconnectingTip01</source>
         <translation>¡Error de red! Reconectando: %1 (Total: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Atajos de teclado</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Iniciar/detener el uso compartido</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Pausar/reanudar el uso compartido</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Silenciar</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Restaurar valores predeterminados</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>Aceptar</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Ninguno</translation>
     </message>
 </context>
 <context>
@@ -484,6 +631,38 @@
         <translation>Los recursos de codificación por hardware del receptor están ocupados. ¡Vuelve a iniciar DE Derivo!</translation>
     </message>
     <message>
+        <source>current network is Ethernet</source>
+        <translation>Red: &lt;Ethernet&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>¡Error de red! Compruebe la conexión de red</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>Red: %1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>Esta es la versión más reciente</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>¡No se pudo acceder al servidor! Compruebe la red e inténtelo de nuevo</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Crear un acceso directo en el escritorio para %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>El acceso directo para %1 se ha creado en su escritorio.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>¡No se pudo crear el acceso directo!</translation>
+    </message>
+    <message>
         <source>The file cannot be pushed: no network port is free for it.</source>
         <translation>No se puede enviar el archivo: no hay ningún puerto de red libre.</translation>
     </message>
@@ -538,18 +717,6 @@
     <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Add a shortcut to the desktop for %1</source>
-        <translation>Crear un acceso directo en el escritorio para %1</translation>
-    </message>
-    <message>
-        <source>create %1 shortcut success</source>
-        <translation>El acceso directo para %1 se ha creado en su escritorio.</translation>
-    </message>
-    <message>
-        <source>create shortcut fail</source>
-        <translation>¡No se pudo crear el acceso directo!</translation>
     </message>
 </context>
 <context>
@@ -609,130 +776,6 @@
     <message>
         <source>str_company_website</source>
         <translation>Sitio web: </translation>
-    </message>
-</context>
-<context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Acerca de</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>Buscar actualizaciones</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>Política de privacidad</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>Acuerdo de servicio</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. Todos los derechos reservados.</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Nombre</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>Su nombre se mostrará en el receptor</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>¡La entrada no puede estar vacía!</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>Aceptar</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>Pulse un atajo de teclado</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>Aceptar</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Ninguno</translation>
-    </message>
-</context>
-<context>
-    <name>DialogShortcut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Shortcut Keys</source>
-        <translation>Atajos de teclado</translation>
-    </message>
-    <message>
-        <source>start_stop_share</source>
-        <translation>Iniciar/detener el uso compartido</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>Pausar/reanudar el uso compartido</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>Silenciar</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>Restaurar valores predeterminados</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>Aceptar</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Ninguno</translation>
     </message>
 </context>
 <context>

@@ -58,6 +58,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>バージョン情報</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>アップデートを確認</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>プライバシーポリシー</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>サービス利用規約</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. 無断複写・転載を禁じます。</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>この名前が受信側に表示されます</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>入力は空にできません！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -78,6 +140,52 @@
     <message>
         <source>check portting</source>
         <translation>ポートの解放を待っています...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>ショートカットキーを押してください</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>なし</translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Tavelo を初めて実行するときはドライバーのインストールが必要です。インストールしないと仮想拡張画面を使用できません。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>インストール</translation>
     </message>
 </context>
 <context>
@@ -182,6 +290,45 @@
     <message>
         <source>ReconnectingTip01</source>
         <translation>ネットワークエラー！再接続中: %1（合計: %2）</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>ショートカットキー</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>共有の開始/停止</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>共有の一時停止/再開</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>ミュート</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>既定値に戻す</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>なし</translation>
     </message>
 </context>
 <context>
@@ -484,6 +631,38 @@
         <translation>受信側のハードウェアエンコードリソースが使用中です。DE Derivo をもう一度開始してください！</translation>
     </message>
     <message>
+        <source>current network is Ethernet</source>
+        <translation>ネットワーク：&lt;イーサネット&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>ネットワークエラー！ネットワーク接続を確認してください</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>ネットワーク：%1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>最新バージョンです</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>サーバーにアクセスできません！ネットワークを確認してもう一度お試しください</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>%1 のショートカットをデスクトップに作成</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>%1 のショートカットをデスクトップに作成しました。</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>ショートカットを作成できませんでした！</translation>
+    </message>
+    <message>
         <source>The file cannot be pushed: no network port is free for it.</source>
         <translation>ファイルを送信できません: 空いているネットワークポートがありません。</translation>
     </message>
@@ -538,18 +717,6 @@
     <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Add a shortcut to the desktop for %1</source>
-        <translation>%1 のショートカットをデスクトップに作成</translation>
-    </message>
-    <message>
-        <source>create %1 shortcut success</source>
-        <translation>%1 のショートカットをデスクトップに作成しました。</translation>
-    </message>
-    <message>
-        <source>create shortcut fail</source>
-        <translation>ショートカットを作成できませんでした！</translation>
     </message>
 </context>
 <context>
@@ -609,130 +776,6 @@
     <message>
         <source>str_company_website</source>
         <translation>Web サイト: </translation>
-    </message>
-</context>
-<context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>バージョン情報</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>アップデートを確認</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>プライバシーポリシー</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>サービス利用規約</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. 無断複写・転載を禁じます。</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>名前</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>この名前が受信側に表示されます</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>入力は空にできません！</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>ショートカットキーを押してください</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>キャンセル</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>なし</translation>
-    </message>
-</context>
-<context>
-    <name>DialogShortcut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Shortcut Keys</source>
-        <translation>ショートカットキー</translation>
-    </message>
-    <message>
-        <source>start_stop_share</source>
-        <translation>共有の開始/停止</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>共有の一時停止/再開</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>ミュート</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>既定値に戻す</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>なし</translation>
     </message>
 </context>
 <context>

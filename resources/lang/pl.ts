@@ -58,6 +58,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>O programie</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Sprawdź aktualizacje</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Polityka prywatności</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Umowa serwisowa</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Wszelkie prawa zastrzeżone.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Twoja nazwa będzie widoczna na odbiorniku</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Pole nie może być puste!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -78,6 +140,52 @@
     <message>
         <source>check portting</source>
         <translation>Oczekiwanie na zwolnienie portu...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Naciśnij skrót klawiszowy</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Brak</translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Przy pierwszym uruchomieniu Tavelo trzeba zainstalować sterownik, w przeciwnym razie wirtualny ekran rozszerzony nie będzie dostępny.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Anuluj</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Zainstaluj</translation>
     </message>
 </context>
 <context>
@@ -182,6 +290,45 @@
     <message>
         <source>ReconnectingTip01</source>
         <translation>Błąd sieci! Ponowne łączenie: %1 (łącznie: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Skróty klawiszowe</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Rozpocznij/zatrzymaj udostępnianie</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Wstrzymaj/wznów udostępnianie</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Wycisz</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Przywróć domyślne</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Brak</translation>
     </message>
 </context>
 <context>
@@ -484,6 +631,38 @@
         <translation>Zasoby kodowania sprzętowego odbiornika są zajęte. Uruchom DE Derivo ponownie!</translation>
     </message>
     <message>
+        <source>current network is Ethernet</source>
+        <translation>Sieć: &lt;Ethernet&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>Błąd sieci! Sprawdź połączenie sieciowe</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>Sieć: %1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>To jest najnowsza wersja</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>Nie można połączyć się z serwerem! Sprawdź sieć i spróbuj ponownie</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Utwórz skrót na pulpicie dla %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>Skrót dla %1 został utworzony na pulpicie.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Nie udało się utworzyć skrótu!</translation>
+    </message>
+    <message>
         <source>The file cannot be pushed: no network port is free for it.</source>
         <translation>Nie można wysłać pliku: brak wolnego portu sieciowego.</translation>
     </message>
@@ -538,18 +717,6 @@
     <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Add a shortcut to the desktop for %1</source>
-        <translation>Utwórz skrót na pulpicie dla %1</translation>
-    </message>
-    <message>
-        <source>create %1 shortcut success</source>
-        <translation>Skrót dla %1 został utworzony na pulpicie.</translation>
-    </message>
-    <message>
-        <source>create shortcut fail</source>
-        <translation>Nie udało się utworzyć skrótu!</translation>
     </message>
 </context>
 <context>
@@ -609,130 +776,6 @@
     <message>
         <source>str_company_website</source>
         <translation>Strona internetowa: </translation>
-    </message>
-</context>
-<context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>O programie</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>Sprawdź aktualizacje</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>Polityka prywatności</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>Umowa serwisowa</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. Wszelkie prawa zastrzeżone.</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Nazwa</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>Twoja nazwa będzie widoczna na odbiorniku</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>Pole nie może być puste!</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Anuluj</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>Naciśnij skrót klawiszowy</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Anuluj</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Brak</translation>
-    </message>
-</context>
-<context>
-    <name>DialogShortcut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Shortcut Keys</source>
-        <translation>Skróty klawiszowe</translation>
-    </message>
-    <message>
-        <source>start_stop_share</source>
-        <translation>Rozpocznij/zatrzymaj udostępnianie</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>Wstrzymaj/wznów udostępnianie</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>Wycisz</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>Przywróć domyślne</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Brak</translation>
     </message>
 </context>
 <context>

@@ -58,6 +58,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Sobre</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Verificar atualizações</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Política de privacidade</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Contrato de serviço</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Todos os direitos reservados.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Nome</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Seu nome será exibido no receptor</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>A entrada não pode estar vazia!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -78,6 +140,52 @@
     <message>
         <source>check portting</source>
         <translation>Aguardando a liberação da porta...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Pressione um atalho de teclado</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Nenhum</translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Na primeira execução, o Tavelo precisa instalar o driver; caso contrário, a tela estendida virtual não poderá ser usada.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Instalar</translation>
     </message>
 </context>
 <context>
@@ -182,6 +290,45 @@
     <message>
         <source>ReconnectingTip01</source>
         <translation>Erro de rede! Reconectando: %1 (Total: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Teclas de atalho</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Iniciar/parar compartilhamento</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Pausar/retomar compartilhamento</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Silenciar</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Restaurar padrões</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Nenhum</translation>
     </message>
 </context>
 <context>
@@ -484,6 +631,38 @@
         <translation>Os recursos de codificação por hardware do receptor estão ocupados. Inicie o DE Derivo novamente!</translation>
     </message>
     <message>
+        <source>current network is Ethernet</source>
+        <translation>Rede: &lt;Ethernet&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>Erro de rede! Verifique a conexão de rede</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>Rede: %1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>Esta é a versão mais recente</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>Falha ao acessar o servidor! Verifique a rede e tente novamente</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Criar um atalho na área de trabalho para %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>O atalho para %1 foi criado na sua área de trabalho.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Falha ao criar o atalho!</translation>
+    </message>
+    <message>
         <source>The file cannot be pushed: no network port is free for it.</source>
         <translation>Não é possível enviar o arquivo: nenhuma porta de rede está livre.</translation>
     </message>
@@ -538,18 +717,6 @@
     <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Add a shortcut to the desktop for %1</source>
-        <translation>Criar um atalho na área de trabalho para %1</translation>
-    </message>
-    <message>
-        <source>create %1 shortcut success</source>
-        <translation>O atalho para %1 foi criado na sua área de trabalho.</translation>
-    </message>
-    <message>
-        <source>create shortcut fail</source>
-        <translation>Falha ao criar o atalho!</translation>
     </message>
 </context>
 <context>
@@ -609,130 +776,6 @@
     <message>
         <source>str_company_website</source>
         <translation>Site: </translation>
-    </message>
-</context>
-<context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Sobre</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>Verificar atualizações</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>Política de privacidade</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>Contrato de serviço</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. Todos os direitos reservados.</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Nome</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>Seu nome será exibido no receptor</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>A entrada não pode estar vazia!</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>Pressione um atalho de teclado</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancelar</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Nenhum</translation>
-    </message>
-</context>
-<context>
-    <name>DialogShortcut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Shortcut Keys</source>
-        <translation>Teclas de atalho</translation>
-    </message>
-    <message>
-        <source>start_stop_share</source>
-        <translation>Iniciar/parar compartilhamento</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>Pausar/retomar compartilhamento</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>Silenciar</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>Restaurar padrões</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Nenhum</translation>
     </message>
 </context>
 <context>

@@ -58,6 +58,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Проверить обновления</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Политика конфиденциальности</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Пользовательское соглашение</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Все права защищены.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Это имя будет показано на приёмнике</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Поле не может быть пустым!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -78,6 +140,52 @@
     <message>
         <source>check portting</source>
         <translation>Ожидание освобождения порта...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Нажмите сочетание клавиш</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Нет</translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>При первом запуске Tavelo необходимо установить драйвер, иначе виртуальный расширенный экран будет недоступен.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Установить</translation>
     </message>
 </context>
 <context>
@@ -182,6 +290,45 @@
     <message>
         <source>ReconnectingTip01</source>
         <translation>Ошибка сети! Повторное подключение: %1 (всего: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Сочетания клавиш</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Начать/остановить трансляцию</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Приостановить/возобновить трансляцию</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Без звука</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Восстановить по умолчанию</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Нет</translation>
     </message>
 </context>
 <context>
@@ -484,6 +631,38 @@
         <translation>Аппаратные ресурсы кодирования приёмника заняты. Запустите DE Derivo снова!</translation>
     </message>
     <message>
+        <source>current network is Ethernet</source>
+        <translation>Сеть: &lt;Ethernet&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>Ошибка сети! Проверьте сетевое подключение</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>Сеть: %1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>Установлена последняя версия</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>Не удалось подключиться к серверу! Проверьте сеть и повторите попытку</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Создать ярлык для %1 на рабочем столе</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>Ярлык для %1 создан на рабочем столе.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Не удалось создать ярлык!</translation>
+    </message>
+    <message>
         <source>The file cannot be pushed: no network port is free for it.</source>
         <translation>Не удаётся отправить файл: нет свободного сетевого порта.</translation>
     </message>
@@ -538,18 +717,6 @@
     <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Add a shortcut to the desktop for %1</source>
-        <translation>Создать ярлык для %1 на рабочем столе</translation>
-    </message>
-    <message>
-        <source>create %1 shortcut success</source>
-        <translation>Ярлык для %1 создан на рабочем столе.</translation>
-    </message>
-    <message>
-        <source>create shortcut fail</source>
-        <translation>Не удалось создать ярлык!</translation>
     </message>
 </context>
 <context>
@@ -609,130 +776,6 @@
     <message>
         <source>str_company_website</source>
         <translation>Сайт: </translation>
-    </message>
-</context>
-<context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>О программе</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>Проверить обновления</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>Политика конфиденциальности</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>Пользовательское соглашение</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. Все права защищены.</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Имя</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>Это имя будет показано на приёмнике</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>Поле не может быть пустым!</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Отмена</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>ОК</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>Нажмите сочетание клавиш</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Отмена</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>ОК</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Нет</translation>
-    </message>
-</context>
-<context>
-    <name>DialogShortcut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Shortcut Keys</source>
-        <translation>Сочетания клавиш</translation>
-    </message>
-    <message>
-        <source>start_stop_share</source>
-        <translation>Начать/остановить трансляцию</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>Приостановить/возобновить трансляцию</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>Без звука</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>Восстановить по умолчанию</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>ОК</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Нет</translation>
     </message>
 </context>
 <context>

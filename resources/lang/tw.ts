@@ -58,6 +58,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>關於</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>檢查更新</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>隱私權政策</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>服務協議</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. 版權所有。</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名稱</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>您的名稱將顯示在接收端</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>輸入不能為空！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -78,6 +140,52 @@
     <message>
         <source>check portting</source>
         <translation>正在等待連接埠釋放...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>請按下快速鍵</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>無</translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>首次執行 Tavelo 需要安裝驅動程式，否則無法使用虛擬延伸螢幕。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>安裝</translation>
     </message>
 </context>
 <context>
@@ -182,6 +290,45 @@
     <message>
         <source>ReconnectingTip01</source>
         <translation>網路錯誤！正在重新連線：%1（共 %2 次）</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>快速鍵</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>開始/停止分享</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>暫停/恢復分享</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>靜音</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>還原預設值</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>確定</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>無</translation>
     </message>
 </context>
 <context>
@@ -484,6 +631,38 @@
         <translation>接收端的硬體編碼資源已被佔用，請重新啟動 DE Derivo！</translation>
     </message>
     <message>
+        <source>current network is Ethernet</source>
+        <translation>網路：&lt;乙太網路&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>網路錯誤！請檢查網路連線</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>網路：%1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>目前已是最新版本</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>無法存取伺服器！請檢查網路後再試一次</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>在桌面建立 %1 的捷徑</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>已在桌面建立 %1 的捷徑。</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>建立捷徑失敗！</translation>
+    </message>
+    <message>
         <source>The file cannot be pushed: no network port is free for it.</source>
         <translation>無法推送檔案：沒有可用的網路連接埠。</translation>
     </message>
@@ -538,18 +717,6 @@
     <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Add a shortcut to the desktop for %1</source>
-        <translation>在桌面建立 %1 的捷徑</translation>
-    </message>
-    <message>
-        <source>create %1 shortcut success</source>
-        <translation>已在桌面建立 %1 的捷徑。</translation>
-    </message>
-    <message>
-        <source>create shortcut fail</source>
-        <translation>建立捷徑失敗！</translation>
     </message>
 </context>
 <context>
@@ -609,130 +776,6 @@
     <message>
         <source>str_company_website</source>
         <translation>網站：</translation>
-    </message>
-</context>
-<context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>關於</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>檢查更新</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>隱私權政策</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>服務協議</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. 版權所有。</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>名稱</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>您的名稱將顯示在接收端</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>輸入不能為空！</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>確定</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>請按下快速鍵</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>確定</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>無</translation>
-    </message>
-</context>
-<context>
-    <name>DialogShortcut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Shortcut Keys</source>
-        <translation>快速鍵</translation>
-    </message>
-    <message>
-        <source>start_stop_share</source>
-        <translation>開始/停止分享</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>暫停/恢復分享</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>靜音</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>還原預設值</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>確定</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>無</translation>
     </message>
 </context>
 <context>

@@ -58,6 +58,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Giới thiệu</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>Kiểm tra cập nhật</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>Chính sách quyền riêng tư</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>Thỏa thuận dịch vụ</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. Bảo lưu mọi quyền.</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Tên</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>Tên của bạn sẽ hiển thị trên đầu thu</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>Không được để trống!</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -78,6 +140,52 @@
     <message>
         <source>check portting</source>
         <translation>Đang chờ giải phóng cổng...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>Nhấn một phím tắt</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Không có</translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>Lần đầu chạy Tavelo cần cài đặt trình điều khiển, nếu không sẽ không thể dùng màn hình mở rộng ảo.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Hủy</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>Cài đặt</translation>
     </message>
 </context>
 <context>
@@ -182,6 +290,45 @@
     <message>
         <source>ReconnectingTip01</source>
         <translation>Lỗi mạng! Đang kết nối lại: %1 (Tổng: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>Phím tắt</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>Bắt đầu/Dừng chia sẻ</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>Tạm dừng/Tiếp tục chia sẻ</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>Tắt tiếng</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>Khôi phục mặc định</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>Không có</translation>
     </message>
 </context>
 <context>
@@ -484,6 +631,38 @@
         <translation>Tài nguyên mã hóa phần cứng của bộ thu đang bận. Vui lòng khởi động lại DE Derivo!</translation>
     </message>
     <message>
+        <source>current network is Ethernet</source>
+        <translation>Mạng: &lt;Ethernet&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>Lỗi mạng! Vui lòng kiểm tra kết nối mạng</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>Mạng: %1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>Đây là phiên bản mới nhất</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>Không thể truy cập máy chủ! Vui lòng kiểm tra mạng và thử lại</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>Tạo lối tắt trên màn hình cho %1</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>Đã tạo lối tắt cho %1 trên màn hình.</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>Tạo lối tắt thất bại!</translation>
+    </message>
+    <message>
         <source>The file cannot be pushed: no network port is free for it.</source>
         <translation>Không thể đẩy tệp: không còn cổng mạng trống.</translation>
     </message>
@@ -538,18 +717,6 @@
     <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Add a shortcut to the desktop for %1</source>
-        <translation>Tạo lối tắt trên màn hình cho %1</translation>
-    </message>
-    <message>
-        <source>create %1 shortcut success</source>
-        <translation>Đã tạo lối tắt cho %1 trên màn hình.</translation>
-    </message>
-    <message>
-        <source>create shortcut fail</source>
-        <translation>Tạo lối tắt thất bại!</translation>
     </message>
 </context>
 <context>
@@ -609,130 +776,6 @@
     <message>
         <source>str_company_website</source>
         <translation>Trang web: </translation>
-    </message>
-</context>
-<context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>Giới thiệu</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>Kiểm tra cập nhật</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>Chính sách quyền riêng tư</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>Thỏa thuận dịch vụ</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. Bảo lưu mọi quyền.</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>Tên</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>Tên của bạn sẽ hiển thị trên đầu thu</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>Không được để trống!</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Hủy</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>Nhấn một phím tắt</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Hủy</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Không có</translation>
-    </message>
-</context>
-<context>
-    <name>DialogShortcut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Shortcut Keys</source>
-        <translation>Phím tắt</translation>
-    </message>
-    <message>
-        <source>start_stop_share</source>
-        <translation>Bắt đầu/Dừng chia sẻ</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>Tạm dừng/Tiếp tục chia sẻ</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>Tắt tiếng</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>Khôi phục mặc định</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>Không có</translation>
     </message>
 </context>
 <context>

@@ -58,6 +58,68 @@
     </message>
 </context>
 <context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>关于</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>policy</source>
+        <translation>隐私政策</translation>
+    </message>
+    <message>
+        <source>protocol</source>
+        <translation>服务协议</translation>
+    </message>
+    <message>
+        <source>copy right </source>
+        <translation>Copyright © Tavelo. 保留所有权利。</translation>
+    </message>
+    <message>
+        <source>Ver:%1</source>
+        <translation>v%1</translation>
+    </message>
+</context>
+<context>
+    <name>DialogChangeName</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>name show server</source>
+        <translation>您的名称将显示在接收端</translation>
+    </message>
+    <message>
+        <source>Input cannot be empty!</source>
+        <translation>输入不能为空！</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>DialogCheckPort</name>
     <message>
         <source>Dialog</source>
@@ -78,6 +140,52 @@
     <message>
         <source>check portting</source>
         <translation>正在等待端口释放...</translation>
+    </message>
+</context>
+<context>
+    <name>DialogGetShorCut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>please input shortcut </source>
+        <translation>请按下快捷键</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>无</translation>
+    </message>
+</context>
+<context>
+    <name>DialogInstallDriver</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Vexora</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>install_driver</source>
+        <translation>首次运行 Tavelo 需要安装驱动，否则无法使用虚拟扩展屏幕。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>安装</translation>
     </message>
 </context>
 <context>
@@ -182,6 +290,45 @@
     <message>
         <source>ReconnectingTip01</source>
         <translation>网络错误！正在重新连接：%1（共 %2 次）</translation>
+    </message>
+</context>
+<context>
+    <name>DialogShortcut</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Tavelo</translation>
+    </message>
+    <message>
+        <source>Shortcut Keys</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>start_stop_share</source>
+        <translation>开始/停止共享</translation>
+    </message>
+    <message>
+        <source>ctr+e</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <source>pause_resume</source>
+        <translation>暂停/恢复共享</translation>
+    </message>
+    <message>
+        <source>keep_mute</source>
+        <translation>静音</translation>
+    </message>
+    <message>
+        <source>toDefault</source>
+        <translation>恢复默认</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>NONE</source>
+        <translation>无</translation>
     </message>
 </context>
 <context>
@@ -484,6 +631,38 @@
         <translation>接收端的硬件编码资源已被占用，请重新启动 DE Derivo！</translation>
     </message>
     <message>
+        <source>current network is Ethernet</source>
+        <translation>网络：&lt;以太网&gt;</translation>
+    </message>
+    <message>
+        <source>network error</source>
+        <translation>网络错误！请检查网络连接</translation>
+    </message>
+    <message>
+        <source>current network %1</source>
+        <translation>网络：%1</translation>
+    </message>
+    <message>
+        <source>The current version is the latest version</source>
+        <translation>当前已是最新版本</translation>
+    </message>
+    <message>
+        <source>The current update is network error!</source>
+        <translation>无法访问服务器！请检查网络后重试</translation>
+    </message>
+    <message>
+        <source>Add a shortcut to the desktop for %1</source>
+        <translation>在桌面创建 %1 的快捷方式</translation>
+    </message>
+    <message>
+        <source>create %1 shortcut success</source>
+        <translation>已在桌面创建 %1 的快捷方式。</translation>
+    </message>
+    <message>
+        <source>create shortcut fail</source>
+        <translation>创建快捷方式失败！</translation>
+    </message>
+    <message>
         <source>The file cannot be pushed: no network port is free for it.</source>
         <translation>无法推送文件：没有可用的网络端口。</translation>
     </message>
@@ -538,18 +717,6 @@
     <message>
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Add a shortcut to the desktop for %1</source>
-        <translation>在桌面创建 %1 的快捷方式</translation>
-    </message>
-    <message>
-        <source>create %1 shortcut success</source>
-        <translation>已在桌面创建 %1 的快捷方式。</translation>
-    </message>
-    <message>
-        <source>create shortcut fail</source>
-        <translation>创建快捷方式失败！</translation>
     </message>
 </context>
 <context>
@@ -609,130 +776,6 @@
     <message>
         <source>str_company_website</source>
         <translation>网站：</translation>
-    </message>
-</context>
-<context>
-    <name>DialogAbout</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>About</source>
-        <translation>关于</translation>
-    </message>
-    <message>
-        <source>Vexora</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>update</source>
-        <translation>检查更新</translation>
-    </message>
-    <message>
-        <source>policy</source>
-        <translation>隐私政策</translation>
-    </message>
-    <message>
-        <source>protocol</source>
-        <translation>服务协议</translation>
-    </message>
-    <message>
-        <source>copy right </source>
-        <translation>Copyright © Tavelo. 保留所有权利。</translation>
-    </message>
-    <message>
-        <source>Ver:%1</source>
-        <translation>v%1</translation>
-    </message>
-</context>
-<context>
-    <name>DialogChangeName</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Name</source>
-        <translation>名称</translation>
-    </message>
-    <message>
-        <source>name show server</source>
-        <translation>您的名称将显示在接收端</translation>
-    </message>
-    <message>
-        <source>Input cannot be empty!</source>
-        <translation>输入不能为空！</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-</context>
-<context>
-    <name>DialogGetShorCut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>please input shortcut </source>
-        <translation>请按下快捷键</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>无</translation>
-    </message>
-</context>
-<context>
-    <name>DialogShortcut</name>
-    <message>
-        <source>Dialog</source>
-        <translation>Tavelo</translation>
-    </message>
-    <message>
-        <source>Shortcut Keys</source>
-        <translation>快捷键</translation>
-    </message>
-    <message>
-        <source>start_stop_share</source>
-        <translation>开始/停止共享</translation>
-    </message>
-    <message>
-        <source>ctr+e</source>
-        <translation>Ctrl+E</translation>
-    </message>
-    <message>
-        <source>pause_resume</source>
-        <translation>暂停/恢复共享</translation>
-    </message>
-    <message>
-        <source>keep_mute</source>
-        <translation>静音</translation>
-    </message>
-    <message>
-        <source>toDefault</source>
-        <translation>恢复默认</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>NONE</source>
-        <translation>无</translation>
     </message>
 </context>
 <context>

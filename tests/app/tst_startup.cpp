@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(log().count(QStringLiteral("the id is:: 1 ")), 1);
         if (received.startsWith(QLatin1String("\"startArg"))) {
             QTRY_VERIFY(log().contains(QStringLiteral("VexoraClientMain::handleInstanceMessage ") + received));
-            QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("VexoraClientMain::connectStep \"")
+            QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("VexoraClientMain::connectByCommandLine \"")
                                                     + args.first()),
                                      5000);
         } else {

@@ -262,6 +262,8 @@ private slots:
     {
         QFETCH(QString, language);
         const QSet<CatalogueKey> asTheyStand{{"DialogPassword", "input password"}, {"PassWorddialog", "TextLabel"}};
+        // Angle brackets that are text, not markup ("Network: <Ethernet>").
+        const QSet<CatalogueKey> literalBrackets{{"VexoraClientMain", "current network is Ethernet"}};
         QString error;
         const auto english = readCatalogue(QStringLiteral("en"), &error);
         const auto catalogue = readCatalogue(language, &error);
@@ -284,7 +286,8 @@ private slots:
             static const QRegularExpression id(QStringLiteral("^[A-Za-z]+\\d+$"));
             const QString &source = it.key().second;
             const QString reference = id.match(source).hasMatch() ? english.value(it.key()).translation : source;
-            QVERIFY2(textMarks(it->translation) == textMarks(reference), qPrintable(where));
+            if (!literalBrackets.contains(it.key()))
+                QVERIFY2(textMarks(it->translation) == textMarks(reference), qPrintable(where));
             QVERIFY2(shown == it->translation, qPrintable(where));
         }
     }

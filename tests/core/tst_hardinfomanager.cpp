@@ -1,5 +1,6 @@
 #include "core/hardinfomanager.h"
 #include "platform/netadapters.h"
+#include "tests/support/privatemounts.h"
 #include "tests/support/testenv.h"
 #include "tests/support/vethpair.h"
 
@@ -22,6 +23,7 @@
 
 using plat::net::AdapterInfo;
 using plat::net::InterfaceAddress;
+using testenv::PrivateMounts;
 using testenv::VethPair;
 
 namespace {
@@ -180,68 +182,6 @@ FakeAdapter withMac(FakeAdapter a, const char *hex)
 
 using FakeList = QList<FakeAdapter>;
 using PermanentMacs = QHash<QString, QByteArray>;
-
-// Gives the calling thread a mount namespace of its own with a fresh sysfs
-// on /sys and an empty tmpfs on /run/netns, and returns it to the original
-// namespace at the end.
-//
-// A sysfs instance shows the network devices of the namespace that mounted
-// it, so the /sys the test inherits lists the host's interfaces, not the
-// veth ends made here; a sysfs mounted from inside the test's network
-// namespace lists exactly those. Reading the same /sys tree the program
-// reads keeps the real path under test, where netlink or ioctl stand-ins
-// would test something else. The mount namespace is per thread (the test
-// thread and the "ip" processes it starts), so nothing else in the process
-// or on the machine sees these mounts. The tmpfs keeps the named network
-// namespace's file private too: if the test dies, the namespace goes with
-// the mount namespace instead of lingering in the host's /run/netns.
-class PrivateMounts {
-public:
-    PrivateMounts() { m_error = enter(); }
-    ~PrivateMounts()
-    {
-        // Leaving drops the last user of the private namespace, which
-        // unmounts everything mounted here. Joining a mount namespace moves
-        // the thread to its root, so the working folder is restored too.
-        if (m_entered && ::setns(m_savedNs, CLONE_NEWNS) == 0)
-            (void)::fchdir(m_savedCwd);
-        if (m_savedNs >= 0)
-            ::close(m_savedNs);
-        if (m_savedCwd >= 0)
-            ::close(m_savedCwd);
-    }
-    QString error() const { return m_error; }
-
-private:
-    QString enter()
-    {
-        m_savedNs = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-        m_savedCwd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_savedNs < 0 || m_savedCwd < 0)
-            return failure("remembering the mount namespace");
-        if (::unshare(CLONE_NEWNS) != 0)
-            return failure("unshare(CLONE_NEWNS)");
-        m_entered = true;
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return failure("making / private");
-        if (::mount("sysfs", "/sys", "sysfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
-            return failure("mounting sysfs");
-        if (::mkdir("/run/netns", 0755) != 0 && errno != EEXIST)
-            return failure("creating /run/netns");
-        if (::mount("tmpfs", "/run/netns", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "mode=0755") != 0)
-            return failure("mounting a tmpfs on /run/netns");
-        return {};
-    }
-    static QString failure(const char *what)
-    {
-        return QString("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-
-    int m_savedNs = -1;
-    int m_savedCwd = -1;
-    bool m_entered = false;
-    QString m_error;
-};
 
 // The veth pairs and the named namespace holding their far ends; removed
 // however the test ends.
@@ -493,6 +433,21 @@ private slots:
         QCOMPARE(nogw.firstIPv4, QString("10.78.0.1"));
         QCOMPARE(nogw.firstGateway, QString("0.0.0.0"));
 
+        QCOMPARE(HardInfoManager::localIPAddressList(), QStringList{"10.77.0.1"});
+
+        // An interface that is down, or whose far end is (no carrier), keeps
+        // its address in the kernel but reaches nobody: like an adapter
+        // without its cable it has none.
+        for (const QStringList &cut : {QStringList{"link", "set", "tvgw", "down"},
+                                       QStringList{"-n", peer.name, "link", "set", "tvgwp", "down"}}) {
+            QVERIFY(VethPair::ip(cut).isEmpty());
+            QTRY_COMPARE(plat::net::adapters().at(0).firstIPv4, QString("0.0.0.0"));
+            QCOMPARE(HardInfoManager::localIPAddressList(), QStringList());
+            QVERIFY(VethPair::ip({"link", "set", "tvgw", "up"}).isEmpty());
+            QVERIFY(VethPair::ip({"-n", peer.name, "link", "set", "tvgwp", "up"}).isEmpty());
+            QTRY_COMPARE(plat::net::adapters().at(0).firstIPv4, QString("10.77.0.1"));
+        }
+        QVERIFY(VethPair::ip({"route", "replace", "default", "via", "10.77.0.2", "dev", "tvgw"}).isEmpty());
         QCOMPARE(HardInfoManager::localIPAddressList(), QStringList{"10.77.0.1"});
 
         // Keep a NetworkManager on the host's system bus out of the bearer

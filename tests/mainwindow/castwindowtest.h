@@ -80,6 +80,9 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
+        // The namespace has no adapter a person would call a network; the
+        // window's network check would end the connection after 9 s.
+        assumeWiredNetwork();
         QVERIFY(m_data.install());
         QString why;
         if (!m_pulse.start(&why))

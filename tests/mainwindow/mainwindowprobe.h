@@ -31,6 +31,7 @@ public:
         w.mIsKelvadonPro = isPro;
         w.mMessenger = messenger;
     }
+    void setPassword(const QString &password) { w.mServerInfo.password = password; }
     // The connect helper's result for a receiver without a password.
     void connectResult(const QString &ip, bool isPro, bool previewV2)
     {
@@ -74,6 +75,15 @@ public:
     Messenger *messenger() const { return w.mMessenger; }
     int requestKind() const { return w.mRequestKind; }
 
+    // The window's checks.
+    void checkNetwork() { w.checkNetwork(); }
+    QTimer *networkTimer() const { return w.mNetworkTimer; }
+    bool networkOk() const { return w.mNetworkOk; }
+    QString networkText() const { return w.mNetworkText; }
+    bool localPortsBusy() const { return w.mLocalPortsBusy; }
+    bool installVirtualAudioDriver() { return w.installVirtualAudioDriver(); }
+    bool isLocalReceiverRunning() const { return w.isLocalReceiverRunning(); }
+
     DialogPublic *requestDialog() const { return w.mRequestDialog.get(); }
     DialogPublic *inviteDialog() const { return w.mInviteDialog.get(); }
     DialogPublic *messageDialog() const { return w.mMessageDialog.get(); }
@@ -93,6 +103,16 @@ public:
 private:
     VexoraClientMain &w;
 };
+
+// The private network namespace of a test has no adapter a person would
+// call a network, so the window's network check would report it lost after
+// a few seconds. Windows built from here on see a wired network with this
+// address instead.
+inline void assumeWiredNetwork(const QString &address = QStringLiteral("127.0.0.1"))
+{
+    VexoraClientMain::setNetworkSource(
+        [address] { return VexoraClientMain::NetworkState{QStringLiteral("Ethernet"), address}; });
+}
 
 // A preview that only records what the window asked of it.
 class RecordingPreview : public desktop_preview_control {

@@ -50,6 +50,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
+        assumeWiredNetwork();
         QVERIFY(m_data.install());
         QVERIFY2(m_sim.start(), qPrintable(m_sim.errorString()));
         // Qt's own threads (the X connection's reader, ...) start with the

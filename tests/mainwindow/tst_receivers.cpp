@@ -163,6 +163,9 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
+        // Losing the network is a step of its own below, not a side effect
+        // of the namespace's lack of adapters.
+        assumeWiredNetwork();
         QVERIFY(m_data.install());
         installFontSubstitutes();
         QVERIFY(m_english.load(QStringLiteral(":/lang/en.qm")));

@@ -49,6 +49,7 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
+        assumeWiredNetwork();
         QVERIFY(m_data.install());
         installFontSubstitutes();
         QVERIFY(m_english.load(QStringLiteral(":/lang/en.qm")));

@@ -312,6 +312,14 @@ private slots:
         QCOMPARE(readExtendScreenEnable(), 0);
         QCOMPARE(child<QPushButton>(*w, "btn_mirror_select_text")->text(), QStringLiteral("Share full screen"));
 
+        // The cable entry flips the setting the sound sender reads, with its
+        // check mark.
+        QAction *cable = entry(probe.settingsMenu(), QStringLiteral("Virtual Audio Cable"));
+        const int cableBefore = readVirtualAudioEnable();
+        cable->trigger();
+        QCOMPARE(readVirtualAudioEnable(), cableBefore == 0 ? 1 : 0);
+        QCOMPARE(cable->isChecked(), readVirtualAudioEnable() == 1);
+
         // The tray's "Open" brings the window back.
         w->showMinimized();
         entry(probe.trayMenu(), QStringLiteral("Open"))->trigger();

@@ -4,13 +4,16 @@
 Opens sockets: run it through tests/support/netns-run (CTest does).
 """
 
+import fcntl
 import hashlib
 import http.server
 import json
 import os
+import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -369,11 +372,18 @@ class PlayFileTest(unittest.TestCase):
 
 class LocalProgramTest(unittest.TestCase):
     def test_holds_ports_until_the_stop_message(self):
-        with SimProcess(args=["--local-program", "--process-name", "VexoraServer"]) as sim:
+        marker_dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, marker_dir)
+        marker = os.path.join(marker_dir, "com.vexora.server.pc.lock")
+        with SimProcess(args=["--local-program", "--process-name", "VexoraServer", "--hold-lock", marker]) as sim:
             with open("/proc/%d/comm" % sim.ready["pid"]) as f:
                 self.assertEqual(f.read().strip(), "VexoraServer")
             for port in (51040, 51030):
                 socket.create_connection(("127.0.0.1", port), timeout=2).close()
+            # The marker is held: another lock on it is refused.
+            with open(marker, "rb") as f:
+                with self.assertRaises(BlockingIOError):
+                    fcntl.flock(f.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
             subprocess.run([sys.executable, SCRIPT, "send-stop", "--tcp", "--port", "8121"], check=True)
             ev = sim.wait_event(event="stop_running")
             self.assertEqual(ev["bytes"], 19)
@@ -382,6 +392,8 @@ class LocalProgramTest(unittest.TestCase):
             for port in (51040, 51030, 8121):
                 with self.assertRaises(ConnectionRefusedError):
                     socket.create_connection(("127.0.0.1", port), timeout=2)
+            with open(marker, "rb") as f:
+                fcntl.flock(f.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
 
     def test_send_stop_datagrams(self):
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:

@@ -18,6 +18,7 @@ TOP_DEFAULTS = {
     "control": "127.0.0.1:0",  # control socket (port 0: any free port, reported when ready)
     "stdin": True,           # also take control commands from standard input
     "process_name": None,    # name this process shows in /proc/<pid>/comm
+    "hold_lock": None,       # file held with an exclusive flock while running (a program's marker)
     "identities": [],
 }
 

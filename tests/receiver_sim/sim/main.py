@@ -2,6 +2,7 @@
 
 import argparse
 import asyncio
+import fcntl
 import json
 import os
 import signal
@@ -261,7 +262,7 @@ def build_scenario(args):
             scenario = json.load(f)
     for key, value in (("events", args.events), ("control", args.control), ("out_dir", args.out_dir),
                        ("k6", args.k6), ("c8", args.c8), ("settings_ini", args.settings_ini),
-                       ("process_name", args.process_name)):
+                       ("process_name", args.process_name), ("hold_lock", args.hold_lock)):
         if value is not None:
             scenario[key] = value
     if args.no_stdin:
@@ -332,6 +333,8 @@ def run_main(argv):
                    help="also play a receiver program on this computer: 127.0.0.1:8121, exits on stopRunning")
     p.add_argument("--hold-ports", default="51040,51030", help="TCP ports the local program holds (default %(default)s)")
     p.add_argument("--process-name", help="name this process shows in /proc (e.g. VexoraServer)")
+    p.add_argument("--hold-lock", metavar="FILE",
+                   help="hold an exclusive flock on FILE while running (the marker a receiver program keeps)")
     args = p.parse_args(argv)
     try:
         cfg = build_scenario(args)
@@ -340,8 +343,33 @@ def run_main(argv):
         return 2
     if cfg["process_name"]:
         set_process_name(cfg["process_name"])
-    sim = Simulator(cfg)
-    return asyncio.run(sim.run())
+    marker = None
+    if cfg["hold_lock"]:
+        try:
+            marker = hold_lock(cfg["hold_lock"])
+        except OSError as e:
+            print("receiver_sim: cannot hold the lock %s: %s" % (cfg["hold_lock"], e), file=sys.stderr)
+            return 2
+    try:
+        sim = Simulator(cfg)
+        return asyncio.run(sim.run())
+    finally:
+        if marker is not None:
+            marker.close()
+
+
+def hold_lock(path):
+    """Opens (creating it owner-only) and exclusively locks the file; the lock
+    lasts as long as the returned file stays open, and the kernel drops it
+    however the process ends."""
+    fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o600)
+    f = os.fdopen(fd, "r+b")
+    try:
+        fcntl.flock(f.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        f.close()
+        raise
+    return f
 
 
 def send_stop_main(argv):

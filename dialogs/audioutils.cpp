@@ -1,0 +1,156 @@
+#include "dialogs/audioutils.h"
+
+#include "core/logger.h"
+
+#include <QThread>
+
+#include <chrono>
+
+namespace {
+
+const QString kCableText = QStringLiteral("virtual audio cable");
+const QString kScreenShareText = QStringLiteral("screenshare");
+const QString kCableSinkName = QStringLiteral("tavelo_virtual_cable");
+const QString kCableDescription = QStringLiteral("Virtual Audio Cable");
+
+} // namespace
+
+AudioUtils *AudioUtils::instance()
+{
+    // Lives until the process ends; its destructor ends a restore still running.
+    static AudioUtils utils;
+    return &utils;
+}
+
+AudioUtils::~AudioUtils()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_stopping = true;
+    }
+    m_stopWake.notify_all();
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread.data();
+    }
+}
+
+std::optional<plat::audio::SinkInfo> AudioUtils::defaultRenderEndpoint()
+{
+    const QString name = plat::audio::defaultSink();
+    if (name.isEmpty())
+        return std::nullopt;
+    for (const plat::audio::SinkInfo &sink : plat::audio::sinks()) {
+        if (sink.name == name)
+            return sink;
+    }
+    // A default the server names but no longer lists: known by name only.
+    plat::audio::SinkInfo unlisted;
+    unlisted.name = name;
+    return unlisted;
+}
+
+QList<plat::audio::SinkInfo> AudioUtils::activeRenderEndpoints()
+{
+    return plat::audio::sinks();
+}
+
+bool AudioUtils::setDefaultEndpoint(const QString &id)
+{
+    LOG_DEBUG() << "set Audio output device name is " << id;
+    return plat::audio::setDefaultSink(id);
+}
+
+void AudioUtils::restoreDefaultEndpoint(const std::optional<plat::audio::SinkInfo> &endpoint)
+{
+    if (endpoint && !endpoint->name.isEmpty())
+        setDefaultEndpoint(endpoint->name);
+}
+
+bool AudioUtils::isVirtualAudioCable(const QString &friendlyName)
+{
+    return friendlyName.toLower().contains(kCableText);
+}
+
+bool AudioUtils::hasVirtualAudioCable()
+{
+    for (const plat::audio::SinkInfo &sink : activeRenderEndpoints()) {
+        if (isVirtualAudioCable(sink.description)) {
+            LOG_DEBUG() << "Find Vexora Audio " << sink.description;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AudioUtils::loadVirtualCable()
+{
+    return plat::audio::loadNullSink(kCableSinkName, kCableDescription) >= 0;
+}
+
+void AudioUtils::startDeaultAudio(const QString &userDefault)
+{
+    if (m_busy.exchange(true))
+        return;
+    LOG_DEBUG() << "AudioUtils::startDeaultAudio";
+    // The previous restore's thread has ended (the flag was clear), but its
+    // deferred deletion may not have run yet.
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread.data();
+    }
+    m_userDefault = userDefault;
+    auto *thread = new QThread();
+    connect(thread, &QThread::started, this, &AudioUtils::doSetDeaultAudio, Qt::DirectConnection);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    m_thread = thread;
+    thread->start(QThread::InheritPriority);
+}
+
+bool AudioUtils::pause()
+{
+    std::unique_lock<std::mutex> lock(m_stopMutex);
+    return !m_stopWake.wait_for(lock, std::chrono::milliseconds(m_timing.pollIntervalMs),
+                                [this] { return m_stopping; });
+}
+
+void AudioUtils::doSetDeaultAudio()
+{
+    m_busy = true;
+    LOG_DEBUG() << "AudioUtils::doSetDeaultAudio";
+    // The user's device, from before the cable was added.
+    std::optional<plat::audio::SinkInfo> remembered = defaultRenderEndpoint();
+    if (!m_userDefault.isEmpty()) {
+        remembered = plat::audio::SinkInfo();
+        remembered->name = m_userDefault;
+    }
+    for (int i = 1;; ++i) {
+        LOG_DEBUG() << "AudioUtils::doSetDeaultAudio" << i;
+        if (hasVirtualAudioCable() || i > m_timing.lastCheck || !pause())
+            break;
+    }
+    restoreDefaultEndpoint(remembered);
+    LOG_DEBUG() << "AudioUtils::doSetDeaultAudio" << " end !";
+    m_busy = false;
+    // The restore's own thread ends with it, before it would wait for events.
+    if (QThread::currentThread() != thread())
+        QThread::currentThread()->quit();
+}
+
+void AudioUtils::switchToNoVexoraAudio()
+{
+    const std::optional<plat::audio::SinkInfo> current = defaultRenderEndpoint();
+    if (!current)
+        return;
+    if (!current->description.isEmpty() && !isVirtualAudioCable(current->description)) {
+        LOG_DEBUG() << "AudioUtils::switchToNoVexoraAudio" << " current no the virtual audio return";
+        return;
+    }
+    for (const plat::audio::SinkInfo &sink : activeRenderEndpoints()) {
+        if (sink.name.isEmpty() || sink.description.isEmpty())
+            continue;
+        const QString lower = sink.description.toLower();
+        if (!lower.contains(kCableText) && !lower.contains(kScreenShareText))
+            setDefaultEndpoint(sink.name);
+    }
+}

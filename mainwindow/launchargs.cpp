@@ -1,0 +1,28 @@
+#include "mainwindow/launchargs.h"
+
+#include "core/hasipaddress.h"
+
+bool LaunchArgs::take(const QString &argument)
+{
+    const QString address = findIPAddress(argument);
+    if (!address.isEmpty()) {
+        ipGiven = true;
+        ip = address;
+        return true;
+    }
+    const QString lower = argument.toLower();
+    if (lower == QLatin1String("dederivo")) {
+        mode = DeDerivo;
+    } else if (lower == QLatin1String("shareextendscreen")) {
+        mode = ShareExtendScreen;
+    } else if (lower == QLatin1String("sharescreen")) {
+        mode = ShareScreen;
+    } else if (lower == QLatin1String("shortcut")) {
+        fromShortcut = true;
+    } else if (lower.startsWith(QLatin1String("pin:"))) {
+        const QString rest = argument.mid(argument.indexOf(QLatin1Char(':')) + 1);
+        if (!rest.isEmpty())
+            pin = rest;
+    }
+    return false;
+}
