@@ -3,6 +3,7 @@
 // full-screen button, invitations, the receiver's name, rotation and
 // offer of its screen, missing heartbeat answers, and commands of a channel
 // that was replaced.
+#include <algorithm>
 #include "tests/mainwindow/castwindowtest.h"
 
 class TestReceiverCommands : public CastWindowTest {
@@ -149,7 +150,17 @@ private slots:
 
         // A rotation without a preview is kept for the next one; with one
         // it is handed on.
+        testenv::LogCapture log;
         QVERIFY(push({{"rotation", 90}}));
+        // The window must have taken the first rotation before a preview shows.
+        QVERIFY(testenv::processEventsUntil(
+            [&log]() {
+                const QStringList lines = log.lines();
+                return std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+                    return line.contains(QStringLiteral("dealCMD code: 11")) && line.contains(QStringLiteral("90"));
+                });
+            },
+            5000));
         m_preview.previewing = true;
         QVERIFY(push({{"rotation", 180}}));
         QVERIFY(testenv::processEventsUntil(
