@@ -42,6 +42,7 @@ VexoraClientMain::NetworkSource &networkSource()
 void writeSetting(const QString &file, const QString &key, const QVariant &value)
 {
     QSettings settings(file, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
     settings.setValue(key, value);
 }
 
@@ -51,12 +52,12 @@ void writeSetting(const QString &file, const QString &key, const QVariant &value
 
 void VexoraClientMain::setVirtualAudioEnable(int enable)
 {
-    writeSetting(settingsIniPath(), QStringLiteral("virtual_audio_enable"), enable);
+    saveVirtualAudioEnable(enable);
 }
 
 void VexoraClientMain::setExtendScreenEnable(int enable)
 {
-    writeSetting(settingsIniPath(), QStringLiteral("extend_screen_enable"), enable);
+    saveExtendScreenEnable(enable);
 }
 
 void VexoraClientMain::setSettingsValue(const QString &key, const QString &value)
@@ -66,7 +67,7 @@ void VexoraClientMain::setSettingsValue(const QString &key, const QString &value
 
 void VexoraClientMain::setClientName(const QString &name)
 {
-    writeSetting(vexoraIniPath(), QStringLiteral("client_name"), name);
+    saveClientName(name);
 }
 
 // ---- The network ----

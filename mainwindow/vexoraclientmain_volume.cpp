@@ -66,8 +66,7 @@ void VexoraClientMain::dealVolume(int value)
 
 void VexoraClientMain::setVolume(int value)
 {
-    QSettings settings(settingsIniPath(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("/other/volume"), QString::number(value));
+    saveVolume(value);
 }
 
 void VexoraClientMain::shortCutKeyMute()
