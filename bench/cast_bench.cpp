@@ -16,6 +16,7 @@
 // simulator recorded). Prints every run, then the medians; the last line is
 // "start_ms=<n> stop_ms=<n>". Aim: start under 500 ms, stop under 100 ms.
 
+#include "bench/benchenv.h"
 #include "connect/messenger.h"
 #include "core/datafolder.h"
 #include "core/socketporttool.h"
@@ -122,13 +123,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 20;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !testenv::inPrivateNetwork()) {
-        fprintf(stderr, "needs an X server of 1920x1080 and a private network namespace: run it under tools/test-env\n");
+    if (!enterBenchEnvironment("an X server of 1920x1080 and a private network namespace"))
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("TAVELO_SOURCE_DIR"))
-        qputenv("TAVELO_SOURCE_DIR", TAVELO_SOURCE_DIR);
-    QStandardPaths::setTestModeEnabled(true);
     {
         QSettings settings(settingsIniPath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("virtual_audio_enable"), 0);

@@ -10,6 +10,7 @@
 // last line is "rss_start_mb=<n> rss_end_mb=<n> growth_mb=<n>". Aim: no
 // growth beyond noise (a megabyte or two) after the first seconds.
 
+#include "bench/benchenv.h"
 #include "core/datafolder.h"
 #include "core/socketporttool.h"
 #include "engine/desktop_rtsp.h"
@@ -59,13 +60,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(10, atoi(argv[1])) : 60;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !testenv::inPrivateNetwork()) {
-        fprintf(stderr, "needs an X server of 1920x1080 and a private network namespace: run it under tools/test-env\n");
+    if (!enterBenchEnvironment("an X server of 1920x1080 and a private network namespace"))
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("TAVELO_SOURCE_DIR"))
-        qputenv("TAVELO_SOURCE_DIR", TAVELO_SOURCE_DIR);
-    QStandardPaths::setTestModeEnabled(true);
     QSettings(settingsIniPath(), QSettings::IniFormat).setValue(QStringLiteral("virtual_audio_enable"), 0);
 
     testenv::ReceiverSim sim;

@@ -15,6 +15,7 @@
 // window (none once it has settled on the still screen). The last line is
 // "idle_core_pct=<ours> ratio=<ours/ffmpeg>". Aim: at most 5 % of a core.
 
+#include "bench/benchenv.h"
 #include "bench/spawn.h"
 #include "core/datafolder.h"
 #include "core/socketporttool.h"
@@ -181,14 +182,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || !testenv::inPrivateNetwork()) {
-        fprintf(stderr, "needs an X server of 1920x1080, PulseAudio and a private network namespace: run it under "
-                        "tools/test-env\n");
+    if (!enterBenchEnvironment("an X server of 1920x1080, PulseAudio and a private network namespace"))
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("TAVELO_SOURCE_DIR"))
-        qputenv("TAVELO_SOURCE_DIR", TAVELO_SOURCE_DIR);
-    QStandardPaths::setTestModeEnabled(true);
     QSettings(settingsIniPath(), QSettings::IniFormat).setValue(QStringLiteral("virtual_audio_enable"), 0);
 
     testenv::XPainter x;
