@@ -1,6 +1,6 @@
 #pragma once
 
-// What the fuzz targets share: how an input is cut into the pieces a socket
+// What the fuzz targets share: how an input is cut into the chunks a socket
 // would deliver, and a message handler that keeps Qt's output quiet.
 //
 // Input of a "chunked" target: the low three bits of the first byte give how
