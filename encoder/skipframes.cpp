@@ -21,6 +21,10 @@ enum SliceType { SliceP = 0, SliceB = 1, SliceI = 2, SliceSp = 3, SliceSi = 4 };
 // macroblocks are skipped, so the slice stays a few dozen bytes.
 constexpr int RepeatSliceQp = 51;
 
+// Escaped bytes of a slice unescaped at least when it is renumbered: far
+// more than any slice header holds before its frame number.
+constexpr int RenumberPrefix = 32;
+
 // (m, n) of the mb_skip_flag context of P slices (ctxIdx 11) for
 // cabac_init_idc 0, 1 and 2.
 constexpr int SkipFlagInit[3][2] = {{23, 33}, {22, 25}, {29, 16}};
@@ -368,13 +372,27 @@ int SkipFrames::takeEncoded(uchar *out, int length, int capacity, bool repeatedP
         if (type != NalSlice && type != NalIdrSlice)
             continue;
         renumbered.insert(renumbered.end(), out + copied, out + unit.begin);
-        std::vector<uchar> rbsp = rbspOf(out, unit);
+        // Only the slice header changes, so only its start is unescaped and
+        // escaped again: up to a byte above 3 a little way in, which ends any
+        // run of zeros, so that the escaping of the bytes after it does not
+        // depend on the bytes before. The rest is copied as it stands.
+        int cut = std::min(unit.begin + RenumberPrefix, unit.end);
+        while (cut < unit.end && out[cut - 1] <= 3)
+            ++cut;
+        std::vector<uchar> rbsp = h264::unescape(out + unit.begin, cut - unit.begin);
         SliceHeader h;
-        if (!parseSliceHeader(rbsp, &h))
+        if (cut < unit.end
+            && (!parseSliceHeader(rbsp, &h) || h.frameNumPosition + size_t(m_log2MaxFrameNum) > (rbsp.size() - 1) * 8)) {
+            // The frame number does not end before the cut's byte: the whole unit then.
+            cut = unit.end;
+            rbsp = rbspOf(out, unit);
+        }
+        if (cut == unit.end && !parseSliceHeader(rbsp, &h))
             return -1; // a slice of our own stream that cannot be read: never sent misnumbered
         const int frameNum = (h.frameNum + m_shift) & frameNumMask;
         h264::overwriteBits(rbsp, h.frameNumPosition, quint32(frameNum), m_log2MaxFrameNum);
         h264::appendEscaped(renumbered, rbsp);
+        renumbered.insert(renumbered.end(), out + cut, out + unit.end);
         copied = unit.end;
     }
     renumbered.insert(renumbered.end(), out + copied, out + length);
