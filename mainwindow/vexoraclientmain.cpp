@@ -19,6 +19,7 @@
 #include "preview/desktop_preview.h"
 #include "preview/desktop_preview_v2.h"
 #include "engine/castingsettings.h"
+#include "mainwindow/pagescale.h"
 #include "mainwindow/updatechecker.h"
 #include "platform/clock.h"
 #include "platform/shell.h"
@@ -136,12 +137,8 @@ void VexoraClientMain::applyFonts()
         {13, {ui->label_source, ui->btn_mirror_select_text}},
     };
     for (const auto &size : sizes) {
-        for (QWidget *w : size.widgets) {
-            QFont font = w->font();
-            font.setPixelSize(int(mScale * size.pixels));
-            font.setWeight(QFont::Normal);
-            w->setFont(font);
-        }
+        for (QWidget *w : size.widgets)
+            pagescale::setPixelSize(w, int(mScale * size.pixels));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "dialogs/startmirror.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"
+#include "mainwindow/pagescale.h"
 #include "platform/clock.h"
 #include "preview/desktop_preview_control.h"
 #include "preview/pointercontrl.h"
@@ -300,10 +301,7 @@ void VexoraClientMain::showMirrorSelect()
     const QSize menu = mShareModeMenu->sizeHint();
     const QPoint at = ui->btn_mirror_select->mapToGlobal(
         QPoint(ui->btn_mirror_select->width() - menu.width(), ui->btn_mirror_select->height() + 3));
-    QFont font = mShareModeMenu->font();
-    font.setPixelSize(int(mScale * 13));
-    font.setWeight(QFont::Normal);
-    mShareModeMenu->setFont(font);
+    pagescale::setPixelSize(mShareModeMenu, int(mScale * 13));
     mShareModeMenu->move(at);
     mShareModeMenu->show();
 }

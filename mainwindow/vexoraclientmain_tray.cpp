@@ -10,6 +10,7 @@
 #include "dialogs/dialogshortcut.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"
+#include "mainwindow/pagescale.h"
 #include "platform/shell.h"
 #include "preview/desktop_preview_control.h"
 #include "ui_vexoraclientmain.h"
@@ -30,12 +31,8 @@ void styleMenu(QMenu *menu, int pixelSize, bool noShadow)
         flags |= Qt::NoDropShadowWindowHint;
     menu->setWindowFlags(flags);
     menu->setAttribute(Qt::WA_TranslucentBackground);
-    if (pixelSize > 0) {
-        QFont font = menu->font();
-        font.setPixelSize(pixelSize);
-        font.setWeight(QFont::Normal);
-        menu->setFont(font);
-    }
+    if (pixelSize > 0)
+        pagescale::setPixelSize(menu, pixelSize);
 }
 
 QAction *checkableAction(const QString &text, QActionGroup *group, QObject *parent)

@@ -1,6 +1,7 @@
 #include "mainwindow/widget_voice.h"
 
 #include "core/logger.h"
+#include "mainwindow/pagescale.h"
 #include "ui_widget_voice.h"
 
 #include <QtDebug>
@@ -21,10 +22,7 @@ widget_voice::~widget_voice()
 
 void widget_voice::applyScale(float scale)
 {
-    QFont font = ui->labelVol->font();
-    font.setPixelSize(int(scale * 14));
-    font.setWeight(QFont::Normal);
-    ui->labelVol->setFont(font);
+    pagescale::setPixelSize(ui->labelVol, int(scale * 14));
     if (scale <= 1)
         return;
     resize(int(56 * scale), int(180 * scale));

@@ -53,11 +53,6 @@ const QString kWaiting = QStringLiteral("Wait for permission\u2026");
 // The receiver asks for this picture size.
 const QSize kReceiverSize(1280, 720);
 
-inline QJsonObject jsonMessage(const QJsonObject &value)
-{
-    return QJsonObject{{"service", "json"}, {"event", "message"}, {"value", value}};
-}
-
 // When each log line with all the parts was written (the logger's clock).
 inline QList<QDateTime> loggedAt(const testenv::LogCapture &log, const QStringList &parts)
 {

@@ -10,6 +10,7 @@
 #include "mainwindow/widget_voice.h"
 #include "preview/desktop_preview_control.h"
 
+#include <QJsonObject>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -112,6 +113,13 @@ inline void assumeWiredNetwork(const QString &address = QStringLiteral("127.0.0.
 {
     VexoraClientMain::setNetworkSource(
         [address] { return VexoraClientMain::NetworkState{QStringLiteral("Ethernet"), address}; });
+}
+
+// What the receiver simulator is told to send on the control channel: one
+// JSON message with this value.
+inline QJsonObject jsonMessage(const QJsonObject &value)
+{
+    return QJsonObject{{"service", "json"}, {"event", "message"}, {"value", value}};
 }
 
 // A preview that only records what the window asked of it.

@@ -36,11 +36,6 @@ QString labelText(DialogPublic *dialog, const char *name)
     return dialog->findChild<QLabel *>(QLatin1String(name))->text();
 }
 
-QJsonObject jsonMessage(const QJsonObject &value)
-{
-    return QJsonObject{{"service", "json"}, {"event", "message"}, {"value", value}};
-}
-
 } // namespace
 
 class TestStatusMachine : public QObject {
