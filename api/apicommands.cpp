@@ -1,6 +1,7 @@
 #include "api/apicommands.h"
 
 #include "core/hasipaddress.h"
+#include "core/networkjson.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -43,8 +44,10 @@ bool hasParameter(const QVariantMap &parameters, const QString &key)
 ApiCommandLine parseApiCommandLine(const QByteArray &line)
 {
     ApiCommandLine result;
+    // The line comes from a socket: read it as every other peer's JSON is,
+    // so a peer repeating keys cannot make the parser leak.
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    const QJsonDocument document = networkjson::parse(line, &error);
     if (error.error != QJsonParseError::NoError) {
         result.status = ApiCommandLine::ParseError;
         result.parseError = int(error.error);

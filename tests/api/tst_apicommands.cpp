@@ -41,6 +41,9 @@ private slots:
         QCOMPARE(parseApiCommandLine("not json").status, ApiCommandLine::ParseError);
         QCOMPARE(parseApiCommandLine(R"({"getClientName":1)").status, ApiCommandLine::ParseError);
         QCOMPARE(parseApiCommandLine("[1,2]").status, ApiCommandLine::NotObject);
+        // A repeated key is refused (Qt's parser would leak the first value).
+        QCOMPARE(parseApiCommandLine(R"({"getClientName":{"a":1},"getClientName":{"b":2}})").status,
+                 ApiCommandLine::ParseError);
         QCOMPARE(parseApiCommandLine("{\"getClientName\":1}\r").status, ApiCommandLine::Ok);
     }
 

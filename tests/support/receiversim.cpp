@@ -246,15 +246,10 @@ QByteArray ReceiverSim::previewBytes(int since) const
 bool ReceiverSim::waitPreviewBytesEnding(const QByteArray &end, int since, int timeoutMs)
 {
     // Each sync processes events while the simulator answers.
-    const QDeadlineTimer deadline(timeoutMs);
-    while (true) {
+    return QTest::qWaitFor([&] {
         sync();
-        if (previewBytes(since).endsWith(end))
-            return true;
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+        return previewBytes(since).endsWith(end);
+    }, timeoutMs);
 }
 
 int ReceiverSim::datagrams(const QString &service, const QString &identityName)
