@@ -316,6 +316,9 @@ private slots:
         QVERIFY(testenv::processEventsUntil([&] { return registry.count() == DeviceRegistry::MaxDevices; }, 20000));
         VERIFY_HEALTHY(watch);
         mdns.stopDiscovery();
+        // Batches still queued for the registry carry their heap list: hand
+        // them over before the registry goes, or they are lost with it.
+        QCoreApplication::sendPostedEvents(&registry, QEvent::MetaCall);
         QCOMPARE(registry.count(), DeviceRegistry::MaxDevices);
     }
 };
