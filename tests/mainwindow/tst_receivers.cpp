@@ -202,11 +202,24 @@ private slots:
         second.insert("discovery", silentDiscovery());
         QVERIFY(startSim({identity("r1", "127.0.0.2", "Beta"), second}));
         openWindow();
-        QTRY_COMPARE_WITH_TIMEOUT(rows(), QStringList{"Beta"}, kWait);
+        // The simulator's log is marked the moment the row shows, so that
+        // probes sent later (a slow machine may reach the next burst before
+        // the test looks) are not counted.
+        int listedAt = -1;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (rows() != QStringList{"Beta"})
+                    return false;
+                listedAt = m_sim->mark();
+                return true;
+            },
+            kWait));
         QCOMPARE(page(), int(VexoraClientMain::PageDevices));
         // Listed after the first probe: every probe the simulator heard
-        // belongs to the client's first burst.
-        const QList<QJsonObject> probes = eventsSinceMark({{"service", "discovery"}, {"event", "probe"}});
+        // before the row showed belongs to the client's first burst.
+        const QJsonObject probePattern{{"service", "discovery"}, {"event", "probe"}};
+        QList<QJsonObject> probes = eventsSinceMark(probePattern);
+        probes.erase(probes.end() - m_sim->events(probePattern, listedAt).size(), probes.end());
         QVERIFY(!probes.isEmpty());
         for (const QJsonObject &probe : probes)
             QVERIFY(probe.value("time").toDouble() - probes.first().value("time").toDouble() < 2.0);
