@@ -146,14 +146,17 @@ void VexoraClientMain::checkLocalReceiver()
 bool VexoraClientMain::isLocalReceiverRunning() const
 {
     // A receiver program holds an exclusive lock on its marker for as long
-    // as it runs; the kernel drops it however the program ends.
+    // as it runs; the kernel drops it however the program ends. The look is
+    // a shared lock: another client starting at the same moment looks too,
+    // and an exclusive look of its own would pass for a receiver program
+    // here: the user would be asked to stop a program that does not run.
     const QString path = plat::instancePath(kLocalReceiverKey + QStringLiteral(".lock"));
     plat::LockFile marker;
     if (path.isEmpty() || !marker.open(path)) {
         LOG_DEBUG() << "VexoraClientMain::isLocalReceiverRunning" << "no marker can be read";
         return false;
     }
-    if (!marker.tryLock())
+    if (!marker.tryLockShared())
         return true;
     marker.unlock();
     return false;

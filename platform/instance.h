@@ -32,6 +32,10 @@ public:
 
     // Exclusive lock without waiting; false when another descriptor holds one.
     bool tryLock();
+    // Shared lock without waiting; false only when another descriptor holds
+    // an exclusive one. Looking at a lock this way never makes another
+    // looker believe it is held.
+    bool tryLockShared();
     // Exclusive or shared lock, waiting for it.
     bool lock();
     bool lockShared();

@@ -100,6 +100,11 @@ bool LockFile::tryLock()
     return m_fd >= 0 && flockRetrying(m_fd, LOCK_EX | LOCK_NB);
 }
 
+bool LockFile::tryLockShared()
+{
+    return m_fd >= 0 && flockRetrying(m_fd, LOCK_SH | LOCK_NB);
+}
+
 bool LockFile::lock()
 {
     return m_fd >= 0 && flockRetrying(m_fd, LOCK_EX);

@@ -245,6 +245,26 @@ private slots:
         QVERIFY(!probe.isLocalReceiverRunning());
     }
 
+    // Only a program that holds the marker alone is a receiver program:
+    // another client starting at the same moment looks at it as well.
+    void markerHolder_data()
+    {
+        QTest::addColumn<bool>("exclusive");
+        QTest::addColumn<bool>("receiverProgram");
+        QTest::newRow("another client looking") << false << false;
+        QTest::newRow("receiver program") << true << true;
+    }
+    void markerHolder()
+    {
+        QFETCH(bool, exclusive);
+        VexoraClientMain w;
+        MainWindowProbe probe(w);
+        plat::LockFile holder;
+        QVERIFY(holder.open(plat::instancePath(QStringLiteral("com.vexora.server.pc.lock"))));
+        QVERIFY(exclusive ? holder.tryLock() : holder.tryLockShared());
+        QTEST(probe.isLocalReceiverRunning(), "receiverProgram");
+    }
+
     // The first start names the client after the computer (13 characters at
     // most); a later start keeps the name.
     void clientNameAtTheFirstStart()
