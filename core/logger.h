@@ -94,9 +94,11 @@ void setupProgramLog(const QString &dataFolder);
 
 } // namespace Log
 
+// A loop that runs once or not at all, not an if: the macro then holds no
+// "else" that could take the one of an if around it.
 #define TAVELO_LOG_AT(level) \
-    if (Log::Logger::instance().loggingLevel() > (level)) { \
-    } else \
+    for (bool tavelo_log_once = Log::Logger::instance().loggingLevel() <= (level); tavelo_log_once; \
+         tavelo_log_once = false) \
         Log::Message(level).stream()
 
 #define LOG_TRACE() TAVELO_LOG_AT(Log::TraceLevel)

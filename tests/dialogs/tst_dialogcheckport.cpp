@@ -108,15 +108,23 @@ private slots:
         QCOMPARE(currentPage(d), QStringLiteral("page_close_sever"));
     }
 
-    // Real time: the receiver program holds both ports and quits on the stop
-    // request; the dialog sees the ports free at a later check (every two
-    // seconds), not at once.
+    // Real time: the receiver program holds both ports and takes a second
+    // to quit on the stop request; the dialog sees the ports free at a later
+    // check (every two seconds), not at once.
     void programQuitsOnStopRequest()
     {
         QFile f(testenv::sourceDir() + "/tests/receiver_sim/scenarios/local-program.json");
         QVERIFY(f.open(QIODevice::ReadOnly));
+        QJsonObject scenario = QJsonDocument::fromJson(f.readAll()).object();
+        QJsonArray identities = scenario.value("identities").toArray();
+        QJsonObject program = identities.first().toObject();
+        QJsonObject command = program.value("command").toObject();
+        command.insert("exit_delay_ms", 1000);
+        program.insert("command", command);
+        identities.replace(0, program);
+        scenario.insert("identities", identities);
         testenv::ReceiverSim sim;
-        QVERIFY2(sim.start(QJsonDocument::fromJson(f.readAll()).object()), qPrintable(sim.errorString()));
+        QVERIFY2(sim.start(scenario), qPrintable(sim.errorString()));
         DialogCheckPort d;
         QVERIFY(!d.checkPortAvailable());
         QElapsedTimer timer;

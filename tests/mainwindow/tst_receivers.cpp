@@ -200,29 +200,17 @@ private slots:
     {
         QJsonObject second = identity("r2", "127.0.0.3", "alpha");
         second.insert("discovery", silentDiscovery());
-        QVERIFY(startSim({identity("r1", "127.0.0.2", "Beta"), second}));
+        // The first receiver answers one probe burst only, so the row can
+        // come from nothing but the client's first reply.
+        QJsonObject first = identity("r1", "127.0.0.2", "Beta");
+        first.insert("script", QJsonArray{QJsonObject{
+                                   {"on", QJsonObject{{"service", "discovery"}, {"event", "reply"}}},
+                                   {"do", QJsonObject{{"cmd", "set"}, {"path", "discovery.silent"}, {"value", true}}}}});
+        QVERIFY(startSim({first, second}));
         openWindow();
-        // The simulator's log is marked the moment the row shows, so that
-        // probes sent later (a slow machine may reach the next burst before
-        // the test looks) are not counted.
-        int listedAt = -1;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                if (rows() != QStringList{"Beta"})
-                    return false;
-                listedAt = m_sim->mark();
-                return true;
-            },
-            kWait));
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), QStringList{"Beta"}, kWait);
         QCOMPARE(page(), int(VexoraClientMain::PageDevices));
-        // Listed after the first probe: every probe the simulator heard
-        // before the row showed belongs to the client's first burst.
-        const QJsonObject probePattern{{"service", "discovery"}, {"event", "probe"}};
-        QList<QJsonObject> probes = eventsSinceMark(probePattern);
-        probes.erase(probes.end() - m_sim->events(probePattern, listedAt).size(), probes.end());
-        QVERIFY(!probes.isEmpty());
-        for (const QJsonObject &probe : probes)
-            QVERIFY(probe.value("time").toDouble() - probes.first().value("time").toDouble() < 2.0);
+        set("r1", "discovery.silent", false);
 
         set("r2", "discovery.silent", false);
         QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{"alpha", "Beta"}), kWait);

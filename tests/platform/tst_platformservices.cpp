@@ -1,9 +1,11 @@
 // The platform layer's links to the rest of the desktop: desktop entries
 // (checked by desktop-file-validate and started by gio the way a desktop
 // starts them), program launch, the service stand-in over fake unit folders
-// and a fake /proc, and the on-screen keyboard over a stand-in program.
+// and a fake /proc, the device lists over a fake sysfs and procfs, and the
+// on-screen keyboard over a stand-in program.
 
 #include "platform/desktopentry.h"
+#include "platform/devices.h"
 #include "platform/onscreenkeyboard.h"
 #include "platform/processes.h"
 #include "platform/services.h"
@@ -271,6 +273,65 @@ private slots:
         // A root process is privileged only for a program that is not root itself.
         QCOMPARE(plat::isProcessPrivileged(4242, proc), ::geteuid() != 0);
         QVERIFY(!plat::isProcessPrivileged(4243, proc));
+    }
+
+    // Every field of a device, as a settings window shows it for one device:
+    // drivers from the "driver" links, where each device sits, and the
+    // sources that are missing or hold less than usual.
+    void deviceFieldsFromAFakeTree_data()
+    {
+        QTest::addColumn<int>("deviceClass");
+        QTest::addColumn<QStringList>("devices"); // description|hardware id|driver|location
+        QTest::newRow("mice") << int(plat::DeviceClass::Mice)
+                              << QStringList{"Touchpad|Bus=0018 Vendor=06cb||"};
+        QTest::newRow("keyboards") << int(plat::DeviceClass::Keyboards)
+                                   << QStringList{"Keyboard|Bus=0011 Vendor=0001||/devices/serio0/input/input1"};
+        QTest::newRow("system without a board name")
+            << int(plat::DeviceClass::System) << QStringList{"Desk PC|||product_name"};
+        QTest::newRow("USB device with its driver")
+            << int(plat::DeviceClass::Usb) << QStringList{"Stick|0781:5567|usb-storage|1-2"};
+        QTest::newRow("network interface with its driver")
+            << int(plat::DeviceClass::Network) << QStringList{"eth0|aa:bb:cc:dd:ee:ff|e1000e|eth0"};
+        QTest::newRow("sound card without a driver name")
+            << int(plat::DeviceClass::SoundCards) << QStringList{"Loopback|||1 [Loopback       ]"};
+    }
+    void deviceFieldsFromAFakeTree()
+    {
+        QFETCH(int, deviceClass);
+        QFETCH(QStringList, devices);
+        QTemporaryDir root;
+        const QString r = root.path();
+        QVERIFY(writeFile(r + "/proc/bus/input/devices",
+                          "I: Bus=0018 Vendor=06cb\nN: Name=\"Touchpad\"\nH: Handlers=mouse1 event5\nB: EV=b\n\n"
+                          "I: Bus=0011 Vendor=0001\nN: Name=\"Keyboard\"\nS: Sysfs=/devices/serio0/input/input1\n"
+                          "H: Handlers=kbd event1\nB: EV=120013\n"));
+        QVERIFY(writeFile(r + "/sys/class/dmi/id/product_name", "Desk PC\n"));
+        QVERIFY(writeFile(r + "/sys/class/dmi/id/board_name", "\n"));
+        QVERIFY(writeFile(r + "/sys/bus/usb/devices/1-2/product", "Stick\n"));
+        QVERIFY(writeFile(r + "/sys/bus/usb/devices/1-2/idVendor", "0781\n"));
+        QVERIFY(writeFile(r + "/sys/bus/usb/devices/1-2/idProduct", "5567\n"));
+        QVERIFY(QDir().mkpath(r + "/sys/bus/usb/drivers/usb-storage"));
+        QVERIFY(QFile::link(r + "/sys/bus/usb/drivers/usb-storage", r + "/sys/bus/usb/devices/1-2/driver"));
+        QVERIFY(writeFile(r + "/sys/class/net/eth0/address", "aa:bb:cc:dd:ee:ff\n"));
+        QVERIFY(QDir().mkpath(r + "/sys/bus/pci/drivers/e1000e"));
+        QVERIFY(QDir().mkpath(r + "/sys/class/net/eth0/device"));
+        QVERIFY(QFile::link(r + "/sys/bus/pci/drivers/e1000e", r + "/sys/class/net/eth0/device/driver"));
+        QVERIFY(writeFile(r + "/proc/asound/cards", " 1 [Loopback       ]: Loopback\n"));
+
+        const auto cls = plat::DeviceClass(deviceClass);
+        QList<plat::DeviceInfo> found;
+        QVERIFY(plat::listDevices(cls, &found, r));
+        QStringList got;
+        for (const plat::DeviceInfo &d : found)
+            got << QStringList{d.description, d.hardwareId, d.driver, d.location}.join('|');
+        QCOMPARE(got, devices);
+
+        // Without its source a class cannot be listed, and what the caller
+        // already had stays as it was.
+        QTemporaryDir empty;
+        QList<plat::DeviceInfo> kept{plat::DeviceInfo()};
+        QVERIFY(!plat::listDevices(cls, &kept, empty.path()));
+        QCOMPARE(kept.size(), 1);
     }
 
     void onScreenKeyboardStartsAndStops()

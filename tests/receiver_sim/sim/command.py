@@ -492,7 +492,9 @@ class CommandPort(TcpService):
                 self.violation("stop_running", "expected exactly the 19 bytes %s, got %s"
                                % (STOP_MESSAGE.decode(), hexdump(req["raw"])), connection=conn.index)
             if self.cfg["exit_on_stop"]:
-                self.identity.request_exit("stopRunning")
+                # A real program takes a while to shut down and free its ports.
+                delay = self.cfg.get("exit_delay_ms", 0) / 1000.0
+                asyncio.get_running_loop().call_later(delay, self.identity.request_exit, "stopRunning")
                 return "close"
             return None
         self.emit("json", connection=conn.index, value=obj)

@@ -81,6 +81,7 @@ IDENTITY_DEFAULTS = {
                   "source": None,   # the fetch's own address (None: the identity's address)
                   "path": None},    # the path on the request line (None: the one announced)
         "exit_on_stop": False,    # {"stopRunning":...} ends the whole simulator (local receiver program)
+        "exit_delay_ms": 0,       # with exit_on_stop: how long the program takes to quit
     },
     "heartbeat": {
         "enabled": True,
