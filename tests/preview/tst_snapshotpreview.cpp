@@ -286,7 +286,9 @@ private slots:
 
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("snapshot_preview"));
         QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
-        QTest::qWait(300); // the toolbar slides in
+        const auto *toolbar = w.findChild<desktop_preview_toolbar *>();
+        QVERIFY(testenv::processEventsUntil(
+            [&] { return toolbar->isVisible() && toolbar->geometry().right() == w.width() - 1; }, 5000));
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("snapshot_preview_toolbar"));
 
         QVERIFY(!w.close()); // refused: the window hides and the preview stops
