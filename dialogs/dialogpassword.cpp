@@ -167,7 +167,8 @@ void DialogPassword::buildForm()
     QWidget *w6 = container("widget_6");
     auto *picture = new QLabel;
     picture->setObjectName(QStringLiteral("label_2"));
-    picture->setStyleSheet(QStringLiteral("border-image:url(:/res/ui/dailog_password_error.png);"));
+    // Drawn at its own proportions (the row is wider than it is tall).
+    picture->setStyleSheet(QStringLiteral("image:url(:/res/ui/dailog_password_error.png);"));
     dialogframe::row(w6, "horizontalLayout_7", {picture}, {99, 102, 99});
     QLabel *errorTip2 = label("label_error_tip_2", tr("keep_same_network"), QStringLiteral("color:#999999;"),
                               Qt::AlignCenter);

@@ -34,11 +34,15 @@ public:
 signals:
     void reconnectCancelSignal();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void on_btn_cancel_request_clicked();
 
 private:
     void reset();
+    void balanceMessageLines();
 
     Ui::DialogReconnect *ui;
     int m_attempts = 0;

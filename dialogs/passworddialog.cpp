@@ -76,6 +76,8 @@ void PassWorddialog::buildForm()
 
     auto *widgetTitle = new QWidget(this);
     widgetTitle->setObjectName(QStringLiteral("widget_title"));
+    // The title is white: the bar behind it is dark enough to read it on.
+    widgetTitle->setStyleSheet(QStringLiteral("QWidget#widget_title{background:#1077B5;}"));
     auto *horizontalLayout = new QHBoxLayout(widgetTitle);
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     horizontalLayout->setContentsMargins(0, 0, 0, 0);

@@ -133,8 +133,14 @@ void VexoraClientMain::showIPConnectHistoryEvent(const QString &name)
     LOG_DEBUG() << "VexoraClientMain::showIPConnectHistoryEvent" << " name:" << AddressInput::forLog(name);
     const int page = currentPage();
     if (page == PageNotFound || page == PageDevices) {
-        mIpHistoryWidget->move(int(298 * mScale + 10), int(546 * mScale + 10));
+        // Centred under the page's address field, 10 x scale pixels in from
+        // each end (its white card 10 more), whatever the field's width.
+        const QWidget *pageWidget = page == PageDevices ? static_cast<QWidget *>(mDevicesWidget) : mNotFoundWidget;
+        const QWidget *field = pageWidget->findChild<QWidget *>(QStringLiteral("widget_pincode"));
+        const int inset = int(10 * mScale);
+        mIpHistoryWidget->move(field->mapTo(this, QPoint(0, 0)).x() + inset, int(546 * mScale + 10));
         mIpHistoryWidget->showHistory(name);
+        mIpHistoryWidget->resize(field->width() - 2 * inset, mIpHistoryWidget->height());
     } else if (mIpHistoryWidget->isVisible()) {
         mIpHistoryWidget->hide();
     }

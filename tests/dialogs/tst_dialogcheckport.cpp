@@ -5,8 +5,10 @@
 #include "dialogs/dialogcheckport.h"
 #include "tests/support/catalogue.h"
 #include "tests/support/dialogsteps.h"
+#include "tests/support/looks.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
+#include "widgetkit/fontsubstitutes.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,6 +74,7 @@ private slots:
     {
         REQUIRE_PRIVATE_NETWORK();
         QVERIFY(testenv::installEnglishCatalogue(m_translator));
+        installFontSubstitutes();
     }
 
     void sizes_data()
@@ -199,6 +202,27 @@ private slots:
         const qint64 ms = okAcceptedAfterMs(d);
         QVERIFY2(ms >= 0 && ms < 10000, qPrintable(QString::number(ms)));
         QTRY_COMPARE(catcher.received, QList<QByteArray>{"{\"stopRunning\":\"N\"}"});
+    }
+
+    // The question and the wait in each language and screen size, with no
+    // text cut off. The wait page is turned to directly: OK would stop
+    // programs and send the stop request.
+    void looks_data() { testenv::addLookRows(); }
+    void looks()
+    {
+        const testenv::Look look;
+        QVERIFY(look.isReady());
+        DialogCheckPort d;
+        whenShown(d, [&]() {
+            for (const char *page : {"page_close_sever", "page_check_port"}) {
+                auto *stack = d.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+                stack->setCurrentWidget(stack->findChild<QWidget *>(QLatin1String(page)));
+                look.keep(d, QStringLiteral("dialogcheckport-%1").arg(page));
+                VERIFY_TEXTS_FIT(d);
+            }
+            d.reject();
+        });
+        QCOMPARE(d.showAndExec(), 0);
     }
 
 private:

@@ -7,8 +7,10 @@
 #include "tests/support/catalogue.h"
 #include "tests/support/dialogsteps.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/looks.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
+#include "widgetkit/fontsubstitutes.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -61,6 +63,7 @@ private slots:
     {
         REQUIRE_PRIVATE_NETWORK();
         QVERIFY(testenv::installEnglishCatalogue(m_translator));
+        installFontSubstitutes();
         QJsonObject off{{"enabled", false}};
         QJsonObject scenario{{"identities", QJsonArray{QJsonObject{
                                                 {"password", "TAV123"}, {"discovery", off}, {"json", off},
@@ -321,6 +324,32 @@ private slots:
             click(d, "btn_cancel");
         });
         QCOMPARE(d.showPasswordDialog(kReceiver, QString()), 0);
+    }
+
+    // Every page a person meets, in each language and screen size: the
+    // prompt (with a long receiver name and the empty-input hint), the
+    // wait, and the refusal; no text is cut off.
+    void looks_data() { testenv::addLookRows(); }
+    void looks()
+    {
+        const testenv::Look look;
+        QVERIFY(look.isReady());
+        DialogPassword d;
+        const auto lookAt = [&](const char *page) {
+            QCOMPARE(currentPage(d), QLatin1String(page));
+            look.keep(d, QStringLiteral("dialogpassword-%1").arg(page));
+            VERIFY_TEXTS_FIT(d);
+        };
+        whenShown(d, [&]() {
+            click(d, "btn_ok");
+            lookAt("page_input");
+            d.changeLayoutStatus(0);
+            lookAt("page_loading");
+            d.changeLayoutStatus(-1);
+            lookAt("page_retry");
+            d.reject();
+        });
+        QCOMPARE(d.showPasswordDialog(kReceiver, "Meeting Room Projector (3rd floor)"), 0);
     }
 
 private:

@@ -2,7 +2,9 @@
 #include "tests/support/catalogue.h"
 #include "tests/support/dialogsteps.h"
 #include "tests/support/fakecommandport.h"
+#include "tests/support/looks.h"
 #include "tests/support/testenv.h"
+#include "widgetkit/fontsubstitutes.h"
 #include "widgetkit/getscreenlongside.h"
 
 #include <QApplication>
@@ -51,6 +53,7 @@ private slots:
     {
         REQUIRE_PRIVATE_NETWORK();
         QVERIFY(testenv::installEnglishCatalogue(m_translator));
+        installFontSubstitutes();
     }
 
     void sizes_data()
@@ -162,6 +165,31 @@ private slots:
         delete dialog;
         QTRY_COMPARE(peer.requests().size(), 1);
         QTest::qWait(600);   // the check ends and its result finds no dialog
+    }
+
+    // The prompt, the check and the refusal in each language, sized as on
+    // each screen (the dialog reads Qt's primary screen, which here stays
+    // 1920 x 1080); no text is cut off.
+    void looks_data() { testenv::addLookRows(); }
+    void looks()
+    {
+        const testenv::Look look;
+        QVERIFY(look.isReady());
+        PassWorddialog dialog;
+        dialog.setFixedSize(PassWorddialog::sizeForScreenWidth(look.screen().width()));
+        const auto lookAt = [&](const char *name) {
+            look.keep(dialog, QStringLiteral("passworddialog-%1").arg(name));
+            VERIFY_TEXTS_FIT(dialog);
+        };
+        whenShown(dialog, [&]() {
+            lookAt("prompt");
+            dialog.changeLayoutStatus(0);
+            lookAt("checking");
+            dialog.changeLayoutStatus(-1);
+            lookAt("refused");
+            dialog.reject();
+        });
+        QCOMPARE(dialog.showPasswordDialog(QStringLiteral("127.0.0.3")), int(QDialog::Rejected));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "dialogs/dialogreconnect.h"
 #include "dialogs/rotate_widget.h"
 #include "tests/support/catalogue.h"
+#include "tests/support/looks.h"
 #include "tests/support/screenshot.h"
 #include "tests/widgetkit/fakescreens.h"
 #include "widgetkit/fontsubstitutes.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QTranslator>
 #include <QtTest>
 
@@ -26,6 +28,23 @@ QString labelText(QWidget &dialog, const char *name)
 QPushButton *button(QWidget &dialog, const char *name)
 {
     return dialog.findChild<QPushButton *>(QLatin1String(name));
+}
+
+// The lines a word-wrapped label shows its text in.
+QStringList shownLines(const QLabel &label)
+{
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        lines << label.text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 // Counts the times a widget is shown.
@@ -177,6 +196,24 @@ private slots:
         QTest::mouseClick(button(dialog, "btn_cancel_request"), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(cancelled.count(), 1);
+    }
+
+    // The reconnect dialog in each language and screen size: its two lines
+    // break between words so that the second holds more than a lone number.
+    void reconnectLooks_data() { testenv::addLookRows(); }
+    void reconnectLooks()
+    {
+        const testenv::Look look;
+        QVERIFY(look.isReady());
+        DialogReconnect dialog;
+        dialog.setReconnecting(true);
+        for (int attempt = 1; attempt <= 10; ++attempt)
+            dialog.nextAttempt();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        look.keep(dialog, QStringLiteral("dialogreconnect"));
+        VERIFY_TEXTS_FIT(dialog);
+        const QStringList lines = shownLines(*dialog.findChild<QLabel *>(QStringLiteral("label_request_msg")));
+        QVERIFY2(lines.last().contains(QLatin1Char(' ')), qPrintable(lines.join(QLatin1Char('|'))));
     }
 
     // Every repaint of any spinner turns the one shared angle by 10 degrees;

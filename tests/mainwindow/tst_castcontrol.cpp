@@ -7,6 +7,7 @@
 
 #include "dialogs/mirroritem.h"
 #include "dialogs/startmirror.h"
+#include "tests/support/looks.h"
 
 class TestCastControl : public CastWindowTest {
     Q_OBJECT
@@ -328,6 +329,64 @@ private slots:
         QCOMPARE(button("btn_mirror_select_text")->text(), text);
         QCOMPARE(QSettings(settingsIniPath(), QSettings::IniFormat).value("extend_screen_enable").toInt(), extend);
     }
+    // The connected page ready, sharing and paused, the reconnect dialog
+    // and the picker with a long window title, in Russian on each screen
+    // (the tests above look at them in English): nothing is cut off.
+    void looks_data() { testenv::addLookRows({QStringLiteral("ru")}); }
+    void looks()
+    {
+        m_probe.reset();
+        m_window.reset();
+        const testenv::Look look;
+        QVERIFY(look.isReady());
+        m_window = std::make_unique<VexoraClientMain>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_probe = std::make_unique<MainWindowProbe>(*m_window);
+        m_probe->setPreview(&m_preview);
+        const auto lookAt = [&](QWidget *widget, const char *name) {
+            look.keep(*widget, QStringLiteral("castcontrol-%1").arg(QLatin1String(name)));
+            VERIFY_TEXTS_FIT(*widget);
+        };
+        const QWidget *castingControls = m_window->findChild<QWidget *>("widget_connectedPage_share_bottom");
+        const auto castingAgain = [&](int mark) {
+            return !m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty()
+                   && testenv::processEventsUntil([&]() { return castingControls->isVisible(); }, 10000);
+        };
+
+        QVERIFY(connectJson());
+        lookAt(m_window.get(), "ready");
+        int mark = m_sim.mark();
+        QVERIFY(click("btn_screen_share"));
+        QVERIFY(castingAgain(mark));
+        lookAt(m_window.get(), "sharing");
+
+        mark = m_sim.mark();
+        QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "video"}}).value("ok").toBool());
+        DialogReconnect *dialog = m_probe->reconnectDialog();
+        QVERIFY(testenv::processEventsUntil([&]() { return dialog->isVisible(); }, 10000));
+        lookAt(dialog, "reconnect");
+        QVERIFY(castingAgain(mark));
+
+        QVERIFY(click("btn_share_pause"));
+        lookAt(m_window.get(), "paused");
+        QVERIFY(click("btn_share_stop"));
+
+        m_paintTimer.stop(); // the painting would cover the window
+        const quint64 window = appWindow(QString::fromUtf8("Квартальный отчёт за третий квартал — Таблицы"),
+                                         QRect(80, 80, 480, 300), 0x27ae60);
+        QVERIFY(window);
+        m_probe->setShareMode(2);
+        StartMirror *picker = m_probe->picker();
+        QVERIFY(picker && picker->isVisible());
+        QVERIFY(testenv::processEventsUntil([&]() { return !picker->findChildren<MirrorItem *>().isEmpty(); }, 20000));
+        lookAt(picker, "picker");
+        // The start button keeps clear of its rounded ends.
+        auto *start = picker->findChild<QPushButton *>(QStringLiteral("pushButton_start_mirror"));
+        QVERIFY(start->width() >= start->fontMetrics().horizontalAdvance(start->text()) + 2 * 12);
+        m_painter->destroyWindow(window);
+    }
+
 private:
     // A named application window of one colour, once the window manager
     // lists it; 0 when it never does.

@@ -467,6 +467,11 @@ private slots:
         QCOMPARE(list->itemWidget(list->item(0))->findChild<QLabel *>("label")->text(),
                  QStringLiteral("127.0.0.2 (Tavelo Sim)"));
         testenv::keepScreenshot(m_window->grab().toImage(), QStringLiteral("receivers-history-popup"));
+        // Centred under the address field, 10 pixels in from each end.
+        const QWidget *field = onPage<QWidget>("widget_pincode");
+        const QRect fieldRect(field->mapTo(m_window.get(), QPoint(0, 0)), field->size());
+        QCOMPARE(popup->geometry().center().x(), fieldRect.center().x());
+        QCOMPARE(popup->width(), fieldRect.width() - 20);
         // A typed prefix that no entry starts with closes it.
         QTest::keyClicks(onPage<MyLineEdit>("lineEdit_pincode"), "10");
         QVERIFY(!popup->isVisible());

@@ -14,10 +14,12 @@
 #include "preview/snapshotreassembler.h"
 #include "tests/preview/recordingnotice.h"
 #include "tests/support/eventwait.h"
+#include "tests/support/looks.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testenv.h"
 #include "tests/widgetkit/fakescreens.h"
+#include "widgetkit/fontsubstitutes.h"
 #include "widgetkit/mylineedit.h"
 
 #include <QJsonArray>
@@ -125,6 +127,7 @@ private slots:
         const QJsonObject identity{{"discovery", QJsonObject{{"snapshot", snapshot}}}};
         QVERIFY2(sim.start(QJsonObject{{"identities", QJsonArray{identity}}}), qPrintable(sim.errorString()));
         PreviewNotice::setFactory([this](QWidget *) { return std::make_unique<RecordingNotice>(&notices); });
+        installFontSubstitutes();
     }
 
     void cleanupTestCase()
@@ -283,7 +286,9 @@ private slots:
 
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("snapshot_preview"));
         QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
-        QTest::qWait(300); // the toolbar slides in
+        const auto *toolbar = w.findChild<desktop_preview_toolbar *>();
+        QVERIFY(testenv::processEventsUntil(
+            [&] { return toolbar->isVisible() && toolbar->geometry().right() == w.width() - 1; }, 5000));
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("snapshot_preview_toolbar"));
 
         QVERIFY(!w.close()); // refused: the window hides and the preview stops
@@ -339,6 +344,32 @@ private slots:
 
         w.startPreview(Box, Box, false);
         QVERIFY(w.findChild<MyLineEdit *>(QStringLiteral("keyCapture"))->isHidden());
+        w.stopPreview();
+    }
+
+    // The window in each language and screen size: waiting for a receiver
+    // that does not answer, then the receiver's screen with the toolbar
+    // slid in. Nothing is cut off.
+    void looks_data() { testenv::addLookRows(); }
+    void looks()
+    {
+        const testenv::Look look;
+        QVERIFY(look.isReady());
+        desktop_preview w;
+        w.startPreview(QStringLiteral("127.0.0.9"), Pc, false); // nobody there
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        look.keep(w, QStringLiteral("snapshot_preview-loading"));
+        VERIFY_TEXTS_FIT(w);
+        w.stopPreview();
+
+        w.startPreview(Box, Pc, false);
+        auto *label = w.findChild<QLabel *>(QStringLiteral("imageLabel"));
+        QVERIFY(testenv::processEventsUntil([&] { return !shownPicture(label).isNull(); }, 20000));
+        QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
+        const auto *toolbar = w.findChild<desktop_preview_toolbar *>();
+        QVERIFY(testenv::processEventsUntil(
+            [&] { return toolbar->isVisible() && toolbar->geometry().right() == w.width() - 1; }, 5000));
+        look.keep(w, QStringLiteral("snapshot_preview-toolbar"));
         w.stopPreview();
     }
 

@@ -1,7 +1,6 @@
 #include "tests/support/catalogue.h"
 
 #include <QCoreApplication>
-#include <QTranslator>
 
 namespace testenv {
 
@@ -11,6 +10,18 @@ bool installEnglishCatalogue(QTranslator &translator)
         return false;
     QCoreApplication::installTranslator(&translator);
     return true;
+}
+
+ScopedCatalogue::ScopedCatalogue(const QString &language)
+{
+    if (m_translator.load(QStringLiteral(":/lang/%1.qm").arg(language)))
+        m_installed = QCoreApplication::installTranslator(&m_translator);
+}
+
+ScopedCatalogue::~ScopedCatalogue()
+{
+    if (m_installed)
+        QCoreApplication::removeTranslator(&m_translator);
 }
 
 } // namespace testenv
