@@ -2,7 +2,8 @@
 // local program drives it: the receiver list from discovery, connecting by
 // address (a receiver with a password) and by 8-letter code, the password
 // check, a cast the simulator decodes, the volume, pause and resume, and
-// the stop. Runs the API in this process, on an X server and a sound server
+// the stop; a second start while casting, the receiver's own stop and start
+// commands, and its change of name. Runs the API in this process, on an X server and a sound server
 // of the test's own.
 
 #include "api/apicontroller.h"
@@ -171,6 +172,72 @@ private slots:
         QVERIFY(sim.violationsExceptCutPayload().isEmpty());
     }
 
+    // "startShareScreen" while casting: the running session ends, the new
+    // one starts a second later, and the answer comes from the new one.
+    void startWhileCasting()
+    {
+        ApiClient client;
+        QVERIFY(client.open(api->port()));
+        int mark = sim.mark();
+        QCOMPARE(client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}}, "replyStartShareScreen").value("result"),
+                 QJsonValue(1));
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+
+        mark = sim.mark();
+        QCOMPARE(client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}}, "replyStartShareScreen").value("result"),
+                 QJsonValue(1));
+        const QJsonObject teardown = sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark);
+        QVERIFY(!teardown.isEmpty());
+        const QJsonObject setup =
+            sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}, {"stream", "video"}}, 10000, mark);
+        QVERIFY(!setup.isEmpty());
+        // The pause is a lower bound only: the old session's TEARDOWN reaches
+        // the simulator a little after it left, the new SETUP a second after.
+        const double gap = setup.value("time").toDouble() - teardown.value("time").toDouble();
+        QVERIFY2(gap > 0.5, qPrintable(QString::number(gap)));
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QCOMPARE(client.ask({{"getShareScreenState", 1}}, "replyShareScreenState").value("sharing"), QJsonValue(true));
+
+        QCOMPARE(client.ask({{"stopShareScreen", 1}}, "replyStopShareScreen").value("result"), QJsonValue(1));
+        QVERIFY(sim.violationsExceptCutPayload().isEmpty());
+    }
+
+    // The receiver's heartbeat replies stop the cast (reported as ended by
+    // the receiver, 3) and start it again; the heartbeat keeps running in
+    // between with its status 0.
+    void castCommandsFromReceiver()
+    {
+        ApiClient client;
+        QVERIFY(client.open(api->port()));
+        int mark = sim.mark();
+        QCOMPARE(client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}}, "replyStartShareScreen").value("result"),
+                 QJsonValue(1));
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+
+        // Stop.
+        mark = sim.mark();
+        QVERIFY(sim.command({{"cmd", "push"}, {"service", "heartbeat"}, {"command", 769}}).value("ok").toBool());
+        QCOMPARE(client.reply("replyStartShareScreen").value("result"), QJsonValue(3));
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
+        QCOMPARE(client.ask({{"getShareScreenState", 1}}, "replyShareScreenState").value("sharing"),
+                 QJsonValue(false));
+        mark = sim.mark();
+        QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "0"}}, 10000, mark)
+                     .isEmpty());
+
+        // Start again, to the address of the last cast.
+        QVERIFY(sim.command({{"cmd", "push"}, {"service", "heartbeat"}, {"command", 768}}).value("ok").toBool());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QCOMPARE(client.ask({{"getShareScreenState", 1}}, "replyShareScreenState").value("sharing"), QJsonValue(true));
+        QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "1"}}, 10000, mark)
+                     .isEmpty());
+
+        mark = sim.mark();
+        QCOMPARE(client.ask({{"stopShareScreen", 1}}, "replyStopShareScreen").value("result"), QJsonValue(1));
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
+        QVERIFY(sim.violationsExceptCutPayload().isEmpty());
+    }
+
     // The control channel: the answer to a command goes to the program that
     // asked; what the receiver reports unasked goes to every program.
     void controlChannel()
@@ -216,6 +283,32 @@ private slots:
                          && !other.contains("replyStopControlServer"),
                      QJsonDocument(other).toJson().constData());
         }
+    }
+
+    // The receiver's name: the first report is only stored, a new name is a
+    // notice (state 1) for every program.
+    void receiverRenamed()
+    {
+        ApiClient asker, observer;
+        QVERIFY(asker.open(api->port()));
+        QVERIFY(observer.open(api->port()));
+        QVERIFY(!observer.ask({{"getClientName", 1}}, "replyGetClientName").isEmpty());
+        QCOMPARE(asker.ask({{"startControlServer", 1}, {"IP", "127.0.0.2"}}, "replyStartControlServer")
+                     .value("result"),
+                 QJsonValue(1));
+        QCOMPARE(observer.reply("replyControlServerState").value("state"), QJsonValue(0));
+
+        for (const char *name : {"Sim Box", "Meeting Room"}) {
+            QVERIFY(sim.command({{"cmd", "push"}, {"service", "json"}, {"message", QJsonObject{{"deviceName", name}}}})
+                        .value("ok")
+                        .toBool());
+        }
+        // Had the first name been a notice too, it would come first.
+        const QJsonObject notice = observer.reply("replyControlServerState");
+        QCOMPARE(notice.value("state"), QJsonValue(1));
+        QCOMPARE(notice.value("serverName"), QJsonValue("Meeting Room"));
+
+        QCOMPARE(asker.ask({{"stopControlServer", 1}}, "replyStopControlServer").value("result"), QJsonValue(1));
     }
 
     // A connection that ends takes its thread with it.
