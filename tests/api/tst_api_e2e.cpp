@@ -3,8 +3,8 @@
 // address (a receiver with a password) and by 8-letter code, the password
 // check, a cast the simulator decodes, the volume, pause and resume, and
 // the stop; a second start while casting, the receiver's own stop and start
-// commands, and its change of name. Runs the API in this process, on an X server and a sound server
-// of the test's own.
+// commands, and its change of name. Runs the API in this process, on an X
+// server and a sound server of the test's own.
 
 #include "api/apicontroller.h"
 #include "api/devicesmanager.h"
