@@ -41,6 +41,20 @@ class TestApiE2E : public QObject {
     std::unique_ptr<testenv::XPainter> painter;
     std::unique_ptr<LocalApi> api;
 
+    // Starts a cast to the simulated receiver: answered 1, and its first
+    // picture decoded.
+    bool castStarted(ApiClient &client)
+    {
+        const int mark = sim.mark();
+        return client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}}, "replyStartShareScreen").value("result")
+                   == QJsonValue(1)
+               && !sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty();
+    }
+    static QJsonValue sharing(ApiClient &client)
+    {
+        return client.ask({{"getShareScreenState", 1}}, "replyShareScreenState").value("sharing");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -149,16 +163,13 @@ private slots:
     {
         ApiClient client;
         QVERIFY(client.open(api->port()));
-        int mark = sim.mark();
-        QCOMPARE(client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}}, "replyStartShareScreen").value("result"),
-                 QJsonValue(1));
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QVERIFY(castStarted(client));
 
         // Dropped by the network: a new session after the second's wait.
-        mark = sim.mark();
+        const int mark = sim.mark();
         QVERIFY(sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
         QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
-        QCOMPARE(client.ask({{"getShareScreenState", 1}}, "replyShareScreenState").value("sharing"), QJsonValue(true));
+        QCOMPARE(sharing(client), QJsonValue(true));
 
         // Ended by the receiver.
         QVERIFY(testenv::processEventsUntil(
@@ -168,7 +179,7 @@ private slots:
             kWait));
         QVERIFY(sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
         QCOMPARE(client.reply("replyStartShareScreen").value("result"), QJsonValue(3));
-        QCOMPARE(client.ask({{"getShareScreenState", 1}}, "replyShareScreenState").value("sharing"), QJsonValue(false));
+        QCOMPARE(sharing(client), QJsonValue(false));
         QVERIFY(sim.violationsExceptCutPayload().isEmpty());
     }
 
@@ -178,12 +189,9 @@ private slots:
     {
         ApiClient client;
         QVERIFY(client.open(api->port()));
-        int mark = sim.mark();
-        QCOMPARE(client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}}, "replyStartShareScreen").value("result"),
-                 QJsonValue(1));
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QVERIFY(castStarted(client));
 
-        mark = sim.mark();
+        const int mark = sim.mark();
         QCOMPARE(client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}}, "replyStartShareScreen").value("result"),
                  QJsonValue(1));
         const QJsonObject teardown = sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark);
@@ -196,7 +204,7 @@ private slots:
         const double gap = setup.value("time").toDouble() - teardown.value("time").toDouble();
         QVERIFY2(gap > 0.5, qPrintable(QString::number(gap)));
         QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
-        QCOMPARE(client.ask({{"getShareScreenState", 1}}, "replyShareScreenState").value("sharing"), QJsonValue(true));
+        QCOMPARE(sharing(client), QJsonValue(true));
 
         QCOMPARE(client.ask({{"stopShareScreen", 1}}, "replyStopShareScreen").value("result"), QJsonValue(1));
         QVERIFY(sim.violationsExceptCutPayload().isEmpty());
@@ -209,18 +217,14 @@ private slots:
     {
         ApiClient client;
         QVERIFY(client.open(api->port()));
-        int mark = sim.mark();
-        QCOMPARE(client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}}, "replyStartShareScreen").value("result"),
-                 QJsonValue(1));
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QVERIFY(castStarted(client));
 
         // Stop.
-        mark = sim.mark();
+        int mark = sim.mark();
         QVERIFY(sim.command({{"cmd", "push"}, {"service", "heartbeat"}, {"command", 769}}).value("ok").toBool());
         QCOMPARE(client.reply("replyStartShareScreen").value("result"), QJsonValue(3));
         QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
-        QCOMPARE(client.ask({{"getShareScreenState", 1}}, "replyShareScreenState").value("sharing"),
-                 QJsonValue(false));
+        QCOMPARE(sharing(client), QJsonValue(false));
         mark = sim.mark();
         QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "0"}}, 10000, mark)
                      .isEmpty());
@@ -228,7 +232,7 @@ private slots:
         // Start again, to the address of the last cast.
         QVERIFY(sim.command({{"cmd", "push"}, {"service", "heartbeat"}, {"command", 768}}).value("ok").toBool());
         QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
-        QCOMPARE(client.ask({{"getShareScreenState", 1}}, "replyShareScreenState").value("sharing"), QJsonValue(true));
+        QCOMPARE(sharing(client), QJsonValue(true));
         QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "1"}}, 10000, mark)
                      .isEmpty());
 
