@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QJsonArray>
-#include <QMutex>
 #include <QTimer>
 
 namespace {
@@ -51,11 +50,7 @@ constexpr int kClientNameLength = 13;
 
 ApiController *ApiController::instance()
 {
-    static QMutex mutex;
-    static ApiController *controller = nullptr;
-    QMutexLocker lock(&mutex);
-    if (!controller)
-        controller = new ApiController();
+    static ApiController *const controller = new ApiController();
     return controller;
 }
 
