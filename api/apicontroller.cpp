@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QJsonArray>
-#include <QMutex>
 #include <QTimer>
 
 namespace {
@@ -51,11 +50,7 @@ constexpr int kClientNameLength = 13;
 
 ApiController *ApiController::instance()
 {
-    static QMutex mutex;
-    static ApiController *controller = nullptr;
-    QMutexLocker lock(&mutex);
-    if (!controller)
-        controller = new ApiController();
+    static ApiController *const controller = new ApiController();
     return controller;
 }
 
@@ -430,16 +425,8 @@ void ApiController::startMirror(const QString &ip)
     m_stopWaitTimer->stop();
     delete m_mirrorState;
     m_mirrorState = nullptr;
-    if (m_session) {
-        m_session->stopRTSP();
-        delete m_session;
-        m_session = nullptr;
-    }
-    if (m_heartbeat) {
-        m_heartbeat->stop();
-        delete m_heartbeat;
-        m_heartbeat = nullptr;
-    }
+    stopMirror();
+    stopHeartbeat();
     m_mirrorState = new MirrorStateManager(ip);
     m_session = new desktop_rtsp(ip.toLatin1().constData(), plat::desktopWindow(), false);
     m_session->setRemoteInputFactory(&pointercontrl::create);
@@ -469,6 +456,16 @@ void ApiController::stopMirror()
     }
     if (m_heartbeat)
         m_heartbeat->setStatus(false);
+}
+
+void ApiController::stopHeartbeat()
+{
+    if (!m_heartbeat)
+        return;
+    disconnect(m_heartbeat, nullptr, this, nullptr);
+    m_heartbeat->stop();
+    delete m_heartbeat;
+    m_heartbeat = nullptr;
 }
 
 void ApiController::mirroringStatus(int status)
@@ -738,12 +735,7 @@ void ApiController::stopAll()
     stopMirror();
     delete m_mirrorState;
     m_mirrorState = nullptr;
-    if (m_heartbeat) {
-        disconnect(m_heartbeat, nullptr, this, nullptr);
-        m_heartbeat->stop();
-        delete m_heartbeat;
-        m_heartbeat = nullptr;
-    }
+    stopHeartbeat();
     if (m_messenger) {
         disconnect(m_messenger, nullptr, this, nullptr);
         m_messenger->dealDisconnect();

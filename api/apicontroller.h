@@ -103,7 +103,9 @@ private:
     void runCommand(int command, const QVariantMap &parameters, quint64 asker);
 
     void startMirror(const QString &ip);
+    // Ends the session; the heartbeat goes on, reporting no cast.
     void stopMirror();
+    void stopHeartbeat();
     void checkReceiverStop();
     void startControlChannel(const QString &ip);
     void stopControlChannel();

@@ -4,15 +4,10 @@
 #include "connect/deviceregistry.h"
 
 #include <QJsonObject>
-#include <QMutex>
 
 DevicesManager *DevicesManager::instance()
 {
-    static QMutex mutex;
-    static DevicesManager *manager = nullptr;
-    QMutexLocker lock(&mutex);
-    if (!manager)
-        manager = new DevicesManager();
+    static DevicesManager *const manager = new DevicesManager();
     return manager;
 }
 

@@ -77,15 +77,20 @@ void tcpConnectionHandler::read()
     }
 }
 
+void tcpConnectionHandler::tellDisconnected()
+{
+    if (!m_peer.isEmpty() && !m_told && m_requestHandler) {
+        m_told = true;
+        m_requestHandler->handleDisConnect(m_socket);
+    }
+}
+
 void tcpConnectionHandler::disconnectSocket()
 {
     {
         QMutexLocker lock(&m_mutex);
         LOG_ERROR() << "tcpConnectionHandler::disconnectSocket" << "disconnect socket begin";
-        if (!m_peer.isEmpty() && !m_told && m_requestHandler) {
-            m_told = true;
-            m_requestHandler->handleDisConnect(m_socket);
-        }
+        tellDisconnected();
         LOG_ERROR() << "tcpConnectionHandler::disconnectSocket" << "disconnect socket over";
     }
     // The connection is over: end the thread, and the pool frees the handler.
@@ -97,10 +102,7 @@ void tcpConnectionHandler::closeConnection()
     QMutexLocker lock(&m_mutex);
     LOG_DEBUG() << "tcpConnectionHandler run close begin";
     disconnect(m_socket, nullptr, this, nullptr);
-    if (!m_peer.isEmpty() && !m_told && m_requestHandler) {
-        m_told = true;
-        m_requestHandler->handleDisConnect(m_socket);
-    }
+    tellDisconnected();
     m_socket->abort();
     delete m_socket;
     m_socket = nullptr;

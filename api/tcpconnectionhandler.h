@@ -46,6 +46,9 @@ protected:
 
 private:
     void closeConnection();
+    // Tells the request handler, once, that a taken-over connection ended;
+    // the caller holds m_mutex.
+    void tellDisconnected();
 
     mutable QMutex m_mutex; // guards the peer text and the request-handler calls
     QString m_peer;
