@@ -36,8 +36,7 @@ void DialogReconnect::nextAttempt()
 {
     ++m_attempts;
     if (m_attempts > kMaxAttempts) {
-        reject();
-        reset();
+        stopReconnect();
         return;
     }
     ui->label_request_msg->setText(tr("ReconnectingTip01").arg(m_attempts).arg(kMaxAttempts));
@@ -56,8 +55,7 @@ void DialogReconnect::stopReconnect()
 
 void DialogReconnect::on_btn_cancel_request_clicked()
 {
-    reject();
-    reset();
+    stopReconnect();
     emit reconnectCancelSignal();
 }
 

@@ -455,8 +455,8 @@ private:
     // ---- Volume (vexoraclientmain_volume.cpp) ----
     void initVolumeControl();
     void hideVoiceWidget();
-    // The button's look for the stored volume: muted at 0.
-    void updateVoiceButton();
+    // The button's look for this volume: muted at 0.
+    void updateVoiceButton(int volume);
 
     // ---- Checks and settings (vexoraclientmain_checks.cpp) ----
     // At start-up: notes whether another program holds the mirror ports and,

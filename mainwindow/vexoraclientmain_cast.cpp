@@ -11,7 +11,6 @@
 #include "dialogs/startmirror.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"
-#include "mainwindow/pagescale.h"
 #include "platform/clock.h"
 #include "preview/desktop_preview_control.h"
 #include "preview/pointercontrl.h"
@@ -301,7 +300,6 @@ void VexoraClientMain::showMirrorSelect()
     const QSize menu = mShareModeMenu->sizeHint();
     const QPoint at = ui->btn_mirror_select->mapToGlobal(
         QPoint(ui->btn_mirror_select->width() - menu.width(), ui->btn_mirror_select->height() + 3));
-    pagescale::setPixelSize(mShareModeMenu, int(mScale * 13));
     mShareModeMenu->move(at);
     mShareModeMenu->show();
 }

@@ -32,12 +32,15 @@ void VexoraClientMain::initVolumeControl()
     mVoiceMuteStyle = QStringLiteral(
         "QPushButton{background:none; border-image:url(:/res/ui/mute_volume_btn_normal.png);}"
         "QPushButton:pressed{border-image:url(:/res/ui/mute_volume_btn_pressed.png);}");
-    updateVoiceButton();
+    updateVoiceButton(readVolume());
 }
 
-void VexoraClientMain::updateVoiceButton()
+void VexoraClientMain::updateVoiceButton(int volume)
 {
-    ui->btn_voice->setStyleSheet(readVolume() != 0 ? mVoiceNormalStyle : mVoiceMuteStyle);
+    // A slider drag reports every step; only a change of look re-polishes.
+    const QString &sheet = volume != 0 ? mVoiceNormalStyle : mVoiceMuteStyle;
+    if (ui->btn_voice->styleSheet() != sheet)
+        ui->btn_voice->setStyleSheet(sheet);
 }
 
 void VexoraClientMain::hideVoiceWidget()
@@ -61,7 +64,7 @@ void VexoraClientMain::on_btn_voice_clicked()
 void VexoraClientMain::dealVolume(int value)
 {
     setVolume(value);
-    updateVoiceButton();
+    updateVoiceButton(value);
 }
 
 void VexoraClientMain::setVolume(int value)
@@ -71,8 +74,9 @@ void VexoraClientMain::setVolume(int value)
 
 void VexoraClientMain::shortCutKeyMute()
 {
-    setVolume(readVolume() != 0 ? 0 : kUnmuteVolume);
+    const int volume = readVolume() != 0 ? 0 : kUnmuteVolume;
+    setVolume(volume);
     // The slider's own report then stores the same value once more.
-    mVoiceWidget->setValue(readVolume());
-    updateVoiceButton();
+    mVoiceWidget->setValue(volume);
+    updateVoiceButton(volume);
 }
