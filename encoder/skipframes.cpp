@@ -337,6 +337,11 @@ int SkipFrames::takeEncoded(uchar *out, int length, int capacity, bool repeatedP
     m_canRepeat = false;
     if (!m_usable || length <= 0)
         return length;
+    if (!repeatedPicture && m_shift == 0) {
+        // A changed picture with no repeats to follow: nothing to note or renumber.
+        m_history.clear();
+        return length;
+    }
     const int frameNumMask = (1 << m_log2MaxFrameNum) - 1;
     const std::vector<h264::NalUnit> units = h264::splitAnnexB(out, length);
     for (const h264::NalUnit &unit : units) {
@@ -364,7 +369,10 @@ int SkipFrames::takeEncoded(uchar *out, int length, int capacity, bool repeatedP
     if (m_shift == 0)
         return length;
 
-    std::vector<uchar> renumbered;
+    // Kept between frames: once repeats were written every frame up to the
+    // next key picture passes through here.
+    std::vector<uchar> &renumbered = m_renumbered;
+    renumbered.clear();
     renumbered.reserve(size_t(length) + 16);
     int copied = 0;
     for (const h264::NalUnit &unit : units) {

@@ -108,4 +108,5 @@ private:
         std::deque<std::vector<uchar>> recent;
     };
     std::vector<SliceHistory> m_history;
+    std::vector<uchar> m_renumbered; // takeEncoded's working copy of a unit
 };

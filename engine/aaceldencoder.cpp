@@ -191,14 +191,14 @@ void AacEldEncoder::encodeFrame(const qint16 *frame, const FrameSink &sink)
     }
     if (!silent)
         leaveSilence();
-    const QByteArray unit = runEncoder(frame);
+    const int bytes = runEncoder(frame);
     if (silent)
-        noteSilentUnit(unit);
-    if (!unit.isEmpty() && sink)
-        sink(reinterpret_cast<const uchar *>(unit.constData()), unit.size());
+        noteSilentUnit(QByteArray(reinterpret_cast<const char *>(m_output.data()), bytes));
+    if (bytes > 0 && sink)
+        sink(m_output.data(), bytes);
 }
 
-QByteArray AacEldEncoder::runEncoder(const qint16 *frame)
+int AacEldEncoder::runEncoder(const qint16 *frame)
 {
     SingleBuffer in(const_cast<qint16 *>(frame), IN_AUDIO_DATA, FrameBytes, 2);
     SingleBuffer out(m_output.data(), OUT_BITSTREAM_DATA, INT(m_output.size()), 1);
@@ -209,8 +209,8 @@ QByteArray AacEldEncoder::runEncoder(const qint16 *frame)
     AACENC_OutArgs outArgs;
     std::memset(&outArgs, 0, sizeof outArgs);
     if (aacEncEncode(m_encoder, &in.desc, &out.desc, &inArgs, &outArgs) != AACENC_OK || outArgs.numOutBytes <= 0)
-        return QByteArray();
-    return QByteArray(reinterpret_cast<const char *>(m_output.data()), outArgs.numOutBytes);
+        return 0;
+    return outArgs.numOutBytes;
 }
 
 void AacEldEncoder::noteSilentUnit(const QByteArray &unit)

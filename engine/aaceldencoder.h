@@ -71,8 +71,9 @@ private:
 
     bool createResampler(int rate, int channels);
     void encodeFrame(const qint16 *frame, const FrameSink &sink);
-    // One frame through fdk-aac; the access unit (empty when none came out).
-    QByteArray runEncoder(const qint16 *frame);
+    // One frame through fdk-aac into m_output; the access unit's length (0
+    // when none came out).
+    int runEncoder(const qint16 *frame);
     // Notes one silent frame encoded for real: records and checks the cycle.
     void noteSilentUnit(const QByteArray &unit);
     // Takes fdk-aac through the silent frames answered from the cycle
