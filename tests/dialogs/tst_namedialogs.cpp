@@ -4,6 +4,7 @@
 #include "core/datafolder.h"
 #include "dialogs/dialogabout.h"
 #include "dialogs/dialogchangename.h"
+#include "tests/support/looks.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/screenshot.h"
 #include "widgetkit/fontsubstitutes.h"
@@ -153,6 +154,26 @@ private slots:
         QTest::mouseClick(child<QPushButton>(d, "btn_close"), Qt::LeftButton);
         QVERIFY(!d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Rejected));
+    }
+
+    // Both dialogs as the program shows them, in English and Russian on
+    // three screen sizes: no text cut off.
+    void looks_data() { testenv::addLookRows(); }
+    void looks()
+    {
+        const testenv::Look look;
+        QVERIFY(look.isReady());
+        DialogChangeName rename([](const QString &) {});
+        rename.loadName();
+        rename.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&rename));
+        look.keep(rename, QStringLiteral("dialog-changename"));
+        VERIFY_TEXTS_FIT(rename);
+        DialogAbout about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        look.keep(about, QStringLiteral("dialog-about"));
+        VERIFY_TEXTS_FIT(about);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "dialogs/clickablelabel.h"
 #include "dialogs/dialoggetshorcut.h"
 #include "dialogs/dialogshortcut.h"
+#include "tests/support/looks.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/xvfbmain.h"
@@ -272,6 +273,26 @@ private slots:
         QTest::mouseClick(d.findChild<QPushButton *>("btn_close"), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QVERIFY(d.isRegistered(DialogShortcut::StartStop));
+    }
+
+    // The shortcut dialog and its key capture as the program shows them, in
+    // English and Russian on three screen sizes: no text cut off.
+    void looks_data() { testenv::addLookRows(); }
+    void looks()
+    {
+        const testenv::Look look;
+        QVERIFY(look.isReady());
+        DialogShortcut d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        look.keep(d, QStringLiteral("dialog-shortcut"));
+        VERIFY_TEXTS_FIT(d);
+        d.captureDialog()->setCurrentKey(QStringLiteral("Ctrl+Shift+E"));
+        d.captureDialog()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.captureDialog()));
+        look.keep(*d.captureDialog(), QStringLiteral("dialog-getshortcut"));
+        VERIFY_TEXTS_FIT(*d.captureDialog());
+        d.captureDialog()->hide();
     }
 
 private:
