@@ -5,8 +5,11 @@
 // source folder (where the simulator lives), and Qt's test paths, so no
 // real settings or data folder are touched.
 
+#include "core/socketporttool.h"
+#include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 
+#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -22,5 +25,18 @@ inline bool enterBenchEnvironment(const char *needs)
     if (qEnvironmentVariableIsEmpty("TAVELO_SOURCE_DIR"))
         qputenv("TAVELO_SOURCE_DIR", TAVELO_SOURCE_DIR);
     QStandardPaths::setTestModeEnabled(true);
+    return true;
+}
+
+// Starts the receiver simulator with the scenario and sends the casts to its
+// RTSP and video ports; false, after saying why, when it does not start.
+inline bool startBenchReceiver(testenv::ReceiverSim &sim, const QJsonObject &scenario = {})
+{
+    if (!sim.start(scenario)) {
+        std::fprintf(stderr, "the receiver simulator did not start: %s\n", qPrintable(sim.errorString()));
+        return false;
+    }
+    socketPortTool::instance()->setRtspPort(sim.port(QStringLiteral("rtsp")));
+    socketPortTool::instance()->setMirrorDataPort(sim.port(QStringLiteral("video")));
     return true;
 }

@@ -19,7 +19,6 @@
 #include "bench/benchenv.h"
 #include "connect/messenger.h"
 #include "core/datafolder.h"
-#include "core/socketporttool.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "tests/mainwindow/mainwindowprobe.h"
 #include "tests/support/eventwait.h"
@@ -135,12 +134,8 @@ int main(int argc, char **argv)
     // window's own mirror receiver.
     const QJsonObject identity{{"ports", QJsonObject{{"51040", 6040}, {"51030", 6030}}}};
     testenv::ReceiverSim sim;
-    if (!sim.start(QJsonObject{{"identities", QJsonArray{identity}}})) {
-        fprintf(stderr, "the receiver simulator did not start: %s\n", qPrintable(sim.errorString()));
+    if (!startBenchReceiver(sim, QJsonObject{{"identities", QJsonArray{identity}}}))
         return 1;
-    }
-    socketPortTool::instance()->setRtspPort(sim.port(QStringLiteral("rtsp")));
-    socketPortTool::instance()->setMirrorDataPort(sim.port(QStringLiteral("video")));
 
     VexoraClientMain window;
     window.show();

@@ -12,7 +12,6 @@
 
 #include "bench/benchenv.h"
 #include "core/datafolder.h"
-#include "core/socketporttool.h"
 #include "engine/desktop_rtsp.h"
 #include "platform/window.h"
 #include "tests/support/receiversim.h"
@@ -65,12 +64,8 @@ int main(int argc, char **argv)
     QSettings(settingsIniPath(), QSettings::IniFormat).setValue(QStringLiteral("virtual_audio_enable"), 0);
 
     testenv::ReceiverSim sim;
-    if (!sim.start()) {
-        fprintf(stderr, "the receiver simulator did not start: %s\n", qPrintable(sim.errorString()));
+    if (!startBenchReceiver(sim))
         return 1;
-    }
-    socketPortTool::instance()->setRtspPort(sim.port(QStringLiteral("rtsp")));
-    socketPortTool::instance()->setMirrorDataPort(sim.port(QStringLiteral("video")));
 
     // Rectangles of changing colour all over the screen, 30 times a second.
     std::atomic<bool> paint{true};

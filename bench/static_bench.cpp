@@ -18,7 +18,6 @@
 #include "bench/benchenv.h"
 #include "bench/spawn.h"
 #include "core/datafolder.h"
-#include "core/socketporttool.h"
 #include "engine/desktop_rtsp.h"
 #include "platform/screencapture.h"
 #include "platform/window.h"
@@ -205,12 +204,8 @@ int main(int argc, char **argv)
     }
 
     testenv::ReceiverSim sim;
-    if (!sim.start()) {
-        fprintf(stderr, "the receiver simulator did not start: %s\n", qPrintable(sim.errorString()));
+    if (!startBenchReceiver(sim))
         return 1;
-    }
-    socketPortTool::instance()->setRtspPort(sim.port(QStringLiteral("rtsp")));
-    socketPortTool::instance()->setMirrorDataPort(sim.port(QStringLiteral("video")));
 
     int lastStatus = 1;
     desktop_rtsp session("127.0.0.2", plat::desktopWindow(), false);

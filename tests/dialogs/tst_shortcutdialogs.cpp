@@ -20,8 +20,9 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+// After the Qt headers: Xlib defines names (None, Status) that Qt uses.
+#include "tests/support/xtestkeys.h"
+
 #include <X11/keysym.h>
 
 #include <vector>
@@ -60,15 +61,6 @@ class TestShortcutDialogs : public QObject {
 
 private:
     Display *dpy = nullptr; // the test's own connection: "another program"
-
-    void press(const std::vector<KeySym> &keys)
-    {
-        for (KeySym k : keys)
-            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, CurrentTime);
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, *it), False, CurrentTime);
-        XSync(dpy, False);
-    }
 
     // Captures one key combination for an action through its button and OK.
     void capture(DialogShortcut &d, const char *button, int key, Qt::KeyboardModifiers modifiers, bool ok = true)
@@ -152,9 +144,9 @@ private slots:
         QSignalSpy start(&d, &DialogShortcut::signal_start_cast);
         QSignalSpy pause(&d, &DialogShortcut::signal_pause_cast);
         QSignalSpy mute(&d, &DialogShortcut::signal_mute);
-        press({XK_Control_L, XK_e});
-        press({XK_Control_L, XK_p});
-        press({XK_Control_L, XK_Alt_L, XK_m});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_e});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_p});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_Alt_L, XK_m});
         QTRY_VERIFY(start.count() == 1 && pause.count() == 1 && mute.count() == 1);
         QVERIFY(!stored(QStringLiteral("/other/CastShortcut")).isValid());
         QCOMPARE(stored(QStringLiteral("/other/PauseCastShortcut")).toString(), QString());
@@ -191,8 +183,8 @@ private slots:
         capture(d, "btn_start_end", Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(stored(QStringLiteral("/other/CastShortcut")).toString(), QStringLiteral("Ctrl+Shift+E"));
         QCOMPARE(buttonText(d, "btn_start_end"), QStringLiteral("Ctrl+Shift+E"));
-        press({XK_Control_L, XK_e});
-        press({XK_Control_L, XK_Shift_L, XK_e});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_e});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_Shift_L, XK_e});
         QTRY_COMPARE(start.count(), 1);
 
         capture(d, "btn_mute", Qt::Key_F5, Qt::NoModifier);
@@ -209,8 +201,8 @@ private slots:
         QCOMPARE(buttonText(d, "btn_pause_resume"), QStringLiteral("Ctrl+P"));
 
         // Mute pressed now fires nothing; the start key a second time does.
-        press({XK_Control_L, XK_Alt_L, XK_m});
-        press({XK_Control_L, XK_Shift_L, XK_e});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_Alt_L, XK_m});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_Shift_L, XK_e});
         QTRY_COMPARE(start.count(), 2);
         QCOMPARE(mute.count(), 0);
 

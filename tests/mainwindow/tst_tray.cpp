@@ -30,9 +30,9 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+// After the Qt headers: Xlib defines names (None, Status) that Qt uses.
+#include "tests/support/xtestkeys.h"
+
 #include <X11/keysym.h>
 
 #include <memory>
@@ -97,27 +97,11 @@ class TestTray : public QObject {
 private:
     Display *dpy = nullptr; // the test's own connection, for XTest
 
-    void press(const std::vector<KeySym> &keys)
-    {
-        for (KeySym k : keys)
-            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, CurrentTime);
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, *it), False, CurrentTime);
-        XSync(dpy, False);
-    }
-
-    bool numLockOn()
-    {
-        XkbStateRec state{};
-        XkbGetState(dpy, XkbUseCoreKbd, &state);
-        return state.locked_mods & Mod2Mask;
-    }
-
     // Presses a combination and waits until the window has seen it.
     void pressAndWait(const std::vector<KeySym> &keys, testenv::LogCapture &log, const QString &slot)
     {
         const int before = log.linesWith({slot}).size();
-        press(keys);
+        testenv::pressKeys(dpy, keys);
         QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({slot}).size() > before, 10000);
     }
 
@@ -348,14 +332,14 @@ private slots:
         pressAndWait({XK_Control_L, XK_p}, log, QStringLiteral("shortCutKeyPressedCtrlP"));
         QCOMPARE(w->currentStatus(), -1);
 
-        press({XK_Num_Lock});
-        QTRY_VERIFY(numLockOn());
+        testenv::pressKeys(dpy, {XK_Num_Lock});
+        QTRY_VERIFY(testenv::numLockOn(dpy));
         pressAndWait({XK_Control_L, XK_e}, log, QStringLiteral("shortCutKeyPressedCtrlE"));
         QVERIFY(probe.session());
         QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(w->currentStatus(), 6, 10000);
-        press({XK_Num_Lock});
-        QTRY_VERIFY(!numLockOn());
+        testenv::pressKeys(dpy, {XK_Num_Lock});
+        QTRY_VERIFY(!testenv::numLockOn(dpy));
 
         pressAndWait({XK_Control_L, XK_p}, log, QStringLiteral("shortCutKeyPressedCtrlP"));
         QCOMPARE(w->currentStatus(), 8);

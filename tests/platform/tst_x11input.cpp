@@ -14,9 +14,9 @@
 #include <QWheelEvent>
 #include <QtTest>
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+// After the Qt headers: Xlib defines names (None, Status) that Qt uses.
+#include "tests/support/xtestkeys.h"
+
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -68,23 +68,6 @@ class TestX11Input : public QObject {
 
 private:
     Display *dpy = nullptr; // the test's own connection, playing "another client"
-
-    // Presses (and releases, in reverse order) a combination through XTest.
-    void pressCombination(const std::vector<KeySym> &keys)
-    {
-        for (KeySym k : keys)
-            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, CurrentTime);
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, *it), False, CurrentTime);
-        XSync(dpy, False);
-    }
-
-    bool numLockOn()
-    {
-        XkbStateRec state{};
-        XkbGetState(dpy, XkbUseCoreKbd, &state);
-        return state.locked_mods & Mod2Mask;
-    }
 
 private slots:
     void initTestCase()
@@ -211,22 +194,22 @@ private slots:
         plat::GlobalHotkey hotkey(QKeySequence(QStringLiteral("Ctrl+Alt+M")));
         QVERIFY(hotkey.isRegistered());
         QSignalSpy spy(&hotkey, &plat::GlobalHotkey::activated);
-        pressCombination({XK_Control_L, XK_Alt_L, XK_m});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_Alt_L, XK_m});
         QTRY_COMPARE(spy.count(), 1);
         // Without Alt it is another combination.
-        pressCombination({XK_Control_L, XK_m});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_m});
         // With Num Lock on it still counts.
-        pressCombination({XK_Num_Lock});
-        QTRY_VERIFY(numLockOn());
-        pressCombination({XK_Control_L, XK_Alt_L, XK_m});
+        testenv::pressKeys(dpy, {XK_Num_Lock});
+        QTRY_VERIFY(testenv::numLockOn(dpy));
+        testenv::pressKeys(dpy, {XK_Control_L, XK_Alt_L, XK_m});
         QTRY_COMPARE(spy.count(), 2);
-        pressCombination({XK_Num_Lock});
-        QTRY_VERIFY(!numLockOn());
+        testenv::pressKeys(dpy, {XK_Num_Lock});
+        QTRY_VERIFY(!testenv::numLockOn(dpy));
 
         // Changed: the old combination no longer fires, the new one does.
         QVERIFY(hotkey.setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E"))));
-        pressCombination({XK_Control_L, XK_Alt_L, XK_m});
-        pressCombination({XK_Control_L, XK_Shift_L, XK_e});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_Alt_L, XK_m});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_Shift_L, XK_e});
         QTRY_COMPARE(spy.count(), 3);
         QTest::qWait(200); // a stray activation from the old combination would have come by now
         QCOMPARE(spy.count(), 3);
@@ -241,10 +224,10 @@ private slots:
         QVERIFY(first->isRegistered() && second.isRegistered());
         QSignalSpy firstSpy(first.get(), &plat::GlobalHotkey::activated);
         QSignalSpy secondSpy(&second, &plat::GlobalHotkey::activated);
-        pressCombination({XK_Control_L, XK_p});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_p});
         QTRY_VERIFY(firstSpy.count() == 1 && secondSpy.count() == 1);
         first.reset();
-        pressCombination({XK_Control_L, XK_p});
+        testenv::pressKeys(dpy, {XK_Control_L, XK_p});
         QTRY_COMPARE(secondSpy.count(), 2);
     }
 

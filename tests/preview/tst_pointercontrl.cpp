@@ -17,7 +17,7 @@
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
-#include "tests/support/xserverprocess.h"
+#include "tests/support/xvfbmain.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -29,7 +29,6 @@
 
 #include <X11/Xlib.h>
 
-#include <cstdio>
 
 using plat::input::Button;
 
@@ -488,24 +487,8 @@ private slots:
 int main(int argc, char **argv)
 {
     plat::initX11Threads();
-    // Pointer moves and focus changes happen on a server of the test's own,
-    // which must be there before the application connects to it.
-    testenv::PrivateXvfb xvfb;
-    QString why;
-    if (!xvfb.start(&why)) {
-        std::fprintf(stderr, "tst_pointercontrl: %s\n", qPrintable(why));
-        return qEnvironmentVariableIsSet("CI") ? 1 : 77;
-    }
-    qputenv("DISPLAY", xvfb.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    int status = 0;
-    {
-        QApplication app(argc, argv);
-        TestPointerControl test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    // Pointer moves and focus changes happen on a server of the test's own.
+    return testenv::execOnPrivateXvfb<TestPointerControl>(argc, argv, "tst_pointercontrl");
 }
 
 #include "tst_pointercontrl.moc"
