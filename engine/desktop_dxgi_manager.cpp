@@ -3,6 +3,7 @@
 #include "platform/screencapture.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cstring>
 
 dxgi_output_record::dxgi_output_record() = default;
@@ -21,6 +22,18 @@ int desktop_dxgi_manager::setCaptureSource(int source)
     return 0;
 }
 
+namespace {
+
+bool sameLayout(const QList<plat::MonitorInfo> &a, const QList<plat::MonitorInfo> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const plat::MonitorInfo &x, const plat::MonitorInfo &y) {
+                          return x.geom == y.geom && x.primary == y.primary;
+                      });
+}
+
+} // namespace
+
 int desktop_dxgi_manager::init()
 {
     if (m_initialised)
@@ -28,7 +41,8 @@ int desktop_dxgi_manager::init()
     if (!plat::desktopWindow())
         return dxgi::Fail;
     m_outputs.clear();
-    for (const plat::MonitorInfo &m : plat::monitors()) {
+    const QList<plat::MonitorInfo> layout = plat::monitors();
+    for (const plat::MonitorInfo &m : layout) {
         auto record = std::make_unique<dxgi_output_record>();
         record->monitor = m;
         record->desktop = {m.geom.left(), m.geom.top(), m.geom.left() + m.geom.width(),
@@ -41,6 +55,13 @@ int desktop_dxgi_manager::init()
         record->duplication = std::make_unique<plat::ScreenGrabber>(record->monitor.geom, true);
         if (!record->duplication->isConnected())
             record->duplication.reset();
+    }
+    // The duplications watch for screen changes only from their creation
+    // on: a change since the layout was read would leave them on the old
+    // geometry for good, so read it again and start over if it moved.
+    if (!sameLayout(layout, plat::monitors())) {
+        m_outputs.clear();
+        return dxgi::AccessLost;
     }
     m_initialised = true;
     return 0;

@@ -152,13 +152,15 @@ ScreenGrabber::ScreenGrabber(const QRect &area, bool trackChanges)
     d->conn = std::make_unique<x11::Connection>();
     if (d->connected()) {
         Display *dpy = d->dpy();
+        // Subscribed before the layout is read, so no change after the read
+        // can go unnoticed.
+        if (d->conn->hasRandr())
+            XRRSelectInput(dpy, d->conn->root(), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
         d->origin = x11::primaryOrigin(d->conn.get());
         d->rootPos = d->area.topLeft() + d->origin;
         d->masks = x11::masksOf(DefaultVisual(dpy, DefaultScreen(dpy)));
         if (d->conn->hasShm())
             d->setUpSharedMemory();
-        if (d->conn->hasRandr())
-            XRRSelectInput(dpy, d->conn->root(), RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask);
         if (trackChanges && d->conn->hasDamage() && d->conn->hasFixes()) {
             ErrorTrap trap(dpy);
             d->damage = XDamageCreate(dpy, d->conn->root(), XDamageReportNonEmpty);
