@@ -10,13 +10,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTimer>
 
 namespace {
 
 constexpr quint16 kCommandPort = 8121;
 constexpr int kConnectWaitMs = 4000;
-constexpr unsigned long kAuthPauseMs = 200;
+constexpr int kAuthPauseMs = 200;
 
 // The extensions the receiver knows, searched from the top: where two rows
 // name one extension, the first wins.
@@ -155,27 +155,47 @@ void VexoraClientMain::doPlayFile()
     mFileServer->addFile(path, mimeType);
     mFileServer->setAllowedPeer(QHostAddress(mServerInfo.ip));
 
+    // The connection is made and written while the window goes on: the
+    // auth request once it is up, the open request after the pause the
+    // receiver needs between them. Everything pending goes with the socket
+    // when the next push or the end of the connection replaces it.
     mPlayFileSocket = std::make_unique<QTcpSocket>();
-    mPlayFileSocket->connectToHost(mServerInfo.ip, kCommandPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    LOG_DEBUG() << "CONNECT 8121";
-    if (!mPlayFileSocket->waitForConnected(kConnectWaitMs)) {
-        LOG_DEBUG() << "VexoraClientMain::doPlayFile" << "the receiver cannot be reached"
-                    << mPlayFileSocket->errorString();
-        return;
-    }
-    mPlayFileSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-
-    const QString auth = QStringLiteral("auth\r\ntest %1 %2 \r\n\r\n").arg(mFileServerPort).arg(QStringLiteral("Vexora"));
-    mPlayFileSocket->write(auth.toUtf8());
-    mPlayFileSocket->flush();
-    QThread::msleep(kAuthPauseMs);
-
+    QTcpSocket *socket = mPlayFileSocket.get();
+    const QByteArray auth = QStringLiteral("auth\r\ntest %1 %2 \r\n\r\n").arg(mFileServerPort).arg(QStringLiteral("Vexora")).toUtf8();
     // Only the unreserved characters stay as they are: "/" becomes %2F, a
     // blank %20, every byte of a non-ASCII letter its own escape.
     const QByteArray open = "Openfile\r\nOpen /" + QUrl::toPercentEncoding(path) + ' ' + mimeType.toUtf8() + " \r\n";
-    mPlayFileSocket->write(open);
-    mPlayFileSocket->flush();
-    LOG_DEBUG() << "send openfile " << QString::fromUtf8(open);
+    // Runs while the connection is being made; a failure after it was made
+    // is not the receiver being out of reach.
+    auto *deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    const auto unreachable = [socket] {
+        LOG_DEBUG() << "VexoraClientMain::doPlayFile" << "the receiver cannot be reached" << socket->errorString();
+    };
+    connect(deadline, &QTimer::timeout, socket, [socket, unreachable] {
+        socket->abort();
+        unreachable();
+    });
+    connect(socket, &QAbstractSocket::errorOccurred, deadline, [deadline, unreachable] {
+        if (!deadline->isActive())
+            return;
+        deadline->stop();
+        unreachable();
+    });
+    connect(socket, &QTcpSocket::connected, socket, [socket, deadline, auth, open] {
+        deadline->stop();
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->write(auth);
+        socket->flush();
+        QTimer::singleShot(kAuthPauseMs, socket, [socket, open] {
+            socket->write(open);
+            socket->flush();
+            LOG_DEBUG() << "send openfile " << QString::fromUtf8(open);
+        });
+    });
+    deadline->start(kConnectWaitMs);
+    socket->connectToHost(mServerInfo.ip, kCommandPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    LOG_DEBUG() << "CONNECT 8121";
     // The connection stays open until the next push or the end of the
     // connection to the receiver; nothing is read from it.
 }

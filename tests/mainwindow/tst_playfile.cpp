@@ -1,13 +1,15 @@
 // Pushing a file to the receiver simulator through the window: the file
 // dialog, the two messages on the command port byte for byte, the
 // simulator's fetch of the announced file (whole and in part), what the
-// file server refuses, the port it takes, and the MIME table.
+// file server refuses, the port it takes, a receiver that does not answer,
+// and the MIME table.
 #include "mainwindow/vexoraclientmain.h"
 #include "tests/mainwindow/mainwindowprobe.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
+#include "tests/support/vethpair.h"
 #include "widgetkit/fontsubstitutes.h"
 
 #include <QApplication>
@@ -230,6 +232,24 @@ private slots:
         m_window->findChild<QPushButton *>(QStringLiteral("btn_doc"))->click();
         QVERIFY(!m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}, {"status", 200}}, 10000, m_mark)
                      .isEmpty());
+    }
+
+    // A receiver that does not answer holds nothing up: the click returns
+    // while the connection is still being made, and the attempt is given
+    // up later without a word.
+    void windowGoesOnWhileConnecting()
+    {
+        testenv::VethPair veth(QStringLiteral("tvpf0"), QStringLiteral("10.77.11.1/24"), QStringLiteral("tvpf1"));
+        QVERIFY2(veth.isValid(), qPrintable(veth.errorString()));
+        m_probe->connectTo(QStringLiteral("10.77.11.2"), QString(), false);
+        testenv::LogCapture log;
+        pick(m_clip);
+        m_window->findChild<QPushButton *>(QStringLiteral("btn_doc"))->click();
+        QVERIFY(log.contains(QStringLiteral("CONNECT 8121")));
+        const QString gaveUp = QStringLiteral("the receiver cannot be reached");
+        QVERIFY(!log.contains(gaveUp));
+        QVERIFY(QTest::qWaitFor([&] { return log.contains(gaveUp); }, 30000));
+        QVERIFY(!m_probe->messageDialog()->isVisible());
     }
 
     // With 8989 held by another program the server takes 8990, and keeps it
