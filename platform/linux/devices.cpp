@@ -1,5 +1,7 @@
 #include "platform/devices.h"
 
+#include "platform/linux/sysfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -10,18 +12,7 @@ namespace {
 
 QString readText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.read(4096)).trimmed();
-}
-
-// The last folder name of a link's target: a "driver" link points into the
-// driver's own folder, whose name is the driver's.
-QString linkName(const QString &path)
-{
-    const QString target = QFile::symLinkTarget(path);
-    return target.isEmpty() ? QString() : QDir(target).dirName();
+    return QString::fromUtf8(linux_files::readSmallFile(path));
 }
 
 // The blocks of /proc/bus/input/devices: "N: Name=..." and "H: Handlers=..."
@@ -75,7 +66,7 @@ bool usbDevices(const QString &root, QList<DeviceInfo> *out)
         d.description = readText(path + QStringLiteral("/product"));
         d.hardwareId = readText(path + QStringLiteral("/idVendor")) + QLatin1Char(':')
                        + readText(path + QStringLiteral("/idProduct"));
-        d.driver = linkName(path + QStringLiteral("/driver"));
+        d.driver = linux_files::linkTargetName(path + QStringLiteral("/driver"));
         d.location = entry;
         out->append(d);
     }
@@ -95,7 +86,7 @@ bool networkDevices(const QString &root, QList<DeviceInfo> *out)
         DeviceInfo d;
         d.description = entry;
         d.hardwareId = readText(dir.filePath(entry) + QStringLiteral("/address"));
-        d.driver = linkName(dir.filePath(entry) + QStringLiteral("/device/driver"));
+        d.driver = linux_files::linkTargetName(dir.filePath(entry) + QStringLiteral("/device/driver"));
         d.location = entry;
         out->append(d);
     }

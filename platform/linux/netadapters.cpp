@@ -1,5 +1,7 @@
 #include "platform/netadapters.h"
 
+#include "platform/linux/sysfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,14 +31,6 @@ const char noAddress[] = "0.0.0.0";
 constexpr unsigned routeUp = 0x1;
 constexpr unsigned routeGateway = 0x2;
 
-QByteArray readSmallFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.read(4096).trimmed();
-}
-
 // The path with every symbolic link resolved, relative to the resolved
 // sysfs root (so a root that itself sits in an odd place cannot match the
 // "/devices/virtual/" or "/usb" tests), or empty when it does not exist.
@@ -49,16 +43,6 @@ QString resolvedUnder(const QString &root, const QString &path)
     if (canonical.startsWith(canonicalRoot + QLatin1Char('/')))
         return canonical.mid(canonicalRoot.size());
     return canonical;
-}
-
-QString linkBaseName(const QString &path)
-{
-    char target[4096];
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
-    if (n <= 0)
-        return {};
-    target[n] = '\0';
-    return QFileInfo(QFile::decodeName(target)).fileName();
 }
 
 // The gateway of the first default route of each interface in
@@ -141,13 +125,13 @@ QList<AdapterInfo> describeAdapters(const QList<InterfaceAddress> &interfaces, c
         // carry a "phy80211" link, older wireless-extension drivers a
         // "wireless" folder.
         bool typeOk = false;
-        const int arpType = readSmallFile(dir + QStringLiteral("/type")).toInt(&typeOk);
+        const int arpType = linux_files::readSmallFile(dir + QStringLiteral("/type")).toInt(&typeOk);
         if (typeOk && arpType == 1) {
             const bool wireless = QFileInfo::exists(dir + QStringLiteral("/wireless"))
                                   || QFileInfo::exists(dir + QStringLiteral("/phy80211"));
             a.type = wireless ? TypeWireless : TypeEthernet;
         }
-        const QString driver = linkBaseName(dir + QStringLiteral("/device/driver"));
+        const QString driver = linux_files::linkTargetName(dir + QStringLiteral("/device/driver"));
         a.description = driver.isEmpty() ? iface.name : iface.name + QLatin1Char(' ') + driver;
         a.currentMac = sixBytes(iface.hardwareAddress);
         a.firstIPv4 = iface.firstIPv4.isEmpty() || !iface.running ? QString::fromLatin1(noAddress) : iface.firstIPv4;
