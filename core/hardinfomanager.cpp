@@ -164,6 +164,11 @@ QString HardInfoManager::networkType()
         for (const QNetworkConfiguration &c : configs)
             active.append({c.bearerTypeName(), c.name()});
     }
+    // With the framework's polling switched off, a back-end that is not
+    // told of changes (the generic one, where no NetworkManager runs) would
+    // keep the state it read at start for good: ask for a fresh reading for
+    // the next call.
+    m_configManager->updateConfigurations();
     return networkTypeOf(online, active);
 }
 

@@ -14,9 +14,10 @@ class QNetworkConfigurationManager;
 
 // This computer's place on the network: the chosen local IPv4 address, the
 // addresses that have a gateway, the MAC address, the host name and the
-// network type. Every answer is read afresh from the system; nothing is
-// cached. localIPAddress, localIPAddressList, macAddress and hostName may be
-// called on any thread; networkType only on the thread that made the object.
+// network type. Every answer but the network type is read afresh from the
+// system; nothing is cached. localIPAddress, localIPAddressList, macAddress
+// and hostName may be called on any thread; networkType only on the thread
+// that made the object.
 class HardInfoManager : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +32,9 @@ public:
     // address, when no permanent one could be read) or "UNKNOWN MAC".
     QString macAddress();
     QString hostName();
-    // The active wireless connection's name, "Ethernet" or "NULL".
+    // The active wireless connection's name, "Ethernet" or "NULL", as the
+    // framework's list of connections stood at the previous call (or, at the
+    // first, when the list was made).
     QString networkType();
     bool isUsbAdapter(const QString &adapterName);
 

@@ -453,8 +453,17 @@ private slots:
         // Keep a NetworkManager on the host's system bus out of the bearer
         // management, so its generic back-end reports this namespace.
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tavelo-test-bus");
+        // As in the program, the framework does not poll: the type still
+        // follows the links going away and coming back.
+        qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
         HardInfoManager manager;
         QCOMPARE(manager.networkType(), QString("Ethernet"));
+        for (const char *state : {"down", "up"}) {
+            for (const char *name : {"tvgw", "tvnogw"})
+                QVERIFY(VethPair::ip({"link", "set", name, state}).isEmpty());
+            const QString expected = qstrcmp(state, "up") == 0 ? QStringLiteral("Ethernet") : QStringLiteral("NULL");
+            QTRY_COMPARE_WITH_TIMEOUT(manager.networkType(), expected, 15000);
+        }
         // Both adapters are virtual, so nothing is chosen and there is no
         // wireless adapter for a MAC address.
         QCOMPARE(manager.localIPAddress(), QString());

@@ -101,6 +101,8 @@ private slots:
         // marker held here.
         QVERIFY(m_runtime.isValid());
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        // As the program starts: the framework does not poll network state.
+        qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
         QVERIFY(m_data.install());
         installFontSubstitutes();
         QVERIFY(m_english.load(QStringLiteral(":/lang/en.qm")));
@@ -173,7 +175,9 @@ private slots:
     // A real link: a veth pair whose near end looks like a wired adapter to
     // the network identity (its sysfs entry is a plain folder here). Taking
     // the link down loses the network about 6 s later; the connected page
-    // goes. Bringing it up reports the network back at the next check.
+    // goes. Bringing it up reports the network back at the next check, and
+    // its type follows by the check after (the type is read from the
+    // framework's list of connections, refreshed at each check).
     void networkLossAndReturnOnALink()
     {
         testenv::PrivateMounts mounts;
@@ -215,7 +219,7 @@ private slots:
         QCOMPARE(spy.takeFirst().at(0).toInt(), 14);
         QVERIFY2(clock.elapsed() <= 4500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(probe.networkOk());
-        QCOMPARE(probe.networkText(), kEthernetText);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.networkText(), kEthernetText, 15000);
     }
 
     // A receiver program on this computer holds its marker (and here the
