@@ -143,8 +143,16 @@ private:
             setup(w);
         XMapWindow(dpy, w);
         XSync(dpy, False);
+        // Managed: in openbox's client list, and in the normal state with
+        // its frame mapped (openbox may publish the list first).
         const bool managed = testenv::processEventsUntil(
-            [&] { return plat::topLevelWindows().contains(plat::WindowHandle(w)); }, 20000);
+            [&] {
+                if (!plat::topLevelWindows().contains(plat::WindowHandle(w)))
+                    return false;
+                const std::optional<plat::WindowFacts> facts = plat::windowFacts(plat::WindowHandle(w));
+                return facts && facts->wmState == plat::WmState::Normal && facts->viewable;
+            },
+            20000);
         // openbox may put a new window below the active one; it goes on top
         // of the test's other windows.
         XRaiseWindow(dpy, w);
