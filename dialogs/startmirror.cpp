@@ -262,16 +262,19 @@ void StartMirror::OnWindowSelected(HWND selected)
         announceChosenWindow(selected);
         return;
     }
-    // The window closed since it was listed: list again without it.
+    // The window closed since it was listed: list again without it. The
+    // earlier choice is cleared before the refresh starts, which runs on
+    // another thread: cleared after, it could take the refresh's new
+    // choice with it and leave no window chosen.
     {
         QMutexLocker lock(&m_mutex);
         m_windows.remove(selected);
     }
     emit signalUpdateWindowList();
-    startRefresh();
     uncheckAllWindow();
     setChoiceChecked(kExtendedScreen, false);
     setChoiceChecked(kScreen, true);
+    startRefresh();
 }
 
 void StartMirror::announceChosenWindow(HWND window)

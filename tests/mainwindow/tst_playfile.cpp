@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -41,19 +42,23 @@ QByteArray hexOf(const QJsonObject &event)
     return event.value(QStringLiteral("raw")).toString().toLatin1();
 }
 
-// Runs `act` on the first modal dialog of type T once it is up; returns
-// the timer that watches for it (the caller keeps it until the dialog went).
+// Runs `act` on the modal dialog of type T while it is up, again at every
+// look until it has gone: a file dialog still reading its folder may not
+// take the first answer (it can even ask back, with a message box, which is
+// closed so that the next look answers again). Returns the timer that
+// watches; the caller keeps it until the dialog went.
 template <typename T>
 std::unique_ptr<QTimer> whenModal(std::function<void(T *)> act)
 {
     auto timer = std::make_unique<QTimer>();
     QTimer *t = timer.get();
-    QObject::connect(t, &QTimer::timeout, t, [t, act] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            if (dialog->isVisible()) {
-                t->stop();
+    QObject::connect(t, &QTimer::timeout, t, [act] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            box->reject();
+        } else if (auto *dialog = qobject_cast<T *>(modal)) {
+            if (dialog->isVisible())
                 act(dialog);
-            }
         }
     });
     t->start(20);
@@ -109,9 +114,11 @@ private slots:
         QString caption, folder;
         QStringList filters;
         const auto watch = whenModal<QFileDialog>([&](QFileDialog *dialog) {
-            caption = dialog->windowTitle();
-            folder = dialog->directory().absolutePath();
-            filters = dialog->nameFilters();
+            if (caption.isEmpty()) { // as it first shows
+                caption = dialog->windowTitle();
+                folder = dialog->directory().absolutePath();
+                filters = dialog->nameFilters();
+            }
             dialog->selectFile(m_clip);
             static_cast<QDialog *>(dialog)->accept();
         });
