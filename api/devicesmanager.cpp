@@ -25,9 +25,20 @@ void DevicesManager::startDiscovery()
     if (m_mdns)
         return;
     m_mdns = std::make_unique<desktop_mdns>();
-    // Queued to this thread, where the registry lives; the slot frees each batch.
-    connect(m_mdns.get(), &desktop_mdns::notifyResults, this, &DevicesManager::updateDeviceList,
-            Qt::QueuedConnection);
+    // Each batch is owned at once, on the discovery thread, and handed on to
+    // this thread, where the registry lives. A batch still on its way when
+    // the program ends goes with the undelivered call instead of leaking.
+    connect(
+        m_mdns.get(), &desktop_mdns::notifyResults, this,
+        [this](void *batch) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, owned = std::unique_ptr<DeviceBatch>(static_cast<DeviceBatch *>(batch))]() mutable {
+                    updateDeviceList(owned.release());
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     m_mdns->startDiscovery();
     m_purgeTimer.start();
 }
