@@ -4,7 +4,7 @@
 #include "dialogs/dialogabout.h"
 #include "dialogs/dialogchangename.h"
 #include "dialogs/dialogshortcut.h"
-#include "mainwindow/fileserver.h"
+#include "connect/fileserver.h"
 #include "mainwindow/launchargs.h"
 #include "mainwindow/serverinfo.h"
 #include "platform/window.h"

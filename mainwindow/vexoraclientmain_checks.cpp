@@ -7,7 +7,7 @@
 #include "core/datafolder.h"
 #include "core/hardinfomanager.h"
 #include "core/logger.h"
-#include "dialogs/audioutils.h"
+#include "engine/audioutils.h"
 #include "dialogs/dialogcheckport.h"
 #include "dialogs/dialoginstalldriver.h"
 #include "engine/castingsettings.h"

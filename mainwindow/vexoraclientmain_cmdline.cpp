@@ -7,8 +7,8 @@
 #include "connect/deviceregistry.h"
 #include "core/logger.h"
 #include "core/logprivacy.h"
-#include "dialogs/audioutils.h"
-#include "dialogs/desktopshortcut.h"
+#include "engine/audioutils.h"
+#include "core/desktopshortcut.h"
 
 #include <QTimer>
 

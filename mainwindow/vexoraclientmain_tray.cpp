@@ -6,7 +6,7 @@
 #include "core/logger.h"
 #include "dialogs/dialogabout.h"
 #include "dialogs/dialogchangename.h"
-#include "dialogs/desktopshortcut.h"
+#include "core/desktopshortcut.h"
 #include "dialogs/dialogshortcut.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"

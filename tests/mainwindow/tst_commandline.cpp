@@ -4,7 +4,7 @@
 // second start that moves the window to another receiver. The simulator's receivers live on 127.0.0.2 and
 // 127.0.0.3; the command lines name those addresses.
 #include "connect/connectserverhelper.h"
-#include "dialogs/desktopshortcut.h"
+#include "core/desktopshortcut.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "tests/mainwindow/mainwindowprobe.h"
 #include "tests/support/catalogue.h"

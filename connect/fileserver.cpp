@@ -1,4 +1,4 @@
-#include "mainwindow/fileserver.h"
+#include "connect/fileserver.h"
 
 #include "core/logger.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/desktopshortcut.h"
+#include "core/desktopshortcut.h"
 
 #include "core/datafolder.h"
 #include "core/logger.h"

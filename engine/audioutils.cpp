@@ -1,4 +1,4 @@
-#include "dialogs/audioutils.h"
+#include "engine/audioutils.h"
 
 #include "core/logger.h"
 

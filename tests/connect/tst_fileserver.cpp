@@ -2,7 +2,7 @@
 // loopback: only the offered files, each under its one encoded path, only
 // to the allowed peer, GET and HEAD with one range of bytes; the search for
 // a free port, and the server's end.
-#include "mainwindow/fileserver.h"
+#include "connect/fileserver.h"
 #include "tests/support/testenv.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 // The default playback device around the virtual audio cable, against a
 // PulseAudio server of the test's own: moving the default off the cable,
 // the restore after the cable's installation, and no sound server at all.
-#include "dialogs/audioutils.h"
+#include "engine/audioutils.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/privatepulse.h"
 

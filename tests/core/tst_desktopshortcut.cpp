@@ -3,7 +3,7 @@
 // gio as a desktop does, with this test program standing in for the client),
 // the one-shortcut rule, and the password kept off the launcher and the log.
 #include "core/datafolder.h"
-#include "dialogs/desktopshortcut.h"
+#include "core/desktopshortcut.h"
 #include "platform/desktopentry.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/privatedatafolder.h"
