@@ -32,6 +32,8 @@ airtune_t *airtune_init(const airtune_config *config)
         airtune->streamServer =
             mirror_tcpserver_init(config->stream_port, airtune->parser, &airtune->filter, airtune->logger);
     airtune->raop = raop_init(maxConnections, &config->callbacks, config->pem_key, airtune->logger, &airtune->filter);
+    if (airtune->raop && config->key_pending)
+        raop_set_accepting(airtune->raop, 0);
     airtune->rtspPort = config->rtsp_port;
     for (int i = 0; i < 6; ++i)
         airtune->hwaddr[i] = config->hw_address[i];
@@ -99,6 +101,17 @@ unsigned short airtune_stream_port(airtune_t *airtune)
 {
     std::lock_guard<std::mutex> lock(airtune->mutex);
     return airtune->streamServer ? mirror_tcpserver_get_port(airtune->streamServer) : 0;
+}
+
+int airtune_set_key(airtune_t *airtune, const char *pem_key)
+{
+    if (!airtune->raop)
+        return -1;
+    const int result = raop_set_key(airtune->raop, pem_key);
+    raop_log(airtune->logger, RAOP_LOG_INFO, "AirTune key %s; taking clients on %d",
+             result < 0 ? "refused" : pem_key ? "ready" : "missing", airtune_rtsp_port(airtune));
+    raop_set_accepting(airtune->raop, 1);
+    return result;
 }
 
 int airtune_set_allowed_peer(airtune_t *airtune, const char *ipv4)

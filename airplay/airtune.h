@@ -16,6 +16,9 @@ struct airtune_config {
     unsigned short rtsp_port = 51040;   // 0: any free port
     unsigned short stream_port = 51030; // 0: any free port
     const char *pem_key = nullptr;      // the RSA private key; null: challenges get an empty answer
+    // The key is still being made: the RTSP-style server listens but takes
+    // no client until airtune_set_key (clients wait in its backlog).
+    bool key_pending = false;
     unsigned char hw_address[6] = {};   // enters every challenge answer
     raop_callbacks_t callbacks = {};    // audio_init, audio_process and audio_destroy are required
     mirror_stream_callbacks stream = {};
@@ -39,6 +42,10 @@ int airtune_has_server(airtune_t *airtune);
 // The ports listened on (the bound ones once started).
 unsigned short airtune_rtsp_port(airtune_t *airtune);
 unsigned short airtune_stream_port(airtune_t *airtune);
+// Installs the key that was pending (null: none could be made; challenges
+// get an empty answer) and lets the RTSP-style server take clients. -1 when
+// the text does not parse (the server then takes clients without a key).
+int airtune_set_key(airtune_t *airtune, const char *pem_key);
 // Which receiver box may connect besides 127.0.0.1 (null or empty: none);
 // -1 when the text is no IPv4 address.
 int airtune_set_allowed_peer(airtune_t *airtune, const char *ipv4);

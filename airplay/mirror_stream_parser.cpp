@@ -1,5 +1,8 @@
 #include "airplay/mirror_stream_parser.h"
 
+#include "airplay/lograte.h"
+
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +14,9 @@ struct mirror_stream_parser_t {
     size_t start = 0; // first unread byte
     size_t end = 0;   // one past the last buffered byte
     std::string peer;
+    // A sender can repeat a packet thousands of times a second; the lines
+    // it causes are limited per kind.
+    LogRateLimiter logLimit;
 };
 
 namespace {
@@ -19,6 +25,37 @@ void log(const mirror_stream_parser_t *parser, const char *message)
 {
     if (parser->callbacks.log)
         parser->callbacks.log(parser->callbacks.cls, message);
+}
+
+// A line about the current peer's bytes, through the rate limit; `fmt`
+// must be a literal.
+__attribute__((format(printf, 2, 3))) void logLine(mirror_stream_parser_t *parser, const char *fmt, ...)
+{
+    if (!parser->callbacks.log)
+        return;
+    char message[160];
+    int dropped = 0;
+    switch (parser->logLimit.admit(fmt, parser->peer.c_str(), &dropped)) {
+    case LogRateLimiter::Verdict::Drop:
+        return;
+    case LogRateLimiter::Verdict::FirstDrop:
+        snprintf(message, sizeof message, "AirPlay too many lines like \"%.60s\" from %s; leaving them out for a while",
+                 fmt, parser->peer.c_str());
+        log(parser, message);
+        return;
+    case LogRateLimiter::Verdict::WriteAfterDrops:
+        snprintf(message, sizeof message, "AirPlay %d lines like \"%.60s\" from %s were left out", dropped, fmt,
+                 parser->peer.c_str());
+        log(parser, message);
+        break;
+    case LogRateLimiter::Verdict::Write:
+        break;
+    }
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(message, sizeof message, fmt, args);
+    va_end(args);
+    log(parser, message);
 }
 
 uint32_t readLe32(const uint8_t *p)
@@ -34,9 +71,7 @@ int takePackets(mirror_stream_parser_t *parser)
         const uint32_t length = readLe32(header);
         const uint16_t type = uint16_t(header[4] | header[5] << 8);
         if (length > MIRROR_STREAM_BUFFER_SIZE - MIRROR_PACKET_HEADER_SIZE) {
-            char message[96];
-            snprintf(message, sizeof message, "AirPlay packet of %u bytes can never fit; stream reset", length);
-            log(parser, message);
+            logLine(parser, "AirPlay packet of %u bytes can never fit; stream reset", length);
             mirror_stream_reset(parser);
             return -1;
         }
@@ -47,9 +82,7 @@ int takePackets(mirror_stream_parser_t *parser)
         if (length == 0)
             continue;
         if (type == MIRROR_PACKET_CODEC) {
-            char message[64];
-            snprintf(message, sizeof message, "Recv Video sps pps data: %u", length);
-            log(parser, message);
+            logLine(parser, "Recv Video sps pps data: %u", length);
             parser->callbacks.codec_param(parser->callbacks.cls, payload, length);
         } else if (type == MIRROR_PACKET_FRAME) {
             parser->callbacks.video_data(parser->callbacks.cls, payload, length);
@@ -98,7 +131,7 @@ int mirror_stream_parse(mirror_stream_parser_t *parser, const char *peer, const 
     if (parser->peer != peer) {
         parser->start = parser->end = 0;
         parser->peer = peer;
-        log(parser, "AirPlay Handler reset");
+        logLine(parser, "AirPlay Handler reset");
     }
     // Append what fits, take the packets that are whole, and go on with the
     // rest of the chunk. Every header is checked before its payload is

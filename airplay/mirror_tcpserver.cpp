@@ -44,7 +44,7 @@ namespace {
 
 void closeClient(mirror_tcpserver_t *server, Client &client)
 {
-    raop_log(server->logger, RAOP_LOG_DEBUG, "Removing connection for socket %d", client.fd);
+    raop_log_peer(server->logger, client.address, RAOP_LOG_DEBUG, "Removing connection for socket %d", client.fd);
     shutdown(client.fd, SHUT_WR);
     close(client.fd);
     client.fd = -1;
@@ -73,13 +73,13 @@ void acceptClient(mirror_tcpserver_t *server)
     char address[32];
     netutils_format_ipv4(reinterpret_cast<const unsigned char *>(&peer.sin_addr.s_addr), address);
     if (!peer_filter_allows(server->filter, &peer)) {
-        raop_log(server->logger, RAOP_LOG_WARNING, "tcpserver refused a connection from %s", address);
+        raop_log_peer(server->logger, address, RAOP_LOG_WARNING, "tcpserver refused a connection from %s", address);
         close(fd);
         return;
     }
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    raop_log(server->logger, RAOP_LOG_DEBUG, "Accepted %s client on socket %d", "IPv4", fd);
+    raop_log_peer(server->logger, address, RAOP_LOG_DEBUG, "Accepted %s client on socket %d", "IPv4", fd);
     // One client feeds the parser at a time: the newest replaces the others.
     for (Client &client : server->clients) {
         if (client.fd >= 0)
@@ -88,8 +88,8 @@ void acceptClient(mirror_tcpserver_t *server)
     server->clients[0].fd = fd;
     snprintf(server->clients[0].address, sizeof server->clients[0].address, "%s", address);
     mirror_stream_reset(server->parser);
-    raop_log(server->logger, RAOP_LOG_INFO,
-             "############################## new connection ##############################");
+    raop_log_peer(server->logger, address, RAOP_LOG_INFO,
+                  "############################## new connection ##############################");
 }
 
 void serverThread(mirror_tcpserver_t *server)
@@ -128,19 +128,19 @@ void serverThread(mirror_tcpserver_t *server)
             Client &client = server->clients[slots[i - 2]];
             if (client.fd != fds[i].fd)
                 continue; // replaced by a new client in this pass
-            const ssize_t n = recv(client.fd, buffer, sizeof buffer, 0);
+            const ssize_t n = recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (n > 0) {
                 if (mirror_stream_parse(server->parser, client.address, buffer, size_t(n)) < 0) {
-                    raop_log(server->logger, RAOP_LOG_WARNING, "tcpserver closes %s: the stream lost its framing",
-                             client.address);
+                    raop_log_peer(server->logger, client.address, RAOP_LOG_WARNING,
+                                  "tcpserver closes %s: the stream lost its framing", client.address);
                     closeClient(server, client);
                 }
                 continue;
             }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
                 continue;
-            raop_log(server->logger, RAOP_LOG_DEBUG, "(read %d) Connection closed for err %d", int(n),
-                     n < 0 ? errno : 0);
+            raop_log_peer(server->logger, client.address, RAOP_LOG_DEBUG, "(read %d) Connection closed for err %d",
+                          int(n), n < 0 ? errno : 0);
             closeClient(server, client);
         }
     }

@@ -29,14 +29,6 @@ QString systemError()
     return QString::fromLocal8Bit(strerror(errno));
 }
 
-// A usable key text: parses as an RSA key.
-bool parses(const std::string &pem)
-{
-    rsakey_t *key = rsakey_init_pem(pem.c_str());
-    rsakey_destroy(key);
-    return key != nullptr;
-}
-
 QString fingerprintOf(const std::string &pem)
 {
     rsakey_t *key = rsakey_init_pem(pem.c_str());
@@ -47,6 +39,22 @@ QString fingerprintOf(const std::string &pem)
 
 } // namespace
 
+bool MirrorKeyStore::usable(const std::string &pem, const QString &path, QString *why)
+{
+    int needsPassphrase = 0;
+    rsakey_t *key = rsakey_init_pem_checked(pem.c_str(), &needsPassphrase);
+    rsakey_destroy(key);
+    if (key)
+        return true;
+    if (why) {
+        *why = needsPassphrase ? QStringLiteral("%1 is protected by a passphrase, which the receiver cannot ask for; "
+                                                "name a key file without one")
+                                     .arg(path)
+                               : QStringLiteral("%1 holds no RSA private key").arg(path);
+    }
+    return false;
+}
+
 void MirrorKeyStore::wipe(std::string &text)
 {
     if (!text.empty())
@@ -56,7 +64,8 @@ void MirrorKeyStore::wipe(std::string &text)
 
 bool MirrorKeyStore::readKeyFile(const QString &path, std::string *pem, QString *message)
 {
-    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Not waiting for a writer when the name is a pipe: that is refused below.
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *message = QStringLiteral("cannot open the key file %1: %2").arg(path, systemError());
         return false;
@@ -135,12 +144,11 @@ MirrorKeyStore::Key MirrorKeyStore::loadKey(QSettings &settings, const QString &
 
     if (!configured.isEmpty() || QFileInfo::exists(key.path)) {
         QString warning;
-        if (!readKeyFile(key.path, &key.pem, &warning) || !parses(key.pem)) {
+        QString why;
+        if (!readKeyFile(key.path, &key.pem, &warning) || !usable(key.pem, key.path, &why)) {
             key.outcome = Outcome::Refused;
             key.message = QStringLiteral("mirror receiver key (setting %1): %2")
-                              .arg(QLatin1String(keyFileSetting),
-                                   warning.isEmpty() ? QStringLiteral("%1 holds no RSA private key").arg(key.path)
-                                                     : warning);
+                              .arg(QLatin1String(keyFileSetting), why.isEmpty() ? warning : why);
             wipe(key.pem);
             return key;
         }
@@ -150,10 +158,20 @@ MirrorKeyStore::Key MirrorKeyStore::loadKey(QSettings &settings, const QString &
                                warning.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(warning));
         return key;
     }
+    key.outcome = Outcome::Missing;
+    key.message = QStringLiteral("mirror receiver key: none yet; making one for %1").arg(key.path);
+    return key;
+}
 
-    key.pem = rsakey_generate_pem(keyBits);
-    QString error = QStringLiteral("the key could not be generated");
-    if (key.pem.empty() || !writeKeyFile(key.path, key.pem, &error)) {
+MirrorKeyStore::Key MirrorKeyStore::generateKey(const QString &path, const std::atomic<bool> &abort,
+                                                const Generator &generator)
+{
+    Key key;
+    key.path = path;
+    key.pem = generator ? generator(keyBits, abort) : rsakey_generate_pem(keyBits, &abort);
+    QString error = abort ? QStringLiteral("the receiver stopped before the key was made")
+                          : QStringLiteral("the key could not be generated");
+    if (key.pem.empty() || abort || !usable(key.pem, path, nullptr) || !writeKeyFile(key.path, key.pem, &error)) {
         wipe(key.pem);
         key.outcome = Outcome::NoKey;
         key.message = QStringLiteral("mirror receiver key: %1; challenges get no answer").arg(error);

@@ -26,6 +26,16 @@ void programLog(const QString &text)
     LOG_DEBUG() << qPrintable(text);
 }
 
+// What became of the receiver's key: a key that cannot be used is an error
+// the user has to mend.
+void keyLog(const MirrorKeyStore::Key &key)
+{
+    if (key.outcome == MirrorKeyStore::Outcome::Refused || key.outcome == MirrorKeyStore::Outcome::NoKey)
+        LOG_ERROR() << qPrintable(key.message);
+    else
+        LOG_INFO() << qPrintable(key.message);
+}
+
 std::mutex sharedMutex;
 std::weak_ptr<MirrorReceiver> sharedService;
 quint16 sharedRtspPort = 51040;
@@ -167,7 +177,7 @@ MirrorReceiver::MirrorReceiver(const Options &options)
 {
     QSettings settings(options.settingsPath, QSettings::IniFormat);
     MirrorKeyStore::Key key = MirrorKeyStore::loadKey(settings, options.dataFolder);
-    programLog(key.message);
+    keyLog(key);
     const QByteArray hwAddress = MirrorKeyStore::hardwareAddress(settings);
 
     using T = Trampolines;
@@ -177,6 +187,10 @@ MirrorReceiver::MirrorReceiver(const Options &options)
     // A refused key file means no control server: a text that cannot parse
     // makes the server's set-up fail, as a broken configured key should.
     config.pem_key = key.outcome == MirrorKeyStore::Outcome::Refused ? "" : key.pem.empty() ? nullptr : key.pem.c_str();
+    if (key.outcome == MirrorKeyStore::Outcome::Missing) {
+        config.key_pending = true;
+        m_keyPath = key.path;
+    }
     memcpy(config.hw_address, hwAddress.constData(), size_t(qMin(hwAddress.size(), int(sizeof config.hw_address))));
     config.callbacks.cls = this;
     config.callbacks.owner = this;
@@ -200,7 +214,19 @@ MirrorReceiver::MirrorReceiver(const Options &options)
 
 MirrorReceiver::~MirrorReceiver()
 {
+    m_keyAbort = true;
+    if (m_keyThread.joinable())
+        m_keyThread.join();
     airtune_free(m_airtune);
+}
+
+void MirrorReceiver::makeKey(QString path)
+{
+    MirrorKeyStore::Key key = MirrorKeyStore::generateKey(path, m_keyAbort, m_options.generateKey);
+    keyLog(key);
+    if (!m_keyAbort)
+        airtune_set_key(m_airtune, key.outcome == MirrorKeyStore::Outcome::Generated ? key.pem.c_str() : nullptr);
+    MirrorKeyStore::wipe(key.pem);
 }
 
 std::shared_ptr<MirrorReceiver> MirrorReceiver::shared()
@@ -229,7 +255,12 @@ void MirrorReceiver::setSharedPorts(quint16 rtspPort, quint16 streamPort)
 
 bool MirrorReceiver::start()
 {
-    return airtune_start(m_airtune) == 0;
+    const bool started = airtune_start(m_airtune) == 0;
+    // Once: the key thread ends when the key is made, and is joined when
+    // the receiver goes.
+    if (!m_keyPath.isEmpty() && !m_keyThread.joinable() && airtune_has_server(m_airtune))
+        m_keyThread = std::thread(&MirrorReceiver::makeKey, this, m_keyPath);
+    return started;
 }
 
 void MirrorReceiver::stop()
@@ -254,20 +285,29 @@ quint16 MirrorReceiver::streamPort() const
 
 bool MirrorReceiver::startPreviewFor(MirrorVideoSink *sink, const QString &receiverAddress)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (airtune_set_allowed_peer(m_airtune, receiverAddress.toLatin1().constData()) < 0) {
         programLog(QStringLiteral("mirror receiver: %1 is no IPv4 address").arg(receiverAddress));
         return false;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
     m_video = sink;
     return true;
+}
+
+void MirrorReceiver::stopPreviewFor(MirrorVideoSink *sink)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_video == sink)
+        airtune_set_allowed_peer(m_airtune, nullptr);
 }
 
 void MirrorReceiver::detach(MirrorVideoSink *sink)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_video == sink)
+    if (m_video == sink) {
         m_video = nullptr;
+        airtune_set_allowed_peer(m_airtune, nullptr);
+    }
     waitIdle(lock, sink);
 }
 

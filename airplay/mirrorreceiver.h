@@ -2,9 +2,13 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 class MirrorSoundSink;
@@ -21,8 +25,14 @@ struct airtune_t;
 // then on the box's frames and its stop go to that sink (the preview that
 // asked most recently), and the servers accept that box besides this
 // computer's own 127.0.0.1; every other peer is closed at once. Before any
-// start only 127.0.0.1 may connect. The sound path registers one
-// MirrorSoundSink for all sound sessions.
+// start, and again once that preview stops (stopPreviewFor) or detaches,
+// only 127.0.0.1 may connect. The sound path registers one MirrorSoundSink
+// for all sound sessions.
+//
+// The receiver's RSA key is read where the receiver is made. When there is
+// none yet (the first start), it is made on a thread of the receiver's own:
+// the RTSP-style server takes its port at once and answers once the key is
+// ready; nothing waits for it.
 //
 // Shutdown order for a preview: make a blocked pushVideoData return (close
 // its queue), then detach(sink), then let go of the service.
@@ -33,6 +43,9 @@ public:
         quint16 streamPort = 51030;
         QString settingsPath;      // settings.ini: the key file setting and the hardware address
         QString dataFolder;        // where the generated key is kept
+        // Makes a new key's PEM text (empty: OpenSSL's RSA 2048); runs on
+        // the receiver's key thread and should return soon once `abort` is set.
+        std::function<std::string(int bits, const std::atomic<bool> &abort)> generateKey;
     };
 
     explicit MirrorReceiver(const Options &options);
@@ -61,6 +74,10 @@ public:
     // box at `receiverAddress` (IPv4 text) connect. Returns false (nothing
     // changes) when the address is no IPv4 address.
     bool startPreviewFor(MirrorVideoSink *sink, const QString &receiverAddress);
+    // The preview of `sink` stopped: when it is the current target, its box
+    // may no longer connect (connections already open stay). Frames still
+    // go to it until another preview starts or it detaches.
+    void stopPreviewFor(MirrorVideoSink *sink);
     // `sink` gets nothing more: returns once no call into it runs. Another
     // sink stays the target.
     void detach(MirrorVideoSink *sink);
@@ -78,8 +95,14 @@ private:
     void leave(void *sink);
     void waitIdle(std::unique_lock<std::mutex> &lock, void *sink);
 
+    void makeKey(QString path);
+
     Options m_options;
     airtune_t *m_airtune = nullptr;
+    // Makes the key when there is none yet; ends before m_airtune goes.
+    std::thread m_keyThread;
+    std::atomic<bool> m_keyAbort{false};
+    QString m_keyPath; // where a key is to be made; empty when there is one
 
     std::mutex m_mutex;
     std::condition_variable m_idle;

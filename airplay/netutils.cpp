@@ -15,7 +15,7 @@ int socket_bind_any(unsigned short *port, int use_ipv6, int use_udp)
         errno = EAFNOSUPPORT;
         return -1;
     }
-    const int fd = socket(AF_INET, (use_udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_INET, (use_udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
     const int on = 1;
@@ -39,7 +39,7 @@ int socket_bind_any(unsigned short *port, int use_ipv6, int use_udp)
 int netutils_accept(int listenfd, struct sockaddr_in *peer, int *error)
 {
     socklen_t length = sizeof *peer;
-    const int fd = accept4(listenfd, reinterpret_cast<sockaddr *>(peer), &length, SOCK_CLOEXEC);
+    const int fd = accept4(listenfd, reinterpret_cast<sockaddr *>(peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
         *error = errno;
         return -1;

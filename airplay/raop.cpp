@@ -9,6 +9,7 @@
 #include "airplay/rtsp_request.h"
 #include "airplay/rtsp_response.h"
 #include "airplay/sdp.h"
+#include "core/binaryplistcheck.h"
 
 #include <plist/plist.h>
 
@@ -73,6 +74,10 @@ uint64_t uintItem(plist_t dict, const char *key)
 
 bool readStream(const char *data, int length, StreamInfo &info)
 {
+    // libplist expands shared references into a tree: a few hundred bytes
+    // from a peer must not describe a tree of millions of nodes.
+    if (!binaryplist::isWithinBudget(QByteArray::fromRawData(data, length)))
+        return false;
     plist_t root = nullptr;
     plist_from_bin(data, uint32_t(length), &root);
     if (!root)
@@ -136,12 +141,12 @@ void handleAnnounce(raop_conn_t *conn, rtsp_request_t *request, rtsp_response_t 
     const char *rsaaeskey = sdp_get_rsaaeskey(sdp);
     const char *fpaeskey = sdp_get_fpaeskey(sdp);
     const char *aesivText = sdp_get_aesiv(sdp);
-    raop_log(raop->logger, RAOP_LOG_DEBUG, "connection: %s", orEmpty(sdp_get_connection(sdp)));
-    raop_log(raop->logger, RAOP_LOG_DEBUG, "rtpmap: %s", orEmpty(sdp_get_rtpmap(sdp)));
-    raop_log(raop->logger, RAOP_LOG_DEBUG, "fmtp: %s", orEmpty(fmtp));
-    raop_log(raop->logger, RAOP_LOG_DEBUG, "rsaaeskey: %s", orEmpty(rsaaeskey));
-    raop_log(raop->logger, RAOP_LOG_DEBUG, "aesiv: %s", orEmpty(aesivText));
-    raop_log(raop->logger, RAOP_LOG_DEBUG, "fpaeskey: %s", orEmpty(fpaeskey));
+    raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "connection: %s", orEmpty(sdp_get_connection(sdp)));
+    raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "rtpmap: %s", orEmpty(sdp_get_rtpmap(sdp)));
+    raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "fmtp: %s", orEmpty(fmtp));
+    raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "rsaaeskey: %s", orEmpty(rsaaeskey));
+    raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "aesiv: %s", orEmpty(aesivText));
+    raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "fpaeskey: %s", orEmpty(fpaeskey));
     if (fmtp && strstr(fmtp, "AAC-eld"))
         conn->codec = 3;
     else if (fmtp && strstr(fmtp, "AAC"))
@@ -150,18 +155,23 @@ void handleAnnounce(raop_conn_t *conn, rtsp_request_t *request, rtsp_response_t 
     unsigned char aeskey[16];
     unsigned char aesiv[16];
     int aeskeylen = -1;
-    if ((rsaaeskey || !fpaeskey) && raop->rsakey)
-        aeskeylen = rsakey_decrypt(raop->rsakey, aeskey, sizeof aeskey, rsaaeskey);
-    const int aesivlen = rsakey_parseiv(raop->rsakey, aesiv, sizeof aesiv, aesivText);
-    raop_log(raop->logger, RAOP_LOG_DEBUG, "aeskeylen: %d", aeskeylen);
-    raop_log(raop->logger, RAOP_LOG_DEBUG, "aesivlen: %d", aesivlen);
+    int aesivlen;
+    {
+        std::lock_guard<std::mutex> lock(raop->mutex);
+        if ((rsaaeskey || !fpaeskey) && raop->rsakey)
+            aeskeylen = rsakey_decrypt(raop->rsakey, aeskey, sizeof aeskey, rsaaeskey);
+        aesivlen = rsakey_parseiv(raop->rsakey, aesiv, sizeof aesiv, aesivText);
+    }
+    raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "aeskeylen: %d", aeskeylen);
+    raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "aesivlen: %d", aesivlen);
     sdp_destroy(sdp);
 
     replaceSoundReceiver(conn, nullptr);
-    conn->rtp = rtp_sound_receiver_init(raop->logger, &raop->callbacks, conn->codec, aeskeylen == 16 ? aeskey : nullptr,
-                                        aeskeylen, aesivlen == 16 ? aesiv : nullptr, aesivlen);
+    conn->rtp = rtp_sound_receiver_init(raop->logger, &raop->callbacks, conn->codec, conn->remote, conn->remotelen,
+                                        aeskeylen == 16 ? aeskey : nullptr, aeskeylen, aesivlen == 16 ? aesiv : nullptr,
+                                        aesivlen);
     if (!conn->rtp) {
-        raop_log(raop->logger, RAOP_LOG_ERR, "Error initializing the audio decoder");
+        raop_log_peer(raop->logger, conn->peer, RAOP_LOG_ERR, "Error initializing the audio decoder");
         rtsp_response_set_disconnect(response, 1);
     }
 }
@@ -186,8 +196,8 @@ std::string handleSetup(raop_conn_t *conn, rtsp_request_t *request)
     }
     if (info.type == streamTypeAudio) {
         unsigned short cport = 0, tport = 0, dport = 0;
-        replaceSoundReceiver(conn, rtp_sound_receiver_init(raop->logger, &raop->callbacks, codecAacEld, nullptr, 0,
-                                                           nullptr, 0));
+        replaceSoundReceiver(conn, rtp_sound_receiver_init(raop->logger, &raop->callbacks, codecAacEld, conn->remote,
+                                                           conn->remotelen, nullptr, 0, nullptr, 0));
         // No retransmission requests: the sender's control port stays unused.
         if (conn->rtp)
             rtp_sound_receiver_start(conn->rtp, 1, 0, 0, &cport, &tport, &dport);
@@ -207,7 +217,7 @@ void handleSetParameter(raop_conn_t *conn, rtsp_request_t *request)
         return; // what this program's own casting session sends (with an aspect ratio header)
     if (strcmp(contentType, "text/parameters") == 0) {
         if (!conn->rtp) {
-            raop_log(raop->logger, RAOP_LOG_WARNING, "RAOP not initialized at SET_PARAMETER");
+            raop_log_peer(raop->logger, conn->peer, RAOP_LOG_WARNING, "RAOP not initialized at SET_PARAMETER");
             return;
         }
         if (body.compare(0, 8, "volume: ") == 0) {
@@ -218,17 +228,17 @@ void handleSetParameter(raop_conn_t *conn, rtsp_request_t *request)
                 rtp_sound_receiver_set_progress(conn->rtp, start, curr, end);
         }
     } else if (strcmp(contentType, "image/jpeg") == 0 || strcmp(contentType, "image/png") == 0) {
-        raop_log(raop->logger, RAOP_LOG_INFO, "Got image data of %d bytes", length);
+        raop_log_peer(raop->logger, conn->peer, RAOP_LOG_INFO, "Got image data of %d bytes", length);
         if (conn->rtp)
             rtp_sound_receiver_set_coverart(conn->rtp, body.data(), int(body.size()));
         else
-            raop_log(raop->logger, RAOP_LOG_WARNING, "RAOP not initialized at SET_PARAMETER coverart");
+            raop_log_peer(raop->logger, conn->peer, RAOP_LOG_WARNING, "RAOP not initialized at SET_PARAMETER coverart");
     } else if (strcmp(contentType, "application/x-dmap-tagged") == 0) {
-        raop_log(raop->logger, RAOP_LOG_INFO, "Got metadata of %d bytes", length);
+        raop_log_peer(raop->logger, conn->peer, RAOP_LOG_INFO, "Got metadata of %d bytes", length);
         if (conn->rtp)
             rtp_sound_receiver_set_metadata(conn->rtp, body.data(), int(body.size()));
         else
-            raop_log(raop->logger, RAOP_LOG_WARNING, "RAOP not initialized at SET_PARAMETER metadata");
+            raop_log_peer(raop->logger, conn->peer, RAOP_LOG_WARNING, "RAOP not initialized at SET_PARAMETER metadata");
     }
 }
 
@@ -237,7 +247,7 @@ void handleFlush(raop_conn_t *conn, rtsp_request_t *request)
     raop_t *raop = conn->raop;
     int nextSequence = -1;
     if (const char *rtpInfo = rtsp_request_get_header(request, "RTP-Info")) {
-        raop_log(raop->logger, RAOP_LOG_INFO, "Flush with RTP-Info: %s", rtpInfo);
+        raop_log_peer(raop->logger, conn->peer, RAOP_LOG_INFO, "Flush with RTP-Info: %s", rtpInfo);
         if (strncmp(rtpInfo, "seq=", 4) == 0) {
             errno = 0;
             const long value = strtol(rtpInfo + 4, nullptr, 10);
@@ -248,7 +258,7 @@ void handleFlush(raop_conn_t *conn, rtsp_request_t *request)
     if (conn->rtp)
         rtp_sound_receiver_flush(conn->rtp, nextSequence);
     else
-        raop_log(raop->logger, RAOP_LOG_WARNING, "RAOP not initialized at FLUSH");
+        raop_log_peer(raop->logger, conn->peer, RAOP_LOG_WARNING, "RAOP not initialized at FLUSH");
 }
 
 void handleTeardown(raop_conn_t *conn, rtsp_request_t *request)
@@ -278,19 +288,19 @@ bool authenticate(raop_conn_t *conn, rtsp_request_t *request, rtsp_response_t **
         return true;
     const char *authorization = rtsp_request_get_header(request, "Authorization");
     if (authorization) {
-        raop_log(raop->logger, RAOP_LOG_DEBUG, "Our nonce: %s", conn->nonce);
-        raop_log(raop->logger, RAOP_LOG_DEBUG, "Authorization: %s", authorization);
+        raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "Our nonce: %s", conn->nonce);
+        raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "Authorization: %s", authorization);
     }
     if (digest_is_valid(realm, password.c_str(), conn->nonce, rtsp_request_get_method(request),
                         rtsp_request_get_url(request), authorization)) {
-        raop_log(raop->logger, RAOP_LOG_DEBUG, "Authentication successful!");
+        raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "Authentication successful!");
         return true;
     }
     rtsp_response_destroy(*response);
     *response = rtsp_response_init("RTSP/1.0", 401, "Unauthorized");
     const std::string challenge = std::string("Digest realm=\"") + realm + "\", nonce=\"" + conn->nonce + "\"";
     rtsp_response_add_header(*response, "WWW-Authenticate", challenge.c_str());
-    raop_log(raop->logger, RAOP_LOG_DEBUG, "Authentication unsuccessful, sending Unauthorized");
+    raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "Authentication unsuccessful, sending Unauthorized");
     return false;
 }
 
@@ -305,7 +315,7 @@ rtsp_response_t *rtsp_handle_request(raop_conn_t *conn, rtsp_request_t *request)
     // The first request of a session carries CSeq 0: only its presence counts.
     if (!method || !cseq)
         return nullptr;
-    raop_log(raop->logger, RAOP_LOG_INFO, "(%s)Heartbeat %s-%s", cseq, url, conn->peer);
+    raop_log_peer(raop->logger, conn->peer, RAOP_LOG_INFO, "(%s)Heartbeat %s-%s", cseq, url, conn->peer);
 
     rtsp_response_t *response = rtsp_response_init("RTSP/1.0", 200, "OK");
     bool allowed = true;
@@ -324,14 +334,15 @@ rtsp_response_t *rtsp_handle_request(raop_conn_t *conn, rtsp_request_t *request)
 
     if (const char *challenge = rtsp_request_get_header(request, "Apple-Challenge")) {
         char signature[512] = {};
-        if (raop->rsakey) {
+        {
             std::lock_guard<std::mutex> lock(raop->mutex);
-            rsakey_sign(raop->rsakey, signature, sizeof signature, challenge, conn->local, conn->locallen,
-                        raop->hwaddr, raop->hwaddrlen);
+            if (raop->rsakey)
+                rsakey_sign(raop->rsakey, signature, sizeof signature, challenge, conn->local, conn->locallen,
+                            raop->hwaddr, raop->hwaddrlen);
         }
         rtsp_response_add_header(response, "Apple-Response", signature);
-        raop_log(raop->logger, RAOP_LOG_DEBUG, "Got challenge: %s", challenge);
-        raop_log(raop->logger, RAOP_LOG_DEBUG, "Got response: %s", signature);
+        raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "Got challenge: %s", challenge);
+        raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "Got response: %s", signature);
         rtsp_response_finish(response, nullptr, 0);
         return response;
     }
@@ -365,7 +376,7 @@ rtsp_response_t *rtsp_handle_request(raop_conn_t *conn, rtsp_request_t *request)
         body = "Volume 1.000000";
     }
     rtsp_response_finish(response, body.data(), int(body.size()));
-    raop_log(raop->logger, RAOP_LOG_DEBUG, "Handled request %s with URL %s", method, url);
+    raop_log_peer(raop->logger, conn->peer, RAOP_LOG_DEBUG, "Handled request %s with URL %s", method, url);
     return response;
 }
 
@@ -468,6 +479,22 @@ void raop_destroy(raop_t *raop)
     httpd_destroy(raop->httpd);
     rsakey_destroy(raop->rsakey);
     delete raop;
+}
+
+int raop_set_key(raop_t *raop, const char *pemkey)
+{
+    rsakey_t *rsakey = nullptr;
+    if (pemkey && !(rsakey = rsakey_init_pem(pemkey)))
+        return -1;
+    std::lock_guard<std::mutex> lock(raop->mutex);
+    std::swap(raop->rsakey, rsakey);
+    rsakey_destroy(rsakey);
+    return 0;
+}
+
+void raop_set_accepting(raop_t *raop, int accepting)
+{
+    httpd_set_accepting(raop->httpd, accepting);
 }
 
 void raop_set_video_data_port(raop_t *raop, unsigned short port)

@@ -37,5 +37,12 @@ raop_conn_t *raop_conn_init(raop_t *raop, const unsigned char *local, int locall
 void raop_conn_destroy(raop_conn_t *conn);
 rtsp_response_t *rtsp_handle_request(raop_conn_t *conn, rtsp_request_t *request);
 
+// Replaces the RSA key (null: none; challenges then get an empty answer);
+// -1 when the text does not parse (the key stays).
+int raop_set_key(raop_t *raop, const char *pemkey);
+// Whether clients are taken (initially yes); while not, they wait in the
+// listening socket's backlog. For a key that is still being made.
+void raop_set_accepting(raop_t *raop, int accepting);
+
 // The data port a type-110 SETUP reply names: where the stream server listens.
 void raop_set_video_data_port(raop_t *raop, unsigned short port);

@@ -1,5 +1,7 @@
 #include "airplay/raop_log.h"
 
+#include "airplay/lograte.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +12,7 @@ struct raop_logger_t {
     std::mutex callbackMutex;
     raop_log_callback_t callback = nullptr;
     void *cls = nullptr;
+    LogRateLimiter limiter;
 };
 
 raop_logger_t *raop_logger_init()
@@ -35,23 +38,10 @@ void raop_logger_set_callback(raop_logger_t *logger, raop_log_callback_t callbac
     logger->cls = cls;
 }
 
-void raop_log(raop_logger_t *logger, int level, const char *fmt, ...)
-{
-    if (!logger)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(logger->levelMutex);
-        if (level > logger->level)
-            return;
-    }
-    // Formatted outside the locks, so a slow callback never holds up a
-    // thread that only changes the level.
-    char buffer[4096];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(buffer, sizeof buffer, fmt, args);
-    va_end(args);
+namespace {
 
+void write(raop_logger_t *logger, int level, const char *buffer)
+{
     raop_log_callback_t callback;
     void *cls;
     {
@@ -68,4 +58,59 @@ void raop_log(raop_logger_t *logger, int level, const char *fmt, ...)
     localtime_r(&now, &local);
     fprintf(stderr, "%04d-%02d-%02d %02d:%02d:%02d %s\n", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
             local.tm_hour, local.tm_min, local.tm_sec, buffer);
+}
+
+void logv(raop_logger_t *logger, const char *peer, int level, const char *fmt, va_list args)
+{
+    if (!logger)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(logger->levelMutex);
+        if (level > logger->level)
+            return;
+    }
+    int dropped = 0;
+    const char *from = peer && *peer ? peer : "this computer";
+    switch (logger->limiter.admit(fmt, peer, &dropped)) {
+    case LogRateLimiter::Verdict::Drop:
+        return;
+    case LogRateLimiter::Verdict::FirstDrop: {
+        char notice[256];
+        snprintf(notice, sizeof notice, "Raop too many lines like \"%.120s\" from %s; leaving them out for a while",
+                 fmt, from);
+        write(logger, RAOP_LOG_WARNING, notice);
+        return;
+    }
+    case LogRateLimiter::Verdict::WriteAfterDrops: {
+        char notice[256];
+        snprintf(notice, sizeof notice, "Raop %d lines like \"%.120s\" from %s were left out", dropped, fmt, from);
+        write(logger, RAOP_LOG_WARNING, notice);
+        break;
+    }
+    case LogRateLimiter::Verdict::Write:
+        break;
+    }
+    // Formatted outside the locks, so a slow callback never holds up a
+    // thread that only changes the level.
+    char buffer[4096];
+    vsnprintf(buffer, sizeof buffer, fmt, args);
+    write(logger, level, buffer);
+}
+
+} // namespace
+
+void raop_log(raop_logger_t *logger, int level, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    logv(logger, nullptr, level, fmt, args);
+    va_end(args);
+}
+
+void raop_log_peer(raop_logger_t *logger, const char *peer, int level, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    logv(logger, peer, level, fmt, args);
+    va_end(args);
 }

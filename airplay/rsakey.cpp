@@ -8,6 +8,7 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -43,16 +44,40 @@ bool decode(const rsakey_t *rsakey, const char *text, std::vector<unsigned char>
     return true;
 }
 
+// OpenSSL's own callback would ask for a passphrase on the terminal (or
+// read one from standard input) and wait: this one refuses and notes that
+// one was wanted.
+int refusePassphrase(char *, int, int, void *wanted)
+{
+    if (wanted)
+        *static_cast<int *>(wanted) = 1;
+    return -1;
+}
+
+// Asked between the steps of a key generation: 0 ends it.
+int keygenProgress(EVP_PKEY_CTX *ctx)
+{
+    const auto *abort = static_cast<const std::atomic<bool> *>(EVP_PKEY_CTX_get_app_data(ctx));
+    return abort && abort->load() ? 0 : 1;
+}
+
 } // namespace
 
 rsakey_t *rsakey_init_pem(const char *pemstr)
 {
+    return rsakey_init_pem_checked(pemstr, nullptr);
+}
+
+rsakey_t *rsakey_init_pem_checked(const char *pemstr, int *needs_passphrase)
+{
+    if (needs_passphrase)
+        *needs_passphrase = 0;
     if (!pemstr)
         return nullptr;
     Bio bio(BIO_new_mem_buf(pemstr, -1));
     if (!bio)
         return nullptr;
-    EVP_PKEY *pkey = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
+    EVP_PKEY *pkey = PEM_read_bio_PrivateKey(bio.get(), nullptr, refusePassphrase, needs_passphrase);
     if (!pkey)
         return nullptr;
     if (EVP_PKEY_get_base_id(pkey) != EVP_PKEY_RSA || EVP_PKEY_get_bits(pkey) > 4096) {
@@ -190,11 +215,20 @@ std::string rsakey_public_fingerprint(const rsakey_t *rsakey)
     return text;
 }
 
-std::string rsakey_generate_pem(int bits)
+std::string rsakey_generate_pem(int bits, const std::atomic<bool> *abort)
 {
-    EVP_PKEY *pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t(bits));
-    if (!pkey)
+    Ctx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+    EVP_PKEY *pkey = nullptr;
+    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), bits) <= 0)
         return {};
+    if (abort) {
+        EVP_PKEY_CTX_set_app_data(ctx.get(), const_cast<std::atomic<bool> *>(abort));
+        EVP_PKEY_CTX_set_cb(ctx.get(), keygenProgress);
+    }
+    if (EVP_PKEY_keygen(ctx.get(), &pkey) <= 0 || !pkey) {
+        EVP_PKEY_free(pkey);
+        return {};
+    }
     std::string pem;
     Bio bio(BIO_new(BIO_s_mem()));
     if (bio && PEM_write_bio_PrivateKey_traditional(bio.get(), pkey, nullptr, nullptr, 0, nullptr, nullptr) == 1) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 // The receiver's RSA private key and what is done with it: the answer to an
@@ -12,6 +13,9 @@ struct rsakey_t;
 // the text does not parse, is not RSA, or the modulus is longer than 4096
 // bits.
 rsakey_t *rsakey_init_pem(const char *pemstr);
+// The same; a key protected by a passphrase is refused at once (nobody is
+// asked for one), and *needs_passphrase (when given) says it was that.
+rsakey_t *rsakey_init_pem_checked(const char *pemstr, int *needs_passphrase);
 void rsakey_destroy(rsakey_t *rsakey);
 
 // The key size k in bytes.
@@ -40,5 +44,6 @@ int rsakey_parseiv(const rsakey_t *rsakey, unsigned char *dst, int dstlen, const
 // SHA-256 of the public key (DER SubjectPublicKeyInfo) as lower-case hex.
 std::string rsakey_public_fingerprint(const rsakey_t *rsakey);
 
-// A new RSA key of `bits` as a PKCS#1 PEM text; empty on failure.
-std::string rsakey_generate_pem(int bits);
+// A new RSA key of `bits` as a PKCS#1 PEM text; empty on failure, or when
+// `abort` (when given) is set while the key is being made.
+std::string rsakey_generate_pem(int bits, const std::atomic<bool> *abort = nullptr);

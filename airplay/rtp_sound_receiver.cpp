@@ -3,6 +3,7 @@
 #include "airplay/netutils.h"
 #include "airplay/raop_log.h"
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,6 +44,8 @@ struct rtp_sound_receiver_t {
     unsigned int progress[3] = {};
     bool progressChanged = false;
 
+    in_addr_t peer = 0;   // network order: the only sender whose datagrams count
+    char peerText[16] = {};
     unsigned short controlRemotePort = 0; // 0: never ask for retransmission
     int csock = -1;
     int tsock = -1;
@@ -102,10 +105,24 @@ bool applyPending(rtp_sound_receiver_t *r, void *session)
     return true;
 }
 
-// One datagram of at most 32768 bytes; a longer one is cut and dropped.
-ssize_t readDatagram(int fd, std::vector<uint8_t> &buffer)
+// One datagram of at most 32768 bytes from the session's peer; a longer
+// one is cut and dropped, and so is one from anyone else (-1 for both, and
+// when nothing could be read).
+ssize_t readDatagram(rtp_sound_receiver_t *r, int fd, std::vector<uint8_t> &buffer)
 {
-    const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
+    struct sockaddr_in from = {};
+    socklen_t length = sizeof from;
+    const ssize_t n = recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT,
+                               reinterpret_cast<sockaddr *>(&from), &length);
+    if (n < 0)
+        return -1;
+    if (from.sin_family != AF_INET || from.sin_addr.s_addr != r->peer) {
+        char sender[16];
+        netutils_format_ipv4(reinterpret_cast<const unsigned char *>(&from.sin_addr.s_addr), sender);
+        raop_log_peer(r->logger, sender, RAOP_LOG_WARNING, "Sound datagram from %s dropped: the session is %s's",
+                      sender, r->peerText);
+        return -1;
+    }
     return n > ssize_t(buffer.size()) ? -1 : n;
 }
 
@@ -127,20 +144,20 @@ void udpThread(rtp_sound_receiver_t *r)
         if (fds[0].revents)
             netutils_wakeup_drain(&r->wakeup);
         if (fds[1].revents & POLLIN) {
-            const ssize_t n = readDatagram(r->csock, buffer);
+            const ssize_t n = readDatagram(r, r->csock, buffer);
             if (n > 11) {
                 const int type = buffer[1] & 0x7f;
-                raop_log(r->logger, RAOP_LOG_DEBUG, "Got control packet of type 0x%02x", type);
+                raop_log_peer(r->logger, r->peerText, RAOP_LOG_DEBUG, "Got control packet of type 0x%02x", type);
                 if (type == resendType && n - 4 >= minDatagram)
                     cb.audio_process(cb.cls, session, buffer.data() + 4, size_t(n - 4));
             }
         }
         if (fds[2].revents & POLLIN) {
-            readDatagram(r->tsock, buffer);
-            raop_log(r->logger, RAOP_LOG_INFO, "Would have timing packet in queue");
+            if (readDatagram(r, r->tsock, buffer) >= 0)
+                raop_log_peer(r->logger, r->peerText, RAOP_LOG_INFO, "Would have timing packet in queue");
         }
         if (fds[3].revents & POLLIN) {
-            const ssize_t n = readDatagram(r->dsock, buffer);
+            const ssize_t n = readDatagram(r, r->dsock, buffer);
             if (n >= minDatagram)
                 cb.audio_process(cb.cls, session, buffer.data(), size_t(n));
         }
@@ -152,12 +169,15 @@ void udpThread(rtp_sound_receiver_t *r)
 } // namespace
 
 rtp_sound_receiver_t *rtp_sound_receiver_init(raop_logger_t *logger, const raop_callbacks_t *callbacks, int codec,
-                                              const unsigned char *aeskey, int aeskeylen, const unsigned char *aesiv,
-                                              int aesivlen)
+                                              const unsigned char *remote, int remotelen, const unsigned char *aeskey,
+                                              int aeskeylen, const unsigned char *aesiv, int aesivlen)
 {
-    if (!callbacks || !callbacks->audio_init || !callbacks->audio_process || !callbacks->audio_destroy)
+    if (!callbacks || !callbacks->audio_init || !callbacks->audio_process || !callbacks->audio_destroy || !remote
+        || remotelen != 4)
         return nullptr;
     rtp_sound_receiver_t *r = new rtp_sound_receiver_t;
+    memcpy(&r->peer, remote, 4);
+    netutils_format_ipv4(remote, r->peerText);
     r->logger = logger;
     r->callbacks = *callbacks;
     r->format.bits = 16;

@@ -12,11 +12,14 @@ struct raop_logger_t;
 // thread between datagrams.
 struct rtp_sound_receiver_t;
 
-// A receiver for a codec (2: AAC-ELD) and, when it came from an ANNOUNCE,
-// its AES key and IV (null otherwise). Nothing is opened yet.
+// A receiver for a codec (2: AAC-ELD), for the peer of the RTSP connection
+// that set it up (its IPv4 address bytes; 4 of them), and, when it came
+// from an ANNOUNCE, its AES key and IV (null otherwise). Nothing is opened
+// yet. Datagrams from any other address than the peer's are dropped: the
+// announced ports are open to the whole network, the session is not.
 rtp_sound_receiver_t *rtp_sound_receiver_init(raop_logger_t *logger, const raop_callbacks_t *callbacks, int codec,
-                                              const unsigned char *aeskey, int aeskeylen, const unsigned char *aesiv,
-                                              int aesivlen);
+                                              const unsigned char *remote, int remotelen, const unsigned char *aeskey,
+                                              int aeskeylen, const unsigned char *aesiv, int aesivlen);
 // Opens the sockets and starts the thread (UDP mode only; the sender's
 // control and timing ports are where retransmission requests would go, and
 // 0 means never ask). Writes the three bound ports; leaves them untouched

@@ -55,6 +55,8 @@ void VideoPreviewImpl::setPreviewing(bool on)
         emit VideoLoadingStatus(1);
         m_loadingTimer.start(m_loadingTimeoutMs);
     } else {
+        // The box may connect while its preview runs, no longer.
+        m_receiver->stopPreviewFor(this);
         emit VideoLoadingStatus(3);
     }
 }

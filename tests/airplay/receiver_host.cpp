@@ -10,13 +10,14 @@
 //   {"event":"sound_flush","next":S}  {"event":"sound_volume","db":V}  {"event":"sound_end"}
 //
 // Commands on standard input, one per line: "allow <IPv4>" (the preview's
-// receiver box), "detach", "quit".
+// receiver box), "detach", "quit". The program's log goes to standard error.
 //
 //   receiver_host <rtsp port> <stream port> <settings.ini> <data folder>
 
 #include "airplay/mirrorreceiver.h"
 #include "airplay/mirrorsoundsink.h"
 #include "airplay/mirrorvideosink.h"
+#include "core/logger.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -83,6 +85,8 @@ public:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    Log::Logger::instance().setLoggingLevel(Log::TraceLevel);
+    Log::Logger::instance().addDestination(std::make_unique<Log::DebugOutputDestination>());
     if (argc != 5) {
         fprintf(stderr, "usage: receiver_host <rtsp port> <stream port> <settings.ini> <data folder>\n");
         return 2;

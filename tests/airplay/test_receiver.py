@@ -3,7 +3,10 @@
 way a receiver box drives it: the RTSP-style session (SETUP of video and
 sound with binary property lists, the challenge answer checked with
 openssl, TEARDOWN), the peer check, the stream server fed a real H.264
-stream made by ffmpeg, and the receiver simulator's mirroring sender.
+stream made by ffmpeg, and the receiver simulator's mirroring sender; and
+by hostile ones: a client that never reads its replies, floods of requests,
+property lists that expand, sound datagrams from strangers, a key file
+protected by a passphrase.
 
   test_receiver.py <receiver_host> <make_eld>
 
@@ -17,6 +20,7 @@ import json
 import os
 import plistlib
 import random
+import select
 import socket
 import struct
 import subprocess
@@ -30,7 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SIM = os.path.join(HERE, "..", "receiver_sim")
 sys.path.insert(0, SIM)
 
-from sim import h264  # noqa: E402
+from sim import h264, hostile  # noqa: E402
 from simclient import SimProcess  # noqa: E402
 
 HOST = MAKE_ELD = None
@@ -44,29 +48,47 @@ def run(cmd, data=None):
 
 
 class Host:
-    """receiver_host with a key made for the run; its consumer's events."""
+    """receiver_host with a key made for the run; its consumer's events and
+    its log (the program's log lines, on its standard error)."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, key="plain"):
+        workdir = tempfile.mkdtemp(dir=workdir)
         self.key = os.path.join(workdir, "key.pem")
-        run(["openssl", "genrsa", "-traditional", "-out", self.key, "2048"])
+        if key == "encrypted":
+            run(["openssl", "genrsa", "-traditional", "-aes128", "-passout", "pass:secret", "-out", self.key, "2048"])
+        else:
+            run(["openssl", "genrsa", "-traditional", "-out", self.key, "2048"])
         os.chmod(self.key, 0o600)
-        self.public = os.path.join(workdir, "public.pem")
-        run(["openssl", "rsa", "-in", self.key, "-pubout", "-out", self.public])
         self.settings = os.path.join(workdir, "settings.ini")
         with open(self.settings, "w") as f:
             f.write("[mirror_receiver]\nrsa_key_file=%s\n" % self.key)
-        self.proc = subprocess.Popen([HOST, "0", "0", self.settings, os.path.join(workdir, "data")],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.log_path = os.path.join(workdir, "host.log")
+        with open(self.log_path, "w") as log:
+            self.proc = subprocess.Popen([HOST, "0", "0", self.settings, os.path.join(workdir, "data")],
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True)
         self.events = []
         self.cond = threading.Condition()
-        threading.Thread(target=self._read, daemon=True).start()
-        ready = self.wait(event="ready")
-        assert ready["started"] and ready["control"], ready
-        self.rtsp, self.stream = ready["rtsp"], ready["stream"]
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.ready = self.wait(event="ready")
+        self.rtsp, self.stream = self.ready["rtsp"], self.ready["stream"]
+        if key == "encrypted":
+            return
+        assert self.ready["started"] and self.ready["control"], self.ready
+        self.public = os.path.join(workdir, "public.pem")
+        run(["openssl", "rsa", "-in", self.key, "-pubout", "-out", self.public])
         parser = configparser.ConfigParser()
         parser.read(self.settings)
         self.hw_address = bytes.fromhex(parser["mirror_receiver"]["hw_address"].replace(":", ""))
         self.command("allow " + BOX, "allowed")
+
+    def log_size(self):
+        return os.path.getsize(self.log_path)
+
+    def log_lines(self, since=0):
+        with open(self.log_path, "rb") as f:
+            f.seek(since)
+            return f.read().decode("utf-8", "replace").splitlines()
 
     def _read(self):
         for line in self.proc.stdout:
@@ -101,17 +123,50 @@ class Host:
         return self.wait(since=mark, event=answer)
 
     def close(self):
+        """Quits; the receiver ends every connection and thread and the
+        program exits in good order (a hang or a crash fails here)."""
         self.proc.stdin.write("quit\n")
         self.proc.stdin.close()
         assert self.proc.wait(WAIT) == 0
+        self.reader.join()
+        self.proc.stdout.close()
 
 
-def connect(port, source=BOX):
+def connect(port, source=BOX, rcvbuf=None):
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.settimeout(WAIT)
+    if rcvbuf:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
     s.bind((source, 0))
     s.connect(("127.0.0.1", port))
     return s
+
+
+def push_until_held(sock, data, limit=1 << 30):
+    """Sends `data` again and again without reading anything until the
+    receiver stops taking it (nothing goes out for a second); the bytes
+    sent. A receiver that never holds back fails at `limit`."""
+    sock.setblocking(False)
+    view = memoryview(data)
+    sent = pos = 0
+    while sent < limit:
+        if not select.select([], [sock], [], 1.0)[1]:
+            return sent
+        try:
+            n = sock.send(view[pos:])
+        except BlockingIOError:
+            continue
+        sent += n
+        pos = (pos + n) % len(data)
+    raise AssertionError("the receiver took %d bytes of requests without its replies being read" % sent)
+
+
+def cut_off(sock, timeout=WAIT):
+    """Whether the receiver ends the connection within `timeout`, seen
+    without reading (a read would take the replies it waits to send)."""
+    poller = select.poll()
+    poller.register(sock, select.POLLRDHUP)
+    return bool(poller.poll(timeout * 1000))
 
 
 def request(method, cseq=0, headers=(), body=b"", uri="rtsp://127.0.0.1"):
@@ -200,13 +255,20 @@ class ReceiverTest(unittest.TestCase):
             self.assertEqual((init["data_port"], init["control_port"]), (reply["dataPort"], reply["controlPort"]))
             self.assertEqual((init["codec"], init["bits"], init["channels"], init["rate"]), (2, 16, 2, 44100))
 
-            # The announced ports are bound: datagrams reach the sound session.
-            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as u:
-                u.sendto(bytes([0x80, 0x60, 0, 7]) + bytes(8) + b"frame", ("127.0.0.1", reply["dataPort"]))
-                u.sendto(b"short", ("127.0.0.1", reply["dataPort"]))  # not even a header: dropped
-                resent = bytes([0x80, 0xD6, 0, 1]) + bytes([0x80, 0x60, 0, 8]) + bytes(8) + b"again"
-                u.sendto(resent, ("127.0.0.1", reply["controlPort"]))
-            sound = self.host.wait(mark, count=2, event="sound")
+            # The announced ports are bound: the box's datagrams reach the
+            # sound session. A stranger's, sent to the same ports first, do not.
+            data, control = ("127.0.0.1", reply["dataPort"]), ("127.0.0.1", reply["controlPort"])
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as box, \
+                    socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as stranger:
+                box.bind((BOX, 0))
+                stranger.bind((STRANGER, 0))
+                stranger.sendto(bytes([0x80, 0x60, 0, 5]) + bytes(8) + b"forged", data)
+                stranger.sendto(bytes([0x80, 0xD6, 0, 1]) + bytes([0x80, 0x60, 0, 6]) + bytes(8) + b"forged", control)
+                box.sendto(bytes([0x80, 0x60, 0, 7]) + bytes(8) + b"frame", data)
+                box.sendto(b"short", data)  # not even a header: dropped
+                box.sendto(bytes([0x80, 0xD6, 0, 1]) + bytes([0x80, 0x60, 0, 8]) + bytes(8) + b"again", control)
+            self.host.wait(mark, count=2, event="sound")
+            sound = self.host.seen(mark, event="sound")
             self.assertEqual(sorted((e["sequence"], e["size"]) for e in sound), [(7, 17), (8, 17)])
 
             for cseq, (headers, body, event) in enumerate([
@@ -272,6 +334,45 @@ class ReceiverTest(unittest.TestCase):
             with connect(self.host.rtsp) as s:
                 s.sendall(bad)
                 self.assertTrue(Replies(s).closed())
+
+    # Property lists whose shared references expand to a million nodes are
+    # refused before they are read: the SETUP gets no stream and the
+    # TEARDOWN reports no stop, at once.
+    def test_expanding_property_lists(self):
+        mark = self.host.mark()
+        with connect(self.host.rtsp) as s:
+            replies = Replies(s)
+            for cseq, kind in enumerate((110, 96)):
+                s.sendall(request("SETUP", cseq, body=hostile.exploding_streams(kind, levels=20)))
+                status, headers, body = replies.next()
+                self.assertEqual((status, body), ("RTSP/1.0 200 OK", b""))
+                self.assertEqual(dict(headers)["Session"], "DEADBEEF")
+            s.sendall(request("TEARDOWN", 2, body=hostile.exploding_streams(119, levels=20)))
+            self.assertEqual(dict(replies.next()[1])["Connection"], "close")
+            self.assertTrue(replies.closed())
+        with connect(self.host.rtsp) as s:
+            self.assertEqual(self.exchange(s, request("OPTIONS", 0))[0], "RTSP/1.0 200 OK")
+        self.assertEqual(self.host.seen(mark, event="stopped"), [])
+        self.assertEqual(self.host.seen(mark, event="sound_init"), [])
+
+    # What a peer makes the receiver log stays small: 4 MB bodies read a
+    # kilobyte at a time are logged once each, and two thousand requests in
+    # a row leave a few lines and a count, not thousands.
+    def test_a_flood_leaves_a_few_log_lines(self):
+        since = self.host.log_size()
+        with connect(self.host.rtsp) as s:
+            replies = Replies(s)
+            body = bytes(4 << 20)
+            for cseq in range(3):
+                s.sendall(request("POST", cseq, body=body, uri="/auth-setup"))
+                self.assertEqual(len(replies.next()[2]), len(body))
+            s.sendall(b"".join(request("OPTIONS", cseq) for cseq in range(3, 2003)))
+            for cseq in range(3, 2003):
+                self.assertEqual(dict(replies.next()[1])["CSeq"], str(cseq))
+        lines = self.host.log_lines(since)
+        self.assertLess(len(lines), 200, "\n".join(lines[-20:]))
+        self.assertTrue([line for line in lines if "(3)Heartbeat" in line])  # the first ones are kept
+        self.assertTrue([line for line in lines if "leaving them out" in line and BOX in line])
 
     def test_teardown_of_type_119_reports_the_stop(self):
         mark = self.host.mark()
@@ -351,6 +452,56 @@ class ReceiverTest(unittest.TestCase):
             command.close()
         self.host.wait(mark, event="stopped")
         self.host.wait(mark, event="sound_end")
+
+
+class HostileTest(unittest.TestCase):
+    """Each test runs a receiver of its own: they end it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="airplay-hostile-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    # A client that sends requests whose replies are large and never reads
+    # them holds up nothing: the receiver stops reading it, closes it when
+    # its replies stay unread, serves the next client at once, and quits at
+    # once while such a client is connected.
+    def test_a_client_that_never_reads(self):
+        host = Host(self.tmp.name)
+        echo = request("POST", 1, body=bytes(1 << 20), uri="/auth-setup")
+
+        def hostile_client():
+            s = connect(host.rtsp, rcvbuf=4096)
+            push_until_held(s, echo)
+            return s
+
+        with hostile_client() as s:
+            self.assertTrue(cut_off(s, timeout=60))  # its replies stayed unread
+
+        with hostile_client() as s, connect(host.rtsp, "127.0.0.1") as other:
+            other.sendall(request("OPTIONS", 0))
+            self.assertEqual(Replies(other).next()[0], "RTSP/1.0 200 OK")
+            self.assertTrue(cut_off(s))  # replaced by the new client
+
+        with hostile_client() as s, connect(host.stream) as stream:
+            stream.sendall(video_packet(257, bytes(1000))[:600])  # a packet half sent
+            host.close()
+            self.assertTrue(cut_off(s))
+            self.assertTrue(cut_off(stream))
+
+    # A key file protected by a passphrase is refused at once with a clear
+    # line in the log; nobody is asked for the passphrase (standard input
+    # stays the host's command channel), and the stream server runs.
+    def test_key_with_a_passphrase(self):
+        host = Host(self.tmp.name, key="encrypted")
+        self.assertFalse(host.ready["control"])
+        self.assertTrue(host.stream)
+        self.assertTrue([line for line in host.log_lines() if line.startswith("ERROR")
+                         and "passphrase" in line and host.key in line], host.log_lines())
+        host.close()
 
 
 if __name__ == "__main__":

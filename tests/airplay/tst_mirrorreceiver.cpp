@@ -1,11 +1,13 @@
 // The receiver as one service of the process: previews share it, frames
 // go to the preview that asked most recently, a detached preview gets
-// nothing more (and detaching waits for a call that is still running), and
-// a new sound sink takes over from the old one's sessions.
+// nothing more (and detaching waits for a call that is still running), a
+// new sound sink takes over from the old one's sessions, and a key that is
+// still to be made is made on the receiver's own thread.
 
 #include "airplay/mirrorreceiver.h"
 #include "airplay/mirrorsoundsink.h"
 #include "airplay/mirrorvideosink.h"
+#include "airplay/rsakey.h"
 
 #include "tests/support/eventwait.h"
 
@@ -14,6 +16,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -256,6 +259,78 @@ private slots:
             replacer.join();
             QCOMPARE(sink.get(&SoundSink::ended), 1);
         }
+    }
+
+    // The first start has no key: the receiver makes one on a thread of its
+    // own, so building and starting it take the caller no time; a client
+    // that connects meanwhile waits and is answered with the new key. A
+    // receiver that goes while its key is being made stops the making.
+    void keyIsMadeOffTheCallersThread()
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool release = false;
+        int calls = 0;
+        std::thread::id maker;
+        const auto generator = [&](int bits, const std::atomic<bool> &abort) {
+            std::unique_lock<std::mutex> lock(mutex);
+            maker = std::this_thread::get_id();
+            ++calls;
+            changed.notify_all();
+            // Until released or aborted (the abort flag is polled).
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!release && !abort && std::chrono::steady_clock::now() < limit)
+                changed.wait_for(lock, std::chrono::milliseconds(20));
+            return abort ? std::string() : rsakey_generate_pem(bits);
+        };
+        const auto waitForCalls = [&](int n) {
+            std::unique_lock<std::mutex> lock(mutex);
+            return changed.wait_for(lock, std::chrono::seconds(30), [&] { return calls == n; });
+        };
+
+        QTemporaryDir dir;
+        MirrorReceiver::Options o = options();
+        o.settingsPath = dir.filePath("settings.ini");
+        o.dataFolder = dir.filePath("data");
+        o.generateKey = generator;
+        {
+            MirrorReceiver receiver(o);
+            QVERIFY(receiver.start());
+            QVERIFY(receiver.hasControlServer());
+            QVERIFY(waitForCalls(1));
+            QVERIFY(maker != std::this_thread::get_id());
+
+            QTcpSocket control;
+            control.connectToHost(QHostAddress::LocalHost, receiver.rtspPort());
+            QVERIFY(control.waitForConnected(30000));
+            control.write("OPTIONS * RTSP/1.0\r\nCSeq: 1\r\nApple-Challenge: AAECAwQFBgcICQoLDA0ODw\r\n\r\n");
+            QVERIFY(control.waitForBytesWritten(30000));
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                release = true;
+            }
+            changed.notify_all();
+            QByteArray reply;
+            QVERIFY(waitFor([&] {
+                reply += control.readAll();
+                return reply.contains("\r\n\r\n");
+            }));
+            QVERIFY2(QRegularExpression("\r\nApple-Response: [A-Za-z0-9+/]{300,}\r\n").match(reply).hasMatch(),
+                     reply.constData());
+        }
+        QVERIFY(QFile::exists(dir.filePath("data/mirror_receiver_key.pem")));
+
+        QTemporaryDir other;
+        o.settingsPath = other.filePath("settings.ini");
+        o.dataFolder = other.filePath("data");
+        calls = 0;
+        release = false;
+        {
+            MirrorReceiver receiver(o);
+            QVERIFY(receiver.start());
+            QVERIFY(waitForCalls(1));
+        } // returns once the making has stopped
+        QVERIFY(!QFile::exists(other.filePath("data/mirror_receiver_key.pem")));
     }
 };
 

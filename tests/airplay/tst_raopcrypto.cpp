@@ -10,7 +10,10 @@
 #include "airplay/rsakey.h"
 #include "airplay/sdp.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -246,12 +249,18 @@ private slots:
 
     // A new installation gets its own key, owner-only; the next start reads
     // the same one. Files others may change are refused, and a key file
-    // named in the settings that holds no key leaves the control server out.
+    // named in the settings that holds no key, is protected by a passphrase
+    // or is no file leaves the control server out, at once and with a
+    // message that says why.
     void keyStore()
     {
         const QString folder = m_dir.filePath("data");
         QSettings settings(m_dir.filePath("settings.ini"), QSettings::IniFormat);
-        const MirrorKeyStore::Key made = MirrorKeyStore::loadKey(settings, folder);
+        const MirrorKeyStore::Key missing = MirrorKeyStore::loadKey(settings, folder);
+        QCOMPARE(int(missing.outcome), int(MirrorKeyStore::Outcome::Missing));
+        QVERIFY(!QFile::exists(missing.path));
+        std::atomic<bool> abort{false};
+        const MirrorKeyStore::Key made = MirrorKeyStore::generateKey(missing.path, abort);
         QCOMPARE(int(made.outcome), int(MirrorKeyStore::Outcome::Generated));
         QCOMPARE(made.path, folder + "/mirror_receiver_key.pem");
         QCOMPARE(fileMode(made.path), 0600);
@@ -277,6 +286,24 @@ private slots:
         QCOMPARE(int(refused.outcome), int(MirrorKeyStore::Outcome::Refused));
         QVERIFY(refused.message.contains("mirror_receiver/rsa_key_file"));
         QVERIFY(refused.pem.empty());
+
+        // OpenSSL's own prompt would wait on the terminal or standard input.
+        for (const QStringList &format : {QStringList{"-traditional"}, QStringList{}}) {
+            QProcess openssl;
+            openssl.start("openssl", QStringList{"genrsa", "-aes128", "-passout", "pass:secret"} + format
+                                         + QStringList{"-out", m_dir.filePath("locked.pem"), "1024"});
+            QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+            chmod(QFile::encodeName(m_dir.filePath("locked.pem")).constData(), 0600);
+            settings.setValue("mirror_receiver/rsa_key_file", m_dir.filePath("locked.pem"));
+            const MirrorKeyStore::Key locked = MirrorKeyStore::loadKey(settings, folder);
+            QCOMPARE(int(locked.outcome), int(MirrorKeyStore::Outcome::Refused));
+            QVERIFY2(locked.message.contains("passphrase"), qPrintable(locked.message));
+        }
+        // A pipe is no key file: refused without waiting for a writer.
+        QVERIFY(mkfifo(QFile::encodeName(m_dir.filePath("pipe.pem")).constData(), 0600) == 0);
+        settings.setValue("mirror_receiver/rsa_key_file", m_dir.filePath("pipe.pem"));
+        QCOMPARE(int(MirrorKeyStore::loadKey(settings, folder).outcome), int(MirrorKeyStore::Outcome::Refused));
+        settings.setValue("mirror_receiver/rsa_key_file", broken.fileName());
 
         MirrorReceiver::Options options;
         options.rtspPort = 0;

@@ -164,6 +164,30 @@ private slots:
         QCOMPARE(statuses, (QList<int>{1, 2, 1, 2, 3}));
     }
 
+    // The previewed box may connect while its preview runs, no longer once
+    // the preview stopped.
+    void stoppedPreviewTurnsTheBoxAway()
+    {
+        const auto answered = [&] {
+            QTcpSocket control;
+            control.bind(QHostAddress(QStringLiteral("127.0.0.2")));
+            control.connectToHost(QHostAddress::LocalHost, receiver->rtspPort());
+            if (!control.waitForConnected(30000))
+                return false;
+            control.write("OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n");
+            QByteArray reply;
+            while (!reply.contains("\r\n\r\n") && control.waitForReadyRead(30000))
+                reply += control.readAll();
+            return reply.startsWith("RTSP/1.0 200 OK");
+        };
+        auto preview = makePreview();
+        preview->setReceiverAddress(QStringLiteral("127.0.0.2"));
+        preview->setPreviewing(true);
+        QVERIFY(answered());
+        preview->setPreviewing(false);
+        QVERIFY(!answered());
+    }
+
     // While stopped, pictures are dropped with one error line each, and
     // configurations still count for the next start.
     void picturesWhileStopped()

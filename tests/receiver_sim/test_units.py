@@ -370,6 +370,11 @@ class Hostile(unittest.TestCase):
             leaves = leaves[0]
         self.assertLess(len(hostile.exploding_plist(24)), 300)
         self.assertEqual(rtsp.encode_plist("exploding"), hostile.exploding_plist())
+        # The same inside a stream description of a box's SETUP or TEARDOWN.
+        value = plistlib.loads(hostile.exploding_streams(119, 3), fmt=plistlib.FMT_BINARY)
+        self.assertEqual(value["streams"][0]["type"], 119)
+        self.assertIs(value["streams"][0]["pad"][0], value["streams"][0]["pad"][1])
+        self.assertLess(len(hostile.exploding_streams(110)), 300)
 
     def test_endless_heads(self):
         self.assertEqual(hostile.endless_head("length", 4),

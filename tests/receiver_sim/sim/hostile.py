@@ -40,25 +40,23 @@ async def send_endless(conn, head, block=65536):
     return sent
 
 
-def exploding_plist(levels=24):
-    """A binary property list of a few hundred bytes: a dictionary with the
-    four keys of a video SETUP reply, whose "casting_win_width" is `levels`
-    arrays each naming the next one twice. Read into a tree it holds
-    2**levels leaves."""
+def _doubling_arrays(levels):
+    """Objects 0..levels: the integer 1, then arrays each naming the one
+    before twice; read into a tree, object `levels` holds 2**levels leaves."""
     objects = [b"\x10\x01"]                       # 0: the integer 1
     for i in range(1, levels + 1):                # 1..levels: [previous, previous]
         objects.append(bytes([0xA2, i - 1, i - 1]))
-    def ascii(text):
-        head = bytes([0x50 | len(text)]) if len(text) < 15 else bytes([0x5F, 0x10, len(text)])
-        return head + text
+    return objects
 
-    keys = len(objects)
-    for key in (b"casting_win_width", b"casting_win_height", b"Framerate", b"feature"):
-        objects.append(ascii(key))
-    values = len(objects)
-    for text in (b"1080", b"30", b"1"):
-        objects.append(ascii(text))
-    objects.append(bytes([0xD4, keys, keys + 1, keys + 2, keys + 3, levels, values, values + 1, values + 2]))
+
+def _ascii(text):
+    head = bytes([0x50 | len(text)]) if len(text) < 15 else bytes([0x5F, 0x10, len(text)])
+    return head + text
+
+
+def _binary_plist(objects):
+    """A binary property list of the objects (one-byte references, two-byte
+    offsets); the last one is the top."""
     assert len(objects) < 256
     out = bytearray(b"bplist00")
     offsets = []
@@ -70,6 +68,36 @@ def exploding_plist(levels=24):
         out += struct.pack(">H", off)
     out += bytes(6) + bytes([2, 1]) + struct.pack(">QQQ", len(objects), len(objects) - 1, table)
     return bytes(out)
+
+
+def exploding_plist(levels=24):
+    """A binary property list of a few hundred bytes: a dictionary with the
+    four keys of a video SETUP reply, whose "casting_win_width" is `levels`
+    arrays each naming the next one twice. Read into a tree it holds
+    2**levels leaves."""
+    objects = _doubling_arrays(levels)
+    keys = len(objects)
+    for key in (b"casting_win_width", b"casting_win_height", b"Framerate", b"feature"):
+        objects.append(_ascii(key))
+    values = len(objects)
+    for text in (b"1080", b"30", b"1"):
+        objects.append(_ascii(text))
+    objects.append(bytes([0xD4, keys, keys + 1, keys + 2, keys + 3, levels, values, values + 1, values + 2]))
+    return _binary_plist(objects)
+
+
+def exploding_streams(kind, levels=24):
+    """A SETUP or TEARDOWN body as a box sends it, {"streams": [{"type":
+    kind, "pad": ...}]}, whose "pad" holds 2**levels leaves when read into a
+    tree: a reader that expands it before looking at "type" pays for them."""
+    objects = _doubling_arrays(levels)
+    first = len(objects)
+    objects += [_ascii(b"streams"), _ascii(b"type"), _ascii(b"pad"), bytes([0x10, kind])]
+    stream = len(objects)
+    objects.append(bytes([0xD2, first + 1, first + 2, first + 3, levels]))
+    objects.append(bytes([0xA1, stream]))
+    objects.append(bytes([0xD1, first, stream + 1]))
+    return _binary_plist(objects)
 
 
 async def flood_lines(conn, line, count, block_lines=1024):
