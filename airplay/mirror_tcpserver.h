@@ -7,7 +7,9 @@ struct raop_logger_t;
 
 // The stream server: a TCP listener (port 51030 by default) whose one
 // thread accepts the receiver box's video data connection and feeds what it
-// reads, 1024 bytes at a time, to the stream parser. One client feeds the
+// reads, 1024 bytes at a time, to the stream parser. It never writes to a
+// client, and its sockets are non-blocking: only the parser's callbacks can
+// hold the thread. One client feeds the
 // parser at a time: an accepted client replaces the previous one and starts
 // the reassembly afresh. Clients from addresses the peer filter refuses are
 // closed at once and leave the current one alone.
