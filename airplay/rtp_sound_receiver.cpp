@@ -119,7 +119,9 @@ ssize_t readDatagram(rtp_sound_receiver_t *r, int fd, std::vector<uint8_t> &buff
     if (from.sin_family != AF_INET || from.sin_addr.s_addr != r->peer) {
         char sender[16];
         netutils_format_ipv4(reinterpret_cast<const unsigned char *>(&from.sin_addr.s_addr), sender);
-        raop_log_peer(r->logger, sender, RAOP_LOG_WARNING, "Sound datagram from %s dropped: the session is %s's",
+        // Counted against the session, not the sender: a datagram's sender
+        // address costs nothing to forge.
+        raop_log_peer(r->logger, r->peerText, RAOP_LOG_WARNING, "Sound datagram from %s dropped: the session is %s's",
                       sender, r->peerText);
         return -1;
     }

@@ -193,6 +193,38 @@ private slots:
         mirror_stream_parser_destroy(parser);
     }
 
+    // A sender that repeats its codec configuration thousands of times
+    // leaves a few log lines and a note, and every configuration is still
+    // delivered.
+    void repeatedPacketsLeaveFewLogLines()
+    {
+        Collector collector;
+        QStringList lines;
+        struct Logged {
+            Collector *collector;
+            QStringList *lines;
+        } logged{&collector, &lines};
+        mirror_stream_callbacks callbacks{&logged,
+                                          [](void *cls, const uint8_t *data, size_t size) {
+                                              static_cast<Logged *>(cls)->collector->add(0, data, size);
+                                          },
+                                          [](void *cls, const uint8_t *data, size_t size) {
+                                              static_cast<Logged *>(cls)->collector->add(1, data, size);
+                                          },
+                                          [](void *cls, const char *message) {
+                                              static_cast<Logged *>(cls)->lines->append(message);
+                                          }};
+        mirror_stream_parser_t *parser = mirror_stream_parser_init(&callbacks);
+        const QByteArray flood = packet(0x100, QByteArray("\x00\x00\x00\x01\x67", 5)).repeated(5000);
+        for (const QByteArray &chunk : cutInto(flood, 1024))
+            mirror_stream_parse(parser, "10.0.0.2", reinterpret_cast<const uint8_t *>(chunk.constData()),
+                                size_t(chunk.size()));
+        QCOMPARE(collector.count(), 5000);
+        QVERIFY2(lines.size() < 100, qPrintable(QString::number(lines.size())));
+        QVERIFY(!lines.filter("leaving them out").isEmpty());
+        mirror_stream_parser_destroy(parser);
+    }
+
     // Real sockets: a second client closes the first and the reassembly
     // starts again; a stranger is closed at once and the current client
     // keeps streaming; a broken stream closes its client only.
