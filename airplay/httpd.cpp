@@ -252,8 +252,7 @@ bool settle(httpd_t *httpd, Connection &c, Clock::time_point now)
         c.fullSince = now;
     if (now - c.fullSince >= stallLimit) {
         raop_log_peer(httpd->logger, c.peer, RAOP_LOG_WARNING,
-                      "Raop %s does not read its replies (%zu bytes waiting); connection closed", c.peer,
-                      c.pending());
+                      "Raop %s does not read its replies (%zu bytes waiting); connection closed", c.peer, c.pending());
         removeConnection(httpd, c);
         return false;
     }
@@ -331,8 +330,8 @@ void listenerThread(httpd_t *httpd)
                         continue;
                 } else if (revents & (POLLHUP | POLLERR)) {
                     // Not reading, and the client is gone.
-                    raop_log_peer(httpd->logger, c.peer, RAOP_LOG_ERR, "Raop (read %d) Connection closed for err %d",
-                                  0, 0);
+                    raop_log_peer(httpd->logger, c.peer, RAOP_LOG_ERR, "Raop (read %d) Connection closed for err %d", 0,
+                                  0);
                     removeConnection(httpd, c);
                     continue;
                 }

@@ -24,10 +24,10 @@ public:
     static constexpr std::size_t kMaxEntries = 128;
 
     enum class Verdict {
-        Write,          // write the line
+        Write,           // write the line
         WriteAfterDrops, // write it; `dropped` lines of this pair went before it
-        FirstDrop,      // drop it; the first of a run: say that lines are being dropped
-        Drop,           // drop it silently
+        FirstDrop,       // drop it; the first of a run: say that lines are being dropped
+        Drop,            // drop it silently
     };
 
     // `kind` is a text that lives as long as the program (a format literal);

@@ -36,8 +36,7 @@ __attribute__((format(printf, 2, 3))) void logLine(mirror_stream_parser_t *parse
     char message[160];
     int dropped = 0;
     switch (parser->logLimit.admit(fmt, parser->peer.c_str(), &dropped)) {
-    case LogRateLimiter::Verdict::Drop:
-        return;
+    case LogRateLimiter::Verdict::Drop: return;
     case LogRateLimiter::Verdict::FirstDrop:
         snprintf(message, sizeof message, "AirPlay too many lines like \"%.60s\" from %s; leaving them out for a while",
                  fmt, parser->peer.c_str());
@@ -48,8 +47,7 @@ __attribute__((format(printf, 2, 3))) void logLine(mirror_stream_parser_t *parse
                  parser->peer.c_str());
         log(parser, message);
         break;
-    case LogRateLimiter::Verdict::Write:
-        break;
+    case LogRateLimiter::Verdict::Write: break;
     }
     va_list args;
     va_start(args, fmt);

@@ -72,8 +72,7 @@ void logv(raop_logger_t *logger, const char *peer, int level, const char *fmt, v
     int dropped = 0;
     const char *from = peer && *peer ? peer : "this computer";
     switch (logger->limiter.admit(fmt, peer, &dropped)) {
-    case LogRateLimiter::Verdict::Drop:
-        return;
+    case LogRateLimiter::Verdict::Drop: return;
     case LogRateLimiter::Verdict::FirstDrop: {
         char notice[256];
         snprintf(notice, sizeof notice, "Raop too many lines like \"%.120s\" from %s; leaving them out for a while",
@@ -87,8 +86,7 @@ void logv(raop_logger_t *logger, const char *peer, int level, const char *fmt, v
         write(logger, RAOP_LOG_WARNING, notice);
         break;
     }
-    case LogRateLimiter::Verdict::Write:
-        break;
+    case LogRateLimiter::Verdict::Write: break;
     }
     // Formatted outside the locks, so a slow callback never holds up a
     // thread that only changes the level.
