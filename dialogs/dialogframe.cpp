@@ -1,5 +1,7 @@
 #include "dialogs/dialogframe.h"
 
+#include "dialogs/windowshaper.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -17,6 +19,7 @@ void makeFrameless(QDialog *dialog)
     dialog->setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint);
     dialog->setAttribute(Qt::WA_TranslucentBackground);
+    WindowShaper::attach(dialog);
 }
 
 void paintBody(QWidget *widget)

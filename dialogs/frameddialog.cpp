@@ -1,6 +1,7 @@
 #include "dialogs/frameddialog.h"
 
 #include "dialogs/dialogframe.h"
+#include "dialogs/windowshaper.h"
 #include "widgetkit/getscreenlongside.h"
 
 FramedDialog::FramedDialog(QWidget *parent) : QDialog(parent) {}
@@ -30,6 +31,7 @@ void FramedDialog::setFrameFlags(Kind kind)
         flags |= Qt::Tool;
     setWindowFlags(flags);
     setAttribute(Qt::WA_TranslucentBackground);
+    WindowShaper::attach(this);
 }
 
 void FramedDialog::sizeFrame(const Frame &frame, std::initializer_list<std::pair<const char *, int>> fonts)

@@ -1,6 +1,7 @@
 #include "mainwindow/widget_voice.h"
 
 #include "core/logger.h"
+#include "dialogs/windowshaper.h"
 #include "mainwindow/pagescale.h"
 #include "ui_widget_voice.h"
 
@@ -13,6 +14,7 @@ widget_voice::widget_voice(QWidget *parent) : QWidget(parent), ui(new Ui::widget
     connect(ui->slider_voice, &QSlider::valueChanged, this, &widget_voice::dealSliderMove);
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    WindowShaper::attach(this);
 }
 
 widget_voice::~widget_voice()
