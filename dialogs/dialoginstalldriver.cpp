@@ -8,6 +8,7 @@
 #include "platform/devices.h"
 #include "platform/services.h"
 #include "platform/shell.h"
+#include "platform/window.h"
 #include "platform/virtualmonitor.h"
 #include "ui_dialoginstalldriver.h"
 
@@ -120,7 +121,7 @@ void DialogInstallDriver::on_btn_close_clicked()
 
 bool isWindows10Build15063OrLater()
 {
-    return isMonitorDriverReady() == 1;
+    return plat::canCaptureWindows();
 }
 
 int getDeviceInfo(int classIndex, int reserved, int memberIndex, char *out, int outSize)

@@ -47,8 +47,10 @@ private:
 };
 
 // The stand-in for the system check "Windows 10 build 15063 or later", the
-// systems on which the extended screen goes through the virtual monitor:
-// true when the virtual monitor can be set up here (isMonitorDriverReady).
+// systems on which the client offers its share modes and the extended
+// screen goes through the virtual monitor: true on an X11 session with the
+// Composite extension. Whether the virtual monitor itself can be set up is
+// isVirtualMonitorPresent's question.
 bool isWindows10Build15063OrLater();
 
 // The descriptions of this computer's devices of one class, read from sysfs

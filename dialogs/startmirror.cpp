@@ -3,8 +3,10 @@
 #include "core/logger.h"
 #include "dialogs/mirroritem.h"
 #include "dialogs/windowmirror.h"
+#include "dialogs/windowshaper.h"
 #include "platform/window.h"
 #include "platform/windowcapture.h"
+#include "platform/windowlistwatch.h"
 #include "platform/windowraise.h"
 #include "ui_startmirror.h"
 #include "widgetkit/resolutionscaler.h"
@@ -17,6 +19,8 @@
 #include <QPainter>
 #include <QSet>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +63,7 @@ StartMirror::StartMirror(QWidget *parent) : QWidget(parent), ui(std::make_unique
                    | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    WindowShaper::attach(this);
 
     const QRect screen = ScreenProvider::primaryGeometry();
     const Placement placement = placementFor(screen.size());
@@ -179,6 +184,7 @@ void StartMirror::ShowIt(bool fullConfig)
         ui->widget_space->hide();
     }
     startRefresh();
+    watchWindowList(true);
     show();
     raise();
     plat::setKeepAbove(winId(), true);
@@ -186,10 +192,37 @@ void StartMirror::ShowIt(bool fullConfig)
 
 void StartMirror::HideIt()
 {
+    watchWindowList(false);
     ui->widget_other_mirror->show();
     m_choicesShown.store(true);
     hide();
     emit signalUpdateWindowList();
+}
+
+void StartMirror::watchWindowList(bool on)
+{
+    if (!on) {
+        m_windowWatch.reset();
+        return;
+    }
+    if (!m_windowWatch) {
+        m_windowWatch = std::make_unique<plat::WindowListWatch>();
+        connect(m_windowWatch.get(), &plat::WindowListWatch::changed, this, &StartMirror::windowListChanged);
+    }
+    m_watchedWindows = plat::topLevelWindows();
+    std::sort(m_watchedWindows.begin(), m_watchedWindows.end());
+}
+
+void StartMirror::windowListChanged()
+{
+    // Menus, tooltips and windows merely raised change nothing listed.
+    QList<HWND> windows = plat::topLevelWindows();
+    std::sort(windows.begin(), windows.end());
+    if (!isVisible() || windows == m_watchedWindows)
+        return;
+    LOG_DEBUG() << "StartMirror::windowListChanged" << windows.size();
+    m_watchedWindows = windows;
+    startRefresh();
 }
 
 void StartMirror::on_pushButton_start_mirror_clicked()

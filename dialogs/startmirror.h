@@ -14,6 +14,10 @@
 #include <atomic>
 #include <memory>
 
+namespace plat {
+class WindowListWatch;
+}
+
 namespace Ui {
 class StartMirror;
 }
@@ -89,6 +93,10 @@ private:
     // Tells the main window which window to cast; the choices go unchecked.
     void announceChosenWindow(HWND window);
     void startRefresh();
+    // While the picker shows: a window that opens or closes is listed or
+    // dropped without reopening the picker.
+    void watchWindowList(bool on);
+    void windowListChanged();
     // Clears every selected flag in the map and returns copies of the
     // records it changed; the caller holds m_mutex and announces them.
     QList<WindowInfo> uncheckAllLocked();
@@ -116,4 +124,6 @@ private:
     QMutex m_refreshMutex;       // one refresh at a time
     std::atomic<bool> m_closing{false}; // refreshes not yet begun do nothing
     QList<QFuture<void>> m_refreshes; // GUI thread only; awaited on destruction
+    std::unique_ptr<plat::WindowListWatch> m_windowWatch;
+    QList<HWND> m_watchedWindows; // the top-level windows at the last refresh, sorted
 };

@@ -16,6 +16,7 @@
 #include "dialogs/dialogpassword.h"
 #include "dialogs/dialogpublic.h"
 #include "dialogs/dialogreconnect.h"
+#include "dialogs/windowshaper.h"
 #include "preview/desktop_preview.h"
 #include "preview/desktop_preview_v2.h"
 #include "engine/castingsettings.h"
@@ -85,6 +86,9 @@ VexoraClientMain::VexoraClientMain(QWidget *parent)
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    // Clicks on the transparent margins and on the room below the body go
+    // to the window below, and nothing there is black without a compositor.
+    WindowShaper::attach(this);
 
     initWindowSize();
     initConnections();
@@ -105,7 +109,8 @@ VexoraClientMain::~VexoraClientMain()
 void VexoraClientMain::initWindowSize()
 {
     const int longSide = getScreenLongSide();
-    resize(windowSizeForLongSide(longSide));
+    // Fixed: what the pages show (a long receiver name) never resizes it.
+    setFixedSize(windowSizeForLongSide(longSide));
     mScale = scaleForLongSide(longSide);
 
     buildPages();

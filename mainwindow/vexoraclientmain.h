@@ -470,8 +470,13 @@ private:
     // A receiver program on this computer holds its marker: an exclusive
     // lock on "com.vexora.server.pc.lock" in the instance folder.
     bool isLocalReceiverRunning() const;
-    // The extended screen can be offered: its virtual monitor can be set up.
+    // The extended screen can be cast: the system offers the share modes
+    // and the extended screen's virtual monitor can be set up.
     bool isExtendScreenSupported() const;
+    // The share modes (the screen, one window, the extended screen) can be
+    // chosen: the system check of the extended screen, which every system
+    // the client supports passes (an X11 session with Composite here).
+    bool canChooseShareMode() const;
     void showUpdateCheckingDialog();
     // The network text on the device-list and not-found pages.
     void showNetworkText(const QString &text);
@@ -481,6 +486,8 @@ private:
     // Installs the virtual audio cable unless it is there or a restore of
     // the playback device still runs; true when the installation was started.
     bool installVirtualAudioDriver();
+    // The cable entry's check mark: the setting on and the cable there.
+    void updateVirtualSoundCheck();
 
     // ---- Play file (vexoraclientmain_playfile.cpp) ----
     // Starts the file server once, on the first free port from
@@ -516,6 +523,12 @@ private:
     // The preview for the receiver in use: the mirrored one for a receiver
     // that offers it, the snapshot one otherwise.
     void choosePreview(bool previewV2);
+    // Starts the preview for the receiver in use, in front of every window
+    // (the main window included).
+    void startPreviewInFront();
+    // Brings the shown preview in front: it joins the main window's
+    // keep-above layer, as soon as the window manager has mapped it.
+    void bringPreviewToFront();
 
     // ---- Members ----
 

@@ -232,7 +232,7 @@ void VexoraClientMain::setCastingUi(bool casting)
         ui->btn_share_pause->setChecked(false);
     ui->label_connected_state->setText(casting ? tr("casting") : tr("connected"));
     // The share mode cannot change during a cast.
-    const bool choosable = !casting && isExtendScreenSupported();
+    const bool choosable = !casting && canChooseShareMode();
     ui->label_source->setVisible(choosable);
     ui->btn_mirror_select_text->setVisible(choosable);
     ui->btn_mirror_select->setVisible(choosable);

@@ -17,6 +17,7 @@
 #include "platform/instance.h"
 #include "platform/processes.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTimer>
@@ -237,9 +238,21 @@ bool VexoraClientMain::installVirtualAudioDriver()
 
 void VexoraClientMain::enableVirtualSound()
 {
-    installVirtualAudioDriver();
-    // Flipped whatever the installation did.
-    setVirtualAudioEnable(readVirtualAudioEnable() == 0 ? 1 : 0);
+    // The click has just turned the check mark: it now shows what the user
+    // asked for. The check mark shows the cable in use only while the cable
+    // exists, so an unchecked entry may stand for the setting on without a
+    // cable: the click then installs the cable and leaves the setting on.
+    const bool wanted = mVirtualSoundAction->isChecked();
+    if (wanted)
+        installVirtualAudioDriver();
+    setVirtualAudioEnable(wanted ? 1 : 0);
+}
+
+void VexoraClientMain::updateVirtualSoundCheck()
+{
+    // Checked while the sound of a cast goes through the cable: the setting
+    // is on and the cable is there.
+    mVirtualSoundAction->setChecked(readVirtualAudioEnable() == 1 && AudioUtils::hasVirtualAudioCable());
 }
 
 bool VexoraClientMain::extendScreenNeedsDriver() const
@@ -253,6 +266,11 @@ void VexoraClientMain::launchDriverHelper()
 }
 
 bool VexoraClientMain::isExtendScreenSupported() const
+{
+    return isWindows10Build15063OrLater() && mInstallDriver->isVirtualMonitorPresent();
+}
+
+bool VexoraClientMain::canChooseShareMode() const
 {
     return isWindows10Build15063OrLater();
 }

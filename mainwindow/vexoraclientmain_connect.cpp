@@ -139,8 +139,16 @@ void VexoraClientMain::saveConnectData(const QString &ip, bool isPro, const QStr
 void VexoraClientMain::connectManagerUpdateUI(int state)
 {
     static const int statusOf[] = {1, 3, 4, 2};
-    if (state >= 0 && state < 4)
-        emit signalNotifyStatus(statusOf[state]);
+    if (state < 0 || state >= 4)
+        return;
+    // Lost before its first answer: the receiver was never reached, which
+    // is the connection timing out, as for the control channel.
+    if (state == 2 && mCurrentStatus == 1) {
+        LOG_INFO() << "VexoraClientMain::connectManagerUpdateUI" << "no answer from" << mServerInfo.ip;
+        emit signalNotifyStatus(2);
+        return;
+    }
+    emit signalNotifyStatus(statusOf[state]);
 }
 
 void VexoraClientMain::enterIPErrorEvent()

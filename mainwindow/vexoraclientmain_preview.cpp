@@ -8,6 +8,12 @@
 #include "preview/desktop_preview_control.h"
 #include "preview/desktop_preview_v2.h"
 #include "preview/previewnotice.h"
+#include "platform/windowraise.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -21,7 +27,55 @@ private:
     DialogPublic m_dialog;
 };
 
+// Brings a window just shown to the front once it is exposed: before, the
+// window manager has not mapped it and ignores requests about it.
+class FrontWhenExposed : public QObject {
+public:
+    explicit FrontWhenExposed(QWindow *window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && m_window->isExposed()) {
+            plat::bringWindowToFront(quint64(m_window->winId()), true);
+            m_window->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWindow *m_window;
+};
+
 } // namespace
+
+void VexoraClientMain::startPreviewInFront()
+{
+    if (!mPreviewControl)
+        return;
+    mPreviewControl->startPreview(mServerInfo.ip, mLocalAddress, false);
+    bringPreviewToFront();
+}
+
+void VexoraClientMain::bringPreviewToFront()
+{
+    if (!mPreviewControl)
+        return;
+    const quint64 id = mPreviewControl->nativeWindowId();
+    const QWidget *preview = id ? QWidget::find(WId(id)) : nullptr;
+    QWindow *window = preview ? preview->windowHandle() : nullptr;
+    if (window && !window->isExposed()) {
+        if (!window->findChild<FrontWhenExposed *>(QString(), Qt::FindDirectChildrenOnly))
+            new FrontWhenExposed(window);
+        return;
+    }
+    // On top of the keep-above main window, it must be kept above as well.
+    plat::bringWindowToFront(id, true);
+}
 
 void VexoraClientMain::createPreviews()
 {

@@ -9,7 +9,6 @@
 #include "dialogs/dialogpublic.h"
 #include "engine/desktop_rtsp.h"
 #include "platform/clock.h"
-#include "platform/windowraise.h"
 #include "preview/desktop_preview_control.h"
 #include "ui_vexoraclientmain.h"
 
@@ -148,7 +147,7 @@ void VexoraClientMain::updateLayoutStatus(int state)
         if (mRequestKind == kRequestCast)
             startMirror();
         else if (mRequestKind == kRequestMirror && mPreviewControl)
-            mPreviewControl->startPreview(mServerInfo.ip, mLocalAddress, false);
+            startPreviewInFront();
         else if (mRequestKind == kRequestPlayFile)
             doPlayFile();
         break;
@@ -357,11 +356,11 @@ void VexoraClientMain::showReceiverScreen()
     mPreviewControl->setRotation(mRotation);
     if (mPreviewControl->isPreviewing()) {
         mPreviewControl->showNormal();
-        plat::bringWindowToFront(mPreviewControl->nativeWindowId(), false);
+        bringPreviewToFront();
         return;
     }
     if (!mIsKelvadonPro) {
-        mPreviewControl->startPreview(mServerInfo.ip, mLocalAddress, false);
+        startPreviewInFront();
         return;
     }
     switch (mMirrorMode) {
@@ -370,7 +369,7 @@ void VexoraClientMain::showReceiverScreen()
         break;
     case 1:
     case 2:
-        mPreviewControl->startPreview(mServerInfo.ip, mLocalAddress, false);
+        startPreviewInFront();
         mPreviewControl->setTouchAllowed(mMirrorMode == 1);
         break;
     case kMirrorModeOnRequest:

@@ -8,6 +8,7 @@
 #include "dialogs/dialogchangename.h"
 #include "core/desktopshortcut.h"
 #include "dialogs/dialogshortcut.h"
+#include "dialogs/windowshaper.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"
 #include "mainwindow/pagescale.h"
@@ -31,6 +32,7 @@ void styleMenu(QMenu *menu, int pixelSize, bool noShadow)
         flags |= Qt::NoDropShadowWindowHint;
     menu->setWindowFlags(flags);
     menu->setAttribute(Qt::WA_TranslucentBackground);
+    WindowShaper::attach(menu);
     if (pixelSize > 0)
         pagescale::setPixelSize(menu, pixelSize);
 }
@@ -90,6 +92,8 @@ void VexoraClientMain::initTrayMenu()
     mSettingsMenu->addAction(getLog);
     mSettingsMenu->addSeparator();
     mSettingsMenu->addAction(about);
+    // The cable may come or go while the program runs.
+    connect(mSettingsMenu, &QMenu::aboutToShow, this, &VexoraClientMain::updateVirtualSoundCheck);
     const int settingsPixels = int(mScale * 14);
     styleMenu(mSettingsMenu, settingsPixels, true);
     styleMenu(mInviteMenu, settingsPixels, true);
@@ -140,7 +144,13 @@ void VexoraClientMain::initTrayMenu()
 void VexoraClientMain::showSettingsMenu(QWidget *btn)
 {
     const QPoint origin = btn->mapToGlobal(QPoint(0, 0));
-    const QPoint pos = origin + QPoint(0, int(-mSettingsMenu->height() - 5 * mScale));
+    QPoint pos = origin + QPoint(0, int(-mSettingsMenu->height() - 5 * mScale));
+    // The menu stays over the window's body (10 pixels in from each edge):
+    // from a button near the right edge it opens leftward, its right edge
+    // on the button's.
+    const int bodyRight = mapToGlobal(QPoint(width() - 10, 0)).x();
+    if (pos.x() + mSettingsMenu->width() > bodyRight)
+        pos.setX(origin.x() + btn->width() - mSettingsMenu->width());
     LOG_DEBUG() << "pos:" << pos.x() << pos.y() << "mapToGlobal " << origin.x() << origin.y();
     mSettingsMenu->move(pos);
     mSettingsMenu->show();
@@ -279,21 +289,26 @@ bool VexoraClientMain::createReceiverShortcut(bool extendScreen)
 
 void VexoraClientMain::restoreMainWindow()
 {
+    // "Open" opens the window: a preview of the receiver's screen comes
+    // back too, behind it.
     if (isPreviewShown())
         mPreviewControl->showNormal();
-    else
-        showNormal();
+    showNormal();
+    raiseTopmost();
 }
 
 void VexoraClientMain::systemTrayIconActivated(QSystemTrayIcon::ActivationReason reason)
 {
+    // A minimised window is out of sight as a hidden one is: a click brings
+    // it back instead of hiding it.
+    const bool outOfSight = isHidden() || isMinimized();
     if (reason == QSystemTrayIcon::Trigger) {
-        if (isHidden())
+        if (outOfSight)
             showNormal();
         else
             hide();
     } else if (reason == QSystemTrayIcon::DoubleClick) {
-        if (isHidden())
+        if (outOfSight)
             showNormal();
     }
 }

@@ -34,6 +34,10 @@ QRect clientRect(WindowHandle window);
 // The active window (_NET_ACTIVE_WINDOW, else the input focus), 0 when none.
 WindowHandle foregroundWindow();
 
+// True when windows can be cast one by one here: an X server with the
+// Composite extension, which keeps a covered window's own pixels.
+bool canCaptureWindows();
+
 // The process id the window's owner announced (_NET_WM_PID), 0 when unknown.
 qint64 windowPid(WindowHandle window);
 

@@ -28,6 +28,12 @@ Atom atom(Display *dpy, const char *name)
 
 } // namespace
 
+bool canCaptureWindows()
+{
+    const Connection *c = x11::threadConnection();
+    return c && c->hasComposite();
+}
+
 WindowHandle desktopWindow()
 {
     Connection *c = x11::threadConnection();

@@ -119,8 +119,9 @@ private slots:
     }
 
     // Without the remote-control service the installer is needed. With it,
-    // the test X server (which has no output to spare for a virtual monitor)
-    // counts as a system without the virtual monitor, which needs nothing more.
+    // the test X server (an X11 session with Composite, which has no output
+    // to spare for a virtual monitor) still lacks the virtual monitor that
+    // the extended screen needs: the installer is needed too.
     void needsInstall()
     {
         DialogInstallDriver dialog;
@@ -129,9 +130,9 @@ private slots:
 
         writeFile(m_home.filePath("config/systemd/user/VSystemRemoteService.service"), "[Service]\n");
         QVERIFY(dialog.isServiceInstalled());
-        QVERIFY(!isWindows10Build15063OrLater());
+        QVERIFY(isWindows10Build15063OrLater());
         QVERIFY(!dialog.isVirtualMonitorPresent());
-        QVERIFY(!dialog.needsInstall());
+        QVERIFY(dialog.needsInstall());
         QFile::remove(m_home.filePath("config/systemd/user/VSystemRemoteService.service"));
     }
 

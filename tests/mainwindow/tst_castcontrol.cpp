@@ -9,6 +9,9 @@
 #include "dialogs/startmirror.h"
 #include "tests/support/looks.h"
 
+#include <QAction>
+#include <QMenu>
+
 class TestCastControl : public CastWindowTest {
     Q_OBJECT
 private slots:
@@ -250,7 +253,20 @@ private slots:
         const quint64 blueWindow = appWindow(QStringLiteral("Blue window"), QRect(700, 300, 640, 360), blue);
         QVERIFY(greenWindow && blueWindow);
         QVERIFY(connectJson());
-        m_probe->setShareMode(2); // the share-mode menu's "one window"
+        // The "Source:" selector, on a test X server without an output to
+        // spare for the extended screen: its menu's "one window".
+        QVERIFY(m_window->findChild<QLabel *>("label_source")->isVisible());
+        QVERIFY(click("btn_mirror_select"));
+        auto *menu = m_window->findChild<QMenu *>(QStringLiteral("MirrorContent"));
+        QVERIFY(menu && menu->isVisible());
+        QAction *oneWindow = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QLatin1String("Share app window"))
+                oneWindow = action;
+        }
+        QVERIFY(oneWindow);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(oneWindow).center());
+        QVERIFY(!menu->isVisible());
         QCOMPARE(button("btn_mirror_select_text")->text(), QStringLiteral("Share app window"));
         StartMirror *picker = m_probe->picker();
         QVERIFY(picker && picker->isVisible());

@@ -251,33 +251,40 @@ private slots:
         message->reject();
     }
 
+    // The window before: 0 hidden, 1 shown, 2 minimised (as after a cast
+    // starts); whether a person sees it after.
     void trayClicks_data()
     {
-        QTest::addColumn<bool>("hiddenBefore");
+        QTest::addColumn<int>("before");
         QTest::addColumn<int>("reason");
-        QTest::addColumn<bool>("hiddenAfter");
-        QTest::newRow("click hides") << false << int(QSystemTrayIcon::Trigger) << true;
-        QTest::newRow("click shows") << true << int(QSystemTrayIcon::Trigger) << false;
-        QTest::newRow("double click shows") << true << int(QSystemTrayIcon::DoubleClick) << false;
-        QTest::newRow("double click never hides") << false << int(QSystemTrayIcon::DoubleClick) << false;
-        QTest::newRow("context menu") << false << int(QSystemTrayIcon::Context) << false;
+        QTest::addColumn<bool>("seenAfter");
+        QTest::newRow("click hides") << 1 << int(QSystemTrayIcon::Trigger) << false;
+        QTest::newRow("click shows") << 0 << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("click shows a minimised window") << 2 << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("double click shows") << 0 << int(QSystemTrayIcon::DoubleClick) << true;
+        QTest::newRow("double click shows a minimised window") << 2 << int(QSystemTrayIcon::DoubleClick) << true;
+        QTest::newRow("double click never hides") << 1 << int(QSystemTrayIcon::DoubleClick) << true;
+        QTest::newRow("context menu") << 1 << int(QSystemTrayIcon::Context) << true;
     }
     void trayClicks()
     {
-        QFETCH(bool, hiddenBefore);
+        QFETCH(int, before);
         QFETCH(int, reason);
-        QFETCH(bool, hiddenAfter);
+        QFETCH(bool, seenAfter);
         VexoraClientMain w;
-        w.setVisible(!hiddenBefore);
+        if (before == 1)
+            w.show();
+        else if (before == 2)
+            w.showMinimized();
         QVERIFY(QMetaObject::invokeMethod(&w, "systemTrayIconActivated",
                                           Q_ARG(QSystemTrayIcon::ActivationReason,
                                                 QSystemTrayIcon::ActivationReason(reason))));
-        QCOMPARE(w.isHidden(), hiddenAfter);
+        QCOMPARE(w.isVisible() && !w.isMinimized(), seenAfter);
     }
 
-    // The tray's open entry brings back the receiver's screen when it is
-    // shown, else the window.
-    void restoreBringsThePreviewBack()
+    // The tray's open entry opens the window, in front of the receiver's
+    // screen when that is shown (brought back as well).
+    void restoreShowsTheWindow()
     {
         VexoraClientMain w;
         MainWindowProbe probe(w);
@@ -286,7 +293,8 @@ private slots:
         preview.previewing = true;
         QVERIFY(QMetaObject::invokeMethod(&w, "restoreMainWindow"));
         QCOMPARE(preview.calls, QStringList{"showNormal"});
-        QVERIFY(w.isHidden());
+        QVERIFY(w.isVisible());
+        w.hide();
         preview.previewing = false;
         QVERIFY(QMetaObject::invokeMethod(&w, "restoreMainWindow"));
         QVERIFY(w.isVisible());

@@ -519,6 +519,48 @@ private slots:
         QCOMPARE(notFound->findChild<QLabel *>("label_current_net")->styleSheet(), QStringLiteral("color:#9A9A9A;"));
     }
 
+    // A receiver that takes the connection and then never answers: the
+    // attempt ends on the list with the time-out message, for the control
+    // channel and for the keep-alive alike.
+    void unansweredReceiverSaysSo_data()
+    {
+        QTest::addColumn<bool>("legacy");
+        QTest::newRow("control channel") << false;
+        QTest::newRow("legacy keep-alive") << true;
+    }
+    void unansweredReceiverSaysSo()
+    {
+        QFETCH(bool, legacy);
+        QJsonObject r1 = identity("r1", "127.0.0.2", "Tavelo Sim");
+        if (legacy) {
+            r1.insert("feature", "1000000");
+            r1.insert("command", QJsonObject{{"keepalive", QJsonObject{{"mode", "silent"}}}});
+        } else {
+            r1.insert("json", QJsonObject{{"mode", "silent"}});
+        }
+        QVERIFY(startSim({r1}));
+        openWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(connectButtonOf("Tavelo Sim"), kWait);
+        QTest::mouseClick(connectButtonOf("Tavelo Sim"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(page(), int(VexoraClientMain::PageLoading), kWait);
+        QVERIFY(!waitEvent({{"service", legacy ? "command" : "json"}, {"event", legacy ? "keepalive" : "hello"}})
+                     .isEmpty());
+
+        const auto message = []() -> QLabel * {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *text = w->findChild<QLabel *>(QStringLiteral("label_msg_msg"));
+                if (w->isVisible() && text && !text->text().isEmpty())
+                    return text;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(message(), kWait);
+        QCOMPARE(message()->text(), QStringLiteral("Connection timeout!"));
+        QCOMPARE(page(), int(VexoraClientMain::PageDevices));
+        QVERIFY(!waitEvent({{"service", "heartbeat"}, {"event", "closed"}}).isEmpty());
+        testenv::click(*message()->window(), "btn_OK_msg");
+    }
+
     // Cancel while the receiver is slow to answer: the attempt ends with no
     // connection, and the window stays on the list.
     void cancelDuringSlowExchange()

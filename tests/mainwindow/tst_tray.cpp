@@ -200,7 +200,8 @@ private slots:
     }
 
     // The settings menu opens just above the button that opens it, left
-    // edges aligned, already at its final height the first time.
+    // edges aligned (right edges where it would leave the window's body),
+    // already at its final height the first time.
     void settingsMenuAboveItsButton_data()
     {
         QTest::addColumn<int>("page");
@@ -226,7 +227,13 @@ private slots:
         QTRY_VERIFY(menu->isVisible());
         const QPoint origin = btn->mapToGlobal(QPoint(0, 0));
         QCOMPARE(menu->height(), height);
-        QCOMPARE(menu->pos(), QPoint(origin.x(), origin.y() - height - 5));
+        const int bodyLeft = w->mapToGlobal(QPoint(10, 0)).x();
+        const int bodyRight = w->mapToGlobal(QPoint(w->width() - 10, 0)).x();
+        const int x = origin.x() + menu->width() <= bodyRight ? origin.x() : origin.x() + btn->width() - menu->width();
+        QCOMPARE(menu->pos(), QPoint(x, origin.y() - height - 5));
+        QVERIFY2(menu->x() >= bodyLeft && menu->x() + menu->width() <= bodyRight,
+                 qPrintable(QStringLiteral("menu from %1 to %2, body from %3 to %4")
+                                .arg(menu->x()).arg(menu->x() + menu->width()).arg(bodyLeft).arg(bodyRight)));
         QVERIFY(log.contains(QStringLiteral("mapToGlobal")));
         if (page == VexoraClientMain::PageConnected) {
             QVERIFY(QTest::qWaitForWindowExposed(menu));
