@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kTitleLength = 24;
 constexpr int kIconSide = 22;
+// The icon sits inside the tile's rounded corner and its 4-pixel checked
+// border, not across them.
+constexpr int kIconInset = 6;
 constexpr int kCheckIntervalMs = 1000;
 
 // a x b on the reference screen, scaled to the primary screen.
@@ -52,7 +55,7 @@ MirrorItem::MirrorItem(WindowInfo info, QWidget *picker, QWidget *parent)
 
     m_iconLabel = new VLabel(this);
     m_iconLabel->setObjectName(QStringLiteral("label_icon"));
-    m_iconLabel->setGeometry(0, 0, kIconSide, kIconSide);
+    m_iconLabel->setGeometry(kIconInset, kIconInset, kIconSide, kIconSide);
     m_iconLabel->setStyleSheet(QStringLiteral("background: transparent;"));
     m_iconLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (!m_info.icon.isNull())

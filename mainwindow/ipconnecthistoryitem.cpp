@@ -4,22 +4,16 @@
 #include "widgetkit/getscreenlongside.h"
 #include "ui_ipconnecthistoryitem.h"
 
-#include <QFontMetrics>
-
-int IPConnectHistoryItem::textWidthForLongSide(int longSide)
-{
-    return pagescale::lengthFor(longSide, 240);
-}
 
 IPConnectHistoryItem::IPConnectHistoryItem(QWidget *parent, const IPConnectData &data)
     : QWidget(parent), ui(new Ui::IPConnectHistoryItem)
 {
     ui->setupUi(this);
     const int longSide = getScreenLongSide();
-    pagescale::setPixelSize(ui->label, int(pagescale::factorFor(longSide) * 12));
-    const QString text = data.name.trimmed().isEmpty() ? tr("%1 ").arg(data.ip) : tr("%1 (%2)").arg(data.ip, data.name);
-    const QFontMetrics metrics(ui->label->font());
-    ui->label->setText(metrics.elidedText(text, Qt::ElideRight, textWidthForLongSide(longSide)));
+    // 14 pixels, as the address typed above it: 12 read as small print.
+    pagescale::setPixelSize(ui->label, int(pagescale::factorFor(longSide) * 14));
+    // Cut with an ellipsis to the row's width, however wide the popup.
+    ui->label->setText(data.name.trimmed().isEmpty() ? tr("%1 ").arg(data.ip) : tr("%1 (%2)").arg(data.ip, data.name));
 }
 
 IPConnectHistoryItem::~IPConnectHistoryItem()

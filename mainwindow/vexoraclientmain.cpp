@@ -145,6 +145,10 @@ void VexoraClientMain::applyFonts()
         for (QWidget *w : size.widgets)
             pagescale::setPixelSize(w, int(mScale * size.pixels));
     }
+    // "Source:" and the share mode beside it read as one line: the same
+    // font (the label's family) and the same vertical centre.
+    ui->btn_mirror_select_text->setFont(ui->label_source->font());
+    ui->label_source->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void VexoraClientMain::initConnections()

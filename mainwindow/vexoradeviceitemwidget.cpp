@@ -5,6 +5,7 @@
 #include "ui_vexoradeviceitemwidget.h"
 
 #include <QFontMetrics>
+#include <QTextDocument>
 
 using pagescale::setPixelSize;
 
@@ -26,6 +27,8 @@ VexoraDeviceItemWidget::VexoraDeviceItemWidget(QWidget *parent, const DeviceEntr
 
     const QFontMetrics metrics(ui->name->font());
     ui->name->setText(metrics.elidedText(m_entry.name, Qt::ElideRight, nameWidthForLongSide(longSide)));
+    // The whole name, escaped into a paragraph: a tooltip would read markup.
+    ui->name->setToolTip(Qt::convertFromPlainText(m_entry.name, Qt::WhiteSpaceNormal));
     ui->ip->setText(m_entry.ip);
     ui->btnConnect->setText(tr("connect"));
 }

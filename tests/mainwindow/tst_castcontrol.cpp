@@ -239,10 +239,10 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("of an ended session, ignored")));
     }
 
-    // The user picks one of two windows in the picker and starts from its
-    // start button: that window's colour is what the receiver gets. When
-    // the window closes, the share mode goes back to the screen and nothing
-    // restarts.
+    // The user picks one of two windows in the picker (one opened while the
+    // picker shows) and starts from its start button: that window's colour
+    // is what the receiver gets. When the window closes, the share mode goes
+    // back to the screen and nothing restarts.
     void shareOneWindow()
     {
         // The painting on the screen would cover the windows too.
@@ -250,8 +250,7 @@ private slots:
         const quint32 green = 0x27ae60;
         const quint32 blue = 0x2e86c1;
         const quint64 greenWindow = appWindow(QStringLiteral("Green window"), QRect(80, 80, 480, 300), green);
-        const quint64 blueWindow = appWindow(QStringLiteral("Blue window"), QRect(700, 300, 640, 360), blue);
-        QVERIFY(greenWindow && blueWindow);
+        QVERIFY(greenWindow);
         QVERIFY(connectJson());
         // The "Source:" selector, on a test X server without an output to
         // spare for the extended screen: its menu's "one window".
@@ -270,6 +269,9 @@ private slots:
         QCOMPARE(button("btn_mirror_select_text")->text(), QStringLiteral("Share app window"));
         StartMirror *picker = m_probe->picker();
         QVERIFY(picker && picker->isVisible());
+        QVERIFY(testenv::processEventsUntil([&]() { return tile(picker, "Green window"); }, 20000));
+        const quint64 blueWindow = appWindow(QStringLiteral("Blue window"), QRect(700, 300, 640, 360), blue);
+        QVERIFY(blueWindow);
 
         // The topmost window is chosen at first; the user takes the other.
         QVERIFY(testenv::processEventsUntil([&]() { return tile(picker, "Green window") && tile(picker, "Blue window"); },

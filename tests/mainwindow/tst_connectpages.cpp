@@ -4,6 +4,7 @@
 #include "connect/deviceregistry.h"
 #include "connect/ipconnectdatahelper.h"
 #include "mainwindow/deviceswidget.h"
+#include "mainwindow/elidedlabel.h"
 #include "mainwindow/ipconnecthistorywidget.h"
 #include "mainwindow/vexoradeviceitemwidget.h"
 #include "mainwindow/vexoradevicelistview.h"
@@ -112,6 +113,7 @@ private slots:
         QVERIFY(name->text().endsWith(QChar(0x2026)));
         QVERIFY(longName.startsWith(name->text().chopped(1)));
         QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= 200);
+        QVERIFY(name->toolTip().contains(longName));
         QCOMPARE(row->findChild<QLabel *>("ip")->text(), QStringLiteral("192.168.100.200"));
 
         QSignalSpy picked(&view, &VexoraDeviceListView::connect_device_signal);
@@ -202,9 +204,10 @@ private slots:
         QCOMPARE(popup.height(), int(float(rows.size() * 30) + 22));
     }
 
-    // Rows: a long name is cut at the right, the address stays; five rows
-    // make the popup 172 pixels high; a click reports the row's address; an
-    // empty history never opens it.
+    // Rows: a long name is cut at the right to the row's width (whole when
+    // the popup is wide enough), the address stays; five rows make the popup
+    // 172 pixels high; a click reports the row's address; an empty history
+    // never opens it.
     void historyRowsAndClicks()
     {
         QWidget window;
@@ -219,13 +222,21 @@ private slots:
                     {longName, "10.0.0.5", 5}});
         popup.showHistory(QString());
         QCOMPARE(popup.height(), 172);
-        const QString first = historyRows(popup).first();
-        QVERIFY(first.startsWith(QStringLiteral("10.0.0.5 (A Receiver")));
-        QVERIFY(first.endsWith(QChar(0x2026)));
+        const QString whole = QStringLiteral("10.0.0.5 (%1)").arg(longName);
+        QCOMPARE(historyRows(popup).first(), whole);
 
-        window.resize(400, 400);
+        window.resize(700, 400);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *first = qobject_cast<ElidedLabel *>(
+            popup.findChild<QListWidget *>("listWidget")->itemWidget(popup.findChild<QListWidget *>("listWidget")->item(0))
+                ->findChild<QLabel *>("label"));
+        QVERIFY(first);
+        QTRY_VERIFY(first->shownText().endsWith(QChar(0x2026)));
+        QVERIFY(first->shownText().startsWith(QStringLiteral("10.0.0.5 (A Receiver")));
+        QVERIFY(first->toolTip().contains(longName));
+        popup.resize(660, popup.height());
+        QTRY_COMPARE(first->shownText(), whole);
         QSignalSpy clicked(&popup, &IPConnectHistoryWidget::ipClickSignal);
         auto *list = popup.findChild<QListWidget *>("listWidget");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());

@@ -3,6 +3,7 @@
 // ten-press counter, messages and the tray icon's clicks.
 #include "connect/deviceregistry.h"
 #include "core/datafolder.h"
+#include "mainwindow/elidedlabel.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "platform/shell.h"
 #include "tests/mainwindow/mainwindowprobe.h"
@@ -170,6 +171,50 @@ private slots:
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-connected"));
         probe.status(1);
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-loading"));
+    }
+
+    // A receiver with a long name: the connected page cuts the name to its
+    // room (whole in the tooltip, as plain text), and neither the window nor
+    // the notice that names the receiver grows; after leaving, the window is
+    // where and as large as it was.
+    void longReceiverNameKeepsTheWindow()
+    {
+        VexoraClientMain w;
+        w.move(200, 100);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect before = w.geometry();
+        MainWindowProbe probe(w);
+        const QString name = QStringLiteral("<b>Conference Room Projector</b> on the Third Floor East Wing");
+        QCOMPARE(name.size(), 61);
+        probe.connectTo(QStringLiteral("192.168.1.20"), name, true);
+        probe.status(3);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(w.geometry(), before);
+        auto *label = qobject_cast<ElidedLabel *>(child<QLabel>(w, "label_name"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), name);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(label->toolTip().contains(name.toHtmlEscaped()));
+        QVERIFY2(label->shownText().endsWith(QChar(0x2026)), qPrintable(label->shownText()));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->contentsRect().width());
+        // The title's buttons keep their places inside the body.
+        for (const char *button : {"btn_fullscreen", "btn_shortcut", "btn_disconnect_device"}) {
+            const QWidget *b = child<QWidget>(w, button);
+            if (b->isVisible())
+                QVERIFY2(b->mapTo(&w, QPoint(b->width(), 0)).x() <= w.width() - 10, button);
+        }
+        testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-long-name"));
+
+        QVERIFY(QMetaObject::invokeMethod(&w, "showMessage", Q_ARG(QString, QString()),
+                                          Q_ARG(QString, QStringLiteral("create %1 shortcut success").arg(name))));
+        DialogPublic *message = probe.messageDialog();
+        QCOMPARE(message->size(), QSize(370, 220));
+        message->reject();
+
+        probe.status(4);
+        QCOMPARE(w.geometry(), before);
     }
 
     // Discovery's first batch turns the not-found page into the list; an

@@ -25,8 +25,10 @@
 #include "tests/support/vethpair.h"
 #include "widgetkit/fontsubstitutes.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTranslator>
@@ -357,14 +359,41 @@ private slots:
         QVERIFY(!probe.installVirtualAudioDriver());
         QVERIFY(log.contains(QStringLiteral("Virtual audio driver ready.")));
 
-        // The settings menu's entry turns the sound through the cable off
-        // and on again, whatever the installation did.
+        // The settings menu's entry is checked while a cast's sound goes
+        // through the cable: the setting on and the cable there. A click
+        // turns it off and on again.
+        QMenu *menu = probe.settingsMenu();
+        QAction *entry = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QLatin1String("Virtual Audio Cable"))
+                entry = action;
+        }
+        QVERIFY(entry);
+        const auto opened = [&]() { QVERIFY(QMetaObject::invokeMethod(menu, "aboutToShow")); };
         VexoraClientMain::setVirtualAudioEnable(1);
-        QVERIFY(QMetaObject::invokeMethod(&w, "enableVirtualSound"));
+        opened();
+        QVERIFY(entry->isChecked());
+        entry->trigger();
         QCOMPARE(readVirtualAudioEnable(), 0);
-        QVERIFY(QMetaObject::invokeMethod(&w, "enableVirtualSound"));
+        QVERIFY(!entry->isChecked());
+        entry->trigger();
         QCOMPARE(readVirtualAudioEnable(), 1);
+        QVERIFY(entry->isChecked());
+
+        // Without the cable the entry is unchecked, whatever the setting
+        // says; a click installs the cable and keeps the setting on.
         QVERIFY(plat::audio::unloadModule(cable->ownerModule));
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::hasVirtualAudioCable(), 10000);
+        opened();
+        QVERIFY(!entry->isChecked());
+        entry->trigger();
+        QCOMPARE(readVirtualAudioEnable(), 1);
+        const std::optional<plat::audio::SinkInfo> again = plat::audio::findSinkByDescription("Virtual Audio Cable");
+        QVERIFY(again);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
+        opened();
+        QVERIFY(entry->isChecked());
+        QVERIFY(plat::audio::unloadModule(again->ownerModule));
     }
 
     // The connected page's shortcut button puts a launcher for the receiver
