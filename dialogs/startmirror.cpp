@@ -215,13 +215,18 @@ void StartMirror::watchWindowList(bool on)
 
 void StartMirror::windowListChanged()
 {
-    // Menus, tooltips and windows merely raised change nothing listed.
+    // A window that opened is listed. Menus, tooltips and windows merely
+    // raised change nothing; a tile whose window closed stays until the
+    // next list, and choosing it makes that list (OnWindowSelected).
     QList<HWND> windows = plat::topLevelWindows();
     std::sort(windows.begin(), windows.end());
-    if (!isVisible() || windows == m_watchedWindows)
+    const bool opened = std::any_of(windows.cbegin(), windows.cend(), [this](HWND w) {
+        return !std::binary_search(m_watchedWindows.cbegin(), m_watchedWindows.cend(), w);
+    });
+    m_watchedWindows = windows;
+    if (!isVisible() || !opened)
         return;
     LOG_DEBUG() << "StartMirror::windowListChanged" << windows.size();
-    m_watchedWindows = windows;
     startRefresh();
 }
 

@@ -93,8 +93,8 @@ private:
     // Tells the main window which window to cast; the choices go unchecked.
     void announceChosenWindow(HWND window);
     void startRefresh();
-    // While the picker shows: a window that opens or closes is listed or
-    // dropped without reopening the picker.
+    // While the picker shows: a window that opens is listed without
+    // reopening the picker.
     void watchWindowList(bool on);
     void windowListChanged();
     // Clears every selected flag in the map and returns copies of the

@@ -4,14 +4,13 @@
 
 #include "core/logger.h"
 #include "dialogs/dialogpublic.h"
+#include "platform/windowraise.h"
 #include "preview/desktop_preview.h"
 #include "preview/desktop_preview_control.h"
 #include "preview/desktop_preview_v2.h"
 #include "preview/previewnotice.h"
-#include "platform/windowraise.h"
 
 #include <QEvent>
-#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 

@@ -487,6 +487,9 @@ private slots:
 
     void listFollowsTheDesktop()
     {
+        // Closed while the windows open: an open picker would list each new
+        // one at once (and choose it while it is topmost).
+        picker->HideIt();
         const QString alphaTitle = QStringLiteral("Alpha window with a long title");
         const QString alpha = MirrorItem::shownTitle(alphaTitle);
         const QString beta = QStringLiteral("Beta"), gamma = QStringLiteral("Gamma");

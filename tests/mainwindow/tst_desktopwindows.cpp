@@ -241,17 +241,26 @@ private slots:
     }
 
     // The main window's transparent margins and the room below its body
-    // show the window below, with or without a compositing manager, and a
-    // click there reaches the window below, while the body takes its own.
+    // show the window below, with or without a compositing manager (and
+    // under a window manager that frames the window), and a click there
+    // reaches the window below, while the body takes its own.
     void mainWindowMargins_data()
     {
         QTest::addColumn<bool>("compositor");
-        QTest::newRow("no compositing manager") << false;
-        QTest::newRow("compositing manager") << true;
+        QTest::addColumn<bool>("windowManager");
+        QTest::newRow("no compositing manager") << false << false;
+        QTest::newRow("compositing manager") << true << false;
+        QTest::newRow("no compositing manager, openbox") << false << true;
+        QTest::newRow("compositing manager, openbox") << true << true;
     }
     void mainWindowMargins()
     {
         QFETCH(bool, compositor);
+        QFETCH(bool, windowManager);
+        testenv::PrivateWindowManager manager;
+        QString why;
+        if (windowManager && !manager.start(qEnvironmentVariable("DISPLAY"), &why))
+            QSKIP(qPrintable(why));
         if (compositor)
             startCompositor();
         VexoraClientMain w;
@@ -265,7 +274,7 @@ private slots:
         const auto settled = [&]() {
             const QImage shot = m_screen.grab(frame);
             return blackPixels(shot, band) == 0 && near(shot.pixel(440, 760), kBelow, 12)
-                   && near(shot.pixel(0, 300), kBelow, 12) && shot.pixel(400, 400) == qRgb(255, 255, 255);
+                   && near(shot.pixel(3, 300), kBelow, 12) && shot.pixel(400, 400) == qRgb(255, 255, 255);
         };
         const bool ok = testenv::processEventsUntil(settled, kWait);
         const QImage shot = m_screen.grab(frame);
@@ -273,7 +282,7 @@ private slots:
                                                  : QStringLiteral("desktop-mainwindow-plain"));
         QVERIFY2(ok, qPrintable(QStringLiteral("black pixels in the band: %1; below the body: %2; margin: %3")
                                     .arg(blackPixels(shot, band))
-                                    .arg(QColor(shot.pixel(440, 760)).name(), QColor(shot.pixel(0, 300)).name())));
+                                    .arg(QColor(shot.pixel(440, 760)).name(), QColor(shot.pixel(3, 300)).name())));
         // The body itself is all there: the red title bar, the white page.
         QVERIFY(near(shot.pixel(440, 20), qRgb(0xDC, 0x4B, 0x29), 2));
 
@@ -285,11 +294,19 @@ private slots:
         m_screen.click(kWindowPos + QPoint(200, 400));
         QVERIFY(testenv::processEventsUntil([&]() { return mainPresses.presses > 0; }, kWait));
         QCOMPARE(m_screen.belowPresses(), below + 1);
+        if (windowManager)
+            testenv::keepScreenshot(shot, compositor ? QStringLiteral("desktop-mainwindow-composited-openbox")
+                                                     : QStringLiteral("desktop-mainwindow-plain-openbox"));
     }
 
     // A dialog's shadow margin: the window below shows through it, and a
     // click on it goes there; the card is white.
-    void dialogMargins_data() { mainWindowMargins_data(); }
+    void dialogMargins_data()
+    {
+        QTest::addColumn<bool>("compositor");
+        QTest::newRow("no compositing manager") << false;
+        QTest::newRow("compositing manager") << true;
+    }
     void dialogMargins()
     {
         QFETCH(bool, compositor);
