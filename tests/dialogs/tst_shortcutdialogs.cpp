@@ -163,6 +163,11 @@ private slots:
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         testenv::keepScreenshot(d.grab().toImage(), QStringLiteral("dialog-shortcut"));
+        // Each action's name fits on one line in English.
+        for (const char *name : {"label_start_stop", "label_pause_resume", "label_mute"}) {
+            const QLabel *label = d.findChild<QLabel *>(name);
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(), name);
+        }
         d.captureDialog()->setCurrentKey(QStringLiteral("Ctrl+Shift+E"));
         d.captureDialog()->show();
         QVERIFY(QTest::qWaitForWindowExposed(d.captureDialog()));
