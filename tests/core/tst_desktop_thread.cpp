@@ -15,6 +15,9 @@ namespace {
 
 class ReturnAtOnce : public desktop_thread {
 public:
+    // start() returns once the work has begun, which may be just before run()
+    // itself is entered: the work must end before these members go.
+    ~ReturnAtOnce() override { stop(); }
     void run() override
     {
         returnedAt.start();
@@ -72,8 +75,8 @@ private slots:
     void runThatReturnsAtOnceKeepsTheFlagFor100ms()
     {
         ReturnAtOnce w;
-        w.start(); // returns: the running flag was seen although run() had ended
-        QVERIFY(w.ran);
+        w.start(); // returns once the work has begun, however short it is
+        QTRY_VERIFY_WITH_TIMEOUT(w.ran, 5000);
         // The flag stays up at least 100 ms after run() returned.
         QTRY_VERIFY_WITH_TIMEOUT(!w.isWorking(), 5000);
         QVERIFY2(w.returnedAt.elapsed() >= 100, qPrintable(QString::number(w.returnedAt.elapsed())));
