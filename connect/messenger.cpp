@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "core/networkjson.h"
+#include "core/version.h"
 #include "engine/castingsettings.h"
 
 #include <QJsonDocument>
@@ -41,8 +42,8 @@ Messenger::Messenger(const QString &ip, const Timing &timing, QObject *parent)
         {QStringLiteral("reportClientInfo"), kPlaceholder},
         {QStringLiteral("clientName"), readClientName()},
         {QStringLiteral("clientType"), 0},
-        {QStringLiteral("versionName"), QStringLiteral("2.0.627")},
-        {QStringLiteral("versionCode"), 421},
+        {QStringLiteral("versionName"), version::name()},
+        {QStringLiteral("versionCode"), version::number()},
     };
 
     // Everything the worker's thread may reach is wired before it starts: a

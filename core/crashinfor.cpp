@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "core/networkjson.h"
 #include "core/replylimit.h"
+#include "core/version.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -67,7 +68,7 @@ QString CrashInfor::reportText(const QVector<plat::crash::StackFrame> &frames) c
     report += QStringLiteral("ErrorCode:") + m_code + crlf;
     report += QStringLiteral("Address:") + m_address + crlf;
     report += QStringLiteral("Flags:") + m_flags + crlf;
-    report += QStringLiteral("Version:") + QStringLiteral("V2.1.0314") + crlf;
+    report += QStringLiteral("Version:") + QStringLiteral("V") + version::name() + crlf;
     report += QStringLiteral("CallStack:") + crlf;
     for (int i = 0; i < frames.size() && i < kMaxReportFrames; ++i) {
         const plat::crash::StackFrame &f = frames.at(i);

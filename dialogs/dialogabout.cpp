@@ -1,18 +1,13 @@
 #include "dialogs/dialogabout.h"
 
+#include "core/version.h"
 #include "ui_dialogabout.h"
-
-namespace {
-
-const char *const kVersion = "2.0.627";
-
-} // namespace
 
 DialogAbout::DialogAbout(QWidget *parent) : FramedDialog(parent), ui(new Ui::DialogAbout)
 {
     ui->setupUi(this);
     setFrameFlags(Kind::Plain);
-    ui->label_ver->setText(tr("Ver:%1").arg(QLatin1String(kVersion)));
+    ui->label_ver->setText(tr("Ver:%1").arg(version::name()));
     sizeFrame(kFrame, {{"label_title", 16},
                        {"label_vexora", 18},
                        {"label_ver", 12},

@@ -7,6 +7,7 @@
 #include "core/datafolder.h"
 #include "core/hardinfomanager.h"
 #include "core/logger.h"
+#include "core/version.h"
 #include "engine/audioutils.h"
 #include "dialogs/dialogcheckport.h"
 #include "dialogs/dialoginstalldriver.h"
@@ -31,8 +32,6 @@ constexpr int kClientNameLength = 13;
 const QString kLocalReceiverKey = QStringLiteral("com.vexora.server.pc");
 
 const QString kAppName = QStringLiteral("Tavelo");
-const QString kVersionNumber = QStringLiteral("421");
-const QString kVersionName = QStringLiteral("2.0.627");
 
 VexoraClientMain::NetworkSource &networkSource()
 {
@@ -192,7 +191,7 @@ void VexoraClientMain::checkUpdateEvent()
         return;
     showUpdateCheckingDialog();
     mUpdateManager->checkUpdate(mUpdateManager->updateAppKey(), kAppName, mUpdateManager->updateAddress(),
-                                kVersionNumber, kVersionName);
+                                QString::number(version::number()), version::name());
 }
 
 void VexoraClientMain::showUpdateCheckingDialog()

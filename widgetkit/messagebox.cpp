@@ -1,6 +1,7 @@
 #include "widgetkit/messagebox.h"
 
 #include "core/datafolder.h"
+#include "core/version.h"
 #include "widgetkit/screenprovider.h"
 
 #include <QHBoxLayout>
@@ -199,7 +200,7 @@ QString messageBox::websiteAddress()
 
 void messageBox::setAboutInfo()
 {
-    ui->label_top->setText(tr("str_version") + QStringLiteral("2.0.627"));
+    ui->label_top->setText(tr("str_version") + version::name());
     ui->label_middle->setText(tr("copy right "));
     // The address comes from a settings file; escape it and quote the
     // attribute so that it is shown as the link it names and never read as

@@ -116,7 +116,7 @@ QStringList checkReport(const QString &report, const QString &errorCode)
     if (lines.size() < 5 || lines.at(0) != QStringLiteral("ErrorCode:") + errorCode
         || !QRegularExpression(QStringLiteral("^Address:[0-9A-F]{8,16}$")).match(lines.at(1)).hasMatch()
         || !QRegularExpression(QStringLiteral("^Flags:[0-9A-F]{8}$")).match(lines.at(2)).hasMatch()
-        || lines.at(3) != QLatin1String("Version:V2.1.0314") || lines.at(4) != QLatin1String("CallStack:")) {
+        || lines.at(3) != QLatin1String("Version:V2.0.627") || lines.at(4) != QLatin1String("CallStack:")) {
         qWarning("unexpected report head: %s", qPrintable(lines.mid(0, 5).join(QLatin1Char('|'))));
         return {};
     }

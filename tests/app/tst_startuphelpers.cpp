@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(lines.at(0), QString("ErrorCode:C0000005"));
         QCOMPARE(lines.at(1), QString("Address:55FCDBF2D73E"));
         QCOMPARE(lines.at(2), QString("Flags:00000001"));
-        QCOMPARE(lines.at(3), QString("Version:V2.1.0314"));
+        QCOMPARE(lines.at(3), QString("Version:V2.0.627")); // the version the program reports everywhere
         QCOMPARE(lines.at(4), QString("CallStack:"));
         QCOMPARE(lines.at(5), QString("main():[tavelo](File:/src/main.cpp@Line12)"));
         QCOMPARE(lines.at(6), QString("f():[libfoo.so](File:N/A@LineN/A)"));
