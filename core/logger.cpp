@@ -71,8 +71,10 @@ void FileDestination::write(const QString &line, Level)
     m_size += bytes.size();
 }
 
-void DebugOutputDestination::write(const QString &line, Level)
+void DebugOutputDestination::write(const QString &line, Level level)
 {
+    if (level < m_minimum)
+        return;
     const QByteArray bytes = line.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
@@ -95,11 +97,21 @@ void Logger::removeAllDestinations()
     m_destinations.clear();
 }
 
+bool Logger::hasDestinations()
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_destinations.empty();
+}
+
 void Logger::write(Level level, const QString &message)
 {
+    write(level, message, QDateTime::currentDateTime());
+}
+
+void Logger::write(Level level, const QString &message, const QDateTime &time)
+{
     const QString line = levelName(level) + QLatin1Char(' ')
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
-        + QLatin1Char(' ') + message;
+        + time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char(' ') + message;
     QMutexLocker lock(&m_mutex);
     for (const auto &d : m_destinations)
         d->write(line, level);
@@ -114,13 +126,102 @@ Message::~Message()
     Logger::instance().write(m_level, m_text);
 }
 
+Level terminalLevel()
+{
+    const QByteArray debug = qgetenv("TAVELO_DEBUG");
+    return debug.isEmpty() || debug == "0" ? WarnLevel : TraceLevel;
+}
+
+namespace {
+
+Level levelOf(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return DebugLevel;
+    case QtInfoMsg: return InfoLevel;
+    case QtWarningMsg: return WarnLevel;
+    case QtCriticalMsg: return ErrorLevel;
+    case QtFatalMsg: return FatalLevel;
+    }
+    return WarnLevel;
+}
+
+// Set while this thread is inside the handler: a message raised by the
+// logger itself then goes straight to standard error instead of looping.
+thread_local bool t_inHandler = false;
+
+// Qt's messages from before the log was set up (the translation's choice,
+// the platform's start), written into the log once it exists.
+struct EarlyMessage {
+    Level level;
+    QString text;
+    QDateTime time;
+};
+constexpr int kEarlyMessages = 256;
+QMutex g_earlyMutex;
+QList<EarlyMessage> g_early;
+
+void keepEarly(Level level, const QString &text)
+{
+    QMutexLocker lock(&g_earlyMutex);
+    if (g_early.size() < kEarlyMessages)
+        g_early.append({level, text, QDateTime::currentDateTime()});
+}
+
+void writeEarly(Logger &logger)
+{
+    QList<EarlyMessage> early;
+    {
+        QMutexLocker lock(&g_earlyMutex);
+        early.swap(g_early);
+    }
+    for (const EarlyMessage &m : qAsConst(early)) {
+        if (m.level >= logger.loggingLevel())
+            logger.write(m.level, m.text, m.time);
+    }
+}
+
+void handleQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    const Level level = levelOf(type);
+    QString message = text;
+    if (context.category && qstrcmp(context.category, "default") != 0)
+        message = QLatin1String(context.category) + QStringLiteral(": ") + text;
+
+    Logger &logger = Logger::instance();
+    if (t_inHandler || !logger.hasDestinations()) {
+        if (!t_inHandler)
+            keepEarly(level, message);
+        if (level >= terminalLevel()) {
+            const QByteArray bytes = message.toLocal8Bit() + '\n';
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        }
+        return;
+    }
+    if (level < logger.loggingLevel())
+        return;
+    t_inHandler = true;
+    logger.write(level, message);
+    t_inHandler = false;
+}
+
+} // namespace
+
+QtMessageHandler installQtMessageHandler()
+{
+    return qInstallMessageHandler(handleQtMessage);
+}
+
 void setupProgramLog(const QString &dataFolder)
 {
     Logger &logger = Logger::instance();
     logger.setLoggingLevel(TraceLevel);
     logger.addDestination(std::make_unique<FileDestination>(dataFolder + QStringLiteral("/Tavelo.txt"),
                                                             10485760, 2));
-    logger.addDestination(std::make_unique<DebugOutputDestination>());
+    // What Qt said before goes to the file only: the terminal had it then.
+    writeEarly(logger);
+    logger.addDestination(std::make_unique<DebugOutputDestination>(terminalLevel()));
+    installQtMessageHandler();
 }
 
 } // namespace Log

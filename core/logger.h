@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDebug>
 #include <QMutex>
 #include <QString>
@@ -49,11 +50,21 @@ private:
     qint64 m_size = 0;
 };
 
-// The debugger-output destination: standard error on this system.
+// The debugger-output destination: standard error on this system. It
+// writes only lines of `minimum` and above, so that the terminal stays quiet
+// while the log file keeps every detail.
 class DebugOutputDestination : public Destination {
 public:
+    explicit DebugOutputDestination(Level minimum = TraceLevel) : m_minimum(minimum) {}
     void write(const QString &line, Level level) override;
+
+private:
+    Level m_minimum;
 };
+
+// The lowest level the terminal shows: warnings, or everything when the
+// environment variable TAVELO_DEBUG is set to anything but "" or "0".
+Level terminalLevel();
 
 class Logger {
 public:
@@ -63,9 +74,12 @@ public:
     Level loggingLevel() const { return m_level; }
     void addDestination(std::unique_ptr<Destination> destination);
     void removeAllDestinations();
+    bool hasDestinations();
 
-    // Formats and writes one message to every destination.
+    // Formats and writes one message to every destination, stamped with the
+    // current time or the time given.
     void write(Level level, const QString &message);
+    void write(Level level, const QString &message, const QDateTime &time);
 
 private:
     Logger() = default;
@@ -88,8 +102,16 @@ private:
     std::optional<QDebug> m_debug;
 };
 
+// Sends Qt's own messages (qDebug, qWarning, ...) through the logger, with
+// their category in front unless it is "default". Until the logger has a
+// destination they go to standard error at the terminal's level and are
+// kept (the first 256), to be written once setupProgramLog has set up the
+// log. Returns the handler it replaced.
+QtMessageHandler installQtMessageHandler();
+
 // Sets up the program's log: level Trace, "<folder>/Tavelo.txt" rotated at
-// 10485760 bytes with two old files kept, and standard error.
+// 10485760 bytes with two old files kept, standard error at terminalLevel(),
+// and Qt's messages through the logger.
 void setupProgramLog(const QString &dataFolder);
 
 } // namespace Log

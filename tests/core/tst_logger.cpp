@@ -1,11 +1,14 @@
 #include "core/logger.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
+
+Q_LOGGING_CATEGORY(bearerCategory, "qt.network.bearer")
 
 // Counts how often an item is turned into text.
 struct Probe {
@@ -98,6 +101,30 @@ private slots:
         QCOMPARE(readLines(path + ".1").size(), 9);
         // 40 lines in all: 9 + 9 in the old files, the rest since the last rotation.
         QCOMPARE(readLines(path).size(), 40 - 4 * 9);
+    }
+
+    // Qt's own messages land in the log file with the matching level and
+    // their category, those from before the log was set up included; the
+    // logger's level holds for them too.
+    void qtMessagesGoToTheLog()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tavelo.txt"));
+        const QtMessageHandler previous = Log::installQtMessageHandler();
+        qDebug("load en.qm");
+        Log::setupProgramLog(dir.path());
+        qInfo() << "slide value" << 3;
+        qCWarning(bearerCategory) << "no polling";
+        qCritical("cannot open %s", "x");
+        Log::Logger::instance().setLoggingLevel(Log::InfoLevel);
+        qDebug("below the level");
+        qInstallMessageHandler(previous);
+
+        QStringList got;
+        for (const QString &line : readLines(path))
+            got << line.left(6) + line.mid(30);
+        QCOMPARE(got, QStringList({"DEBUG load en.qm", "INFO  slide value 3",
+                                   "WARN  qt.network.bearer: no polling", "ERROR cannot open x"}));
     }
 };
 
