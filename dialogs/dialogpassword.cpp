@@ -120,6 +120,8 @@ void DialogPassword::buildForm()
     QWidget *w3 = container("widget_3");
     m_edit = new QLineEdit;
     m_edit->setObjectName(QStringLiteral("lineEdit"));
+    // Whoever looks at the screen never reads the password.
+    m_edit->setEchoMode(QLineEdit::Password);
     m_edit->setStyleSheet(QStringLiteral("background:rgba(236,236,236,1);\nborder-radius:4px;\ncolor:#666666;\n"
                                          "border:1px solid rgba(236,236,236,1);\n"));
     dialogframe::row(w3, "horizontalLayout_3", {m_edit}, {25, 250, 25});

@@ -121,6 +121,8 @@ void PassWorddialog::buildForm()
     verticalLayoutPassword->addWidget(m_label);
     m_lineEdit = new QLineEdit(layoutWidget);
     m_lineEdit->setObjectName(QStringLiteral("lineEdit"));
+    // Whoever looks at the screen never reads the password.
+    m_lineEdit->setEchoMode(QLineEdit::Password);
     m_lineEdit->setFont(fontOf(m_lineEdit, 10, false));
     verticalLayoutPassword->addWidget(m_lineEdit);
     verticalLayoutPassword->addItem(verticalSpacer());

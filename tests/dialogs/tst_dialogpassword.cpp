@@ -126,8 +126,8 @@ private slots:
         QVERIFY(d.findChild<QPushButton *>("btn_ok")->isDefault());
     }
 
-    // Typed letters show and go out in upper case, at most eight; the
-    // receiver accepts and the dialog hands over the password.
+    // Typed letters go out in upper case, at most eight, and the screen shows
+    // only masks; the receiver accepts and the dialog hands over the password.
     void rightPassword()
     {
         DialogPassword d;
@@ -141,6 +141,8 @@ private slots:
             edit(d)->clear();
             QTest::keyClicks(edit(d), "tav123");
             QCOMPARE(edit(d)->text(), QStringLiteral("TAV123"));
+            QCOMPARE(edit(d)->displayText(), QString(6, edit(d)->displayText().at(0)));
+            QVERIFY(!QStringLiteral("TAV123tav").contains(edit(d)->displayText().at(0)));
             click(d, "btn_ok");
             QCOMPARE(currentPage(d), QStringLiteral("page_loading"));
         });

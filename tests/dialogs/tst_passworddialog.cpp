@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(peer.requests(), QList<QByteArray>{"CHECKPASSWORD\r\n\r\n\r\n"});
     }
 
-    // Letters and digits only, sent as typed (no upper-casing).
+    // Letters and digits only, sent as typed (no upper-casing), shown as masks.
     void acceptedPassword()
     {
         FakeCommandPort peer(QStringLiteral("127.0.0.3"));
@@ -118,6 +118,8 @@ private slots:
         whenShown(dialog, [&]() {
             QTest::keyClicks(edit(dialog), QStringLiteral("ab-c 12"));
             QCOMPARE(edit(dialog)->text(), QStringLiteral("abc12"));
+            QCOMPARE(edit(dialog)->displayText(), QString(5, edit(dialog)->displayText().at(0)));
+            QVERIFY(!QStringLiteral("abc12").contains(edit(dialog)->displayText().at(0)));
             // A second prompt while this one is shown opens nothing.
             QCOMPARE(dialog.showPasswordDialog(QStringLiteral("127.0.0.4")), 0);
             clickOk(dialog);
