@@ -1,5 +1,7 @@
 #include "dialogs/rotate_widget.h"
 
+#include "widgetkit/animatewhilevisible.h"
+
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
@@ -22,7 +24,8 @@ Rotate_Widget::Rotate_Widget(QWidget *parent) : QWidget(parent), m_timer(new QTi
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     connect(m_timer, &QTimer::timeout, this, QOverload<>::of(&QWidget::update));
-    m_timer->start(kRepaintMs);
+    m_timer->setInterval(kRepaintMs);
+    animateWhileVisible(this, m_timer);
 }
 
 int Rotate_Widget::angle()

@@ -1,6 +1,7 @@
 #include "mainwindow/deviecenotfoundwidget.h"
 
 #include "mainwindow/pagescale.h"
+#include "widgetkit/animatewhilevisible.h"
 #include "ui_deviecenotfoundwidget.h"
 
 #include <QKeyEvent>
@@ -22,7 +23,7 @@ DevieceNotFoundWidget::DevieceNotFoundWidget(QWidget *parent)
     m_movie->setFileName(QStringLiteral(":/res/ui/main_finding.gif"));
     m_movie->setScaledSize(QSize(kAnimationSide, kAnimationSide));
     ui->label_find_device_gif->setMovie(m_movie);
-    m_movie->start();
+    animateWhileVisible(ui->label_find_device_gif, m_movie);
 
     m_input.attach("DevieceNotFoundWidget", ui->lineEdit_pincode, ui->label_empty, ui->btn_enter,
                    tr("str_input_ip_pincode"));

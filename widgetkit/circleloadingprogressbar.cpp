@@ -1,5 +1,7 @@
 #include "widgetkit/circleloadingprogressbar.h"
 
+#include "widgetkit/animatewhilevisible.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
@@ -9,7 +11,7 @@ CircleLoadingProgressBar::CircleLoadingProgressBar(QWidget *parent)
       m_movie(new QMovie(QStringLiteral(":/res/loader.gif"), QByteArray(), this))
 {
     m_animationLabel->setMovie(m_movie);
-    m_movie->start();
+    animateWhileVisible(m_animationLabel, m_movie);
     m_textLabel->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: bold; color: white"));
     m_textLabel->setText(tr("str_loading"));
 

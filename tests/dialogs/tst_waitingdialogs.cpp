@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTextLayout>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 
@@ -196,6 +197,37 @@ private slots:
         QTest::mouseClick(button(dialog, "btn_cancel_request"), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(cancelled.count(), 1);
+    }
+
+    // A spinner ticks only while it shows: not in the hidden dialog, not on
+    // the page that is not current, and no more once the dialog closes.
+    void spinnersTickOnlyWhileShown()
+    {
+        DialogLoading dialog;
+        // Rotate_Widget has no meta-object of its own.
+        QList<Rotate_Widget *> spinners;
+        for (QWidget *w : dialog.findChildren<QWidget *>()) {
+            if (auto *spinner = dynamic_cast<Rotate_Widget *>(w))
+                spinners << spinner;
+        }
+        const auto ticking = [&spinners]() {
+            QStringList pages;
+            for (Rotate_Widget *spinner : qAsConst(spinners)) {
+                for (QTimer *timer : spinner->findChildren<QTimer *>()) {
+                    if (timer->isActive())
+                        pages << spinner->parentWidget()->parentWidget()->objectName();
+                }
+            }
+            return pages;
+        };
+        QCOMPARE(spinners.size(), 2);
+        QCOMPARE(ticking(), QStringList());
+        dialog.showLoading(true);
+        QCOMPARE(ticking(), QStringList{"page_cancel"});
+        dialog.showLoading(false);
+        QCOMPARE(ticking(), QStringList{"page_loading"});
+        dialog.reject();
+        QCOMPARE(ticking(), QStringList());
     }
 
     // The reconnect dialog in each language and screen size: its two lines

@@ -13,7 +13,9 @@
 #include "tests/widgetkit/fakescreens.h"
 #include "widgetkit/fontsubstitutes.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMovie>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -238,6 +240,39 @@ private slots:
         MainWindowProbe(w).setPage(VexoraClientMain::PageConnected);
         QVERIFY(QMetaObject::invokeMethod(&w, "showEmptyEvent"));
         QCOMPARE(w.currentPage(), int(VexoraClientMain::PageConnected));
+    }
+
+    // Waiting on the list, nothing animates out of sight: no timer of the
+    // window or its dialogs runs faster than once a second, and no movie
+    // plays, so the idle program does not wake up for nothing. The
+    // not-found page's searching picture plays while that page shows.
+    void idleListAnimatesNothingHidden()
+    {
+        VexoraClientMain w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto busy = []() {
+            QStringList found;
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                QList<QObject *> objects = top->findChildren<QObject *>();
+                objects << top;
+                for (QObject *o : objects) {
+                    const auto *timer = qobject_cast<QTimer *>(o);
+                    if (timer && timer->isActive() && timer->interval() < 1000)
+                        found << QStringLiteral("timer %1 ms in %2").arg(timer->interval()).arg(o->parent()->objectName());
+                    const auto *movie = qobject_cast<QMovie *>(o);
+                    if (movie && movie->state() == QMovie::Running)
+                        found << QStringLiteral("movie %1").arg(movie->fileName());
+                }
+            }
+            return found;
+        };
+        QCOMPARE(busy(), QStringList{"movie :/res/ui/main_finding.gif"});
+        auto *batch = new DeviceBatch{{QStringLiteral("Meeting Room"), QStringLiteral("192.168.1.20"), "100000"}};
+        QVERIFY(QMetaObject::invokeMethod(&w, "deviceAvailibleList", Q_ARG(void *, batch)));
+        QCOMPARE(w.currentPage(), int(VexoraClientMain::PageDevices));
+        QCOMPARE(busy(), QStringList());
+        DeviceRegistry::instance()->clearDevices();
     }
 
     void dragMovesTheWindow()
