@@ -1,8 +1,11 @@
 #include "api/localapi.h"
 #include "app/loadstylesheet.h"
+#include "app/caretrest.h"
+#include "app/exitonsignal.h"
 #include "app/loadtranslator.h"
 #include "app/oninstancemessage.h"
 #include "app/singleapplication.h"
+#include "app/startupnotices.h"
 #include "app/updatemanager.h"
 #include "app/windowplacement.h"
 #include "core/crashhandler.h"
@@ -13,9 +16,12 @@
 #include "core/logger.h"
 #include "core/logprivacy.h"
 #include "core/startupguard.h"
+#include "core/version.h"
 #include "engine/audiorecorder.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "platform/priority.h"
+#include "platform/session.h"
+#include "platform/termination.h"
 #include "platform/windowraise.h"
 #include "platform/x11threads.h"
 #include "widgetkit/fontsubstitutes.h"
@@ -25,16 +31,31 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     // Workers open X connections of their own on their threads.
     plat::initX11Threads();
+    // Qt's own messages go through the program's logger from the start.
+    Log::installQtMessageHandler();
 
-    // No polling of network configurations.
-    qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
+    // No polling of network configurations: the framework would poll again
+    // only after this many milliseconds (about 25 days). A negative value
+    // would switch it off too, but Qt warns about it at every start.
+    qputenv("QT_BEARER_POLL_TIMEOUT", "2147483647");
 
     if (isCrashReporterRun(argc, argv))
         return runCrashReporter(argc, argv);
+
+    // Without an X server Qt would abort, and the crash handler would take
+    // that for a crash and restart the program: say it once and leave.
+    if (!plat::session::xDisplayReachable()) {
+        const QString display = plat::session::xDisplayName();
+        std::fprintf(stderr, "cannot open the X display %s; Tavelo needs an X11 session\n",
+                     display.isEmpty() ? "(DISPLAY is not set)" : qPrintable(QLatin1Char('"') + display + QLatin1Char('"')));
+        return 1;
+    }
 
     // The crash handler writes into the data folder, which Qt derives from
     // the application name; set it before the handler goes in.
@@ -51,6 +72,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setQuitLockEnabled(false);
 
     installFontSubstitutes();
+    CaretRest caretRest;
     loadStyleSheet(QStringLiteral("blue"));
     loadTranslator();
 
@@ -60,7 +82,7 @@ int main(int argc, char *argv[])
 
     Log::setupProgramLog(folder);
     LOG_INFO() << QByteArray(72, '*').constData();
-    LOG_INFO() << "Vexora Client Start" << "ver::" << "2.0.627";
+    LOG_INFO() << "Vexora Client Start" << "ver::" << qPrintable(version::name());
     LOG_DEBUG() << "a.isPrimary " << (a.isPrimary() ? "true" : "false");
     LOG_DEBUG() << "a.isSecondary " << (a.isSecondary() ? "true" : "false");
 
@@ -82,6 +104,8 @@ int main(int argc, char *argv[])
         return -1;
     }
 
+    // From here SIGTERM, SIGINT and SIGHUP wait for the window's exit path.
+    plat::termination::install();
     LOG_INFO() << "Vexora Client Start by EXE";
     // A cast that ended in a crash may have left the user's speakers muted.
     AudioRecorder::undoLeftoverMute();
@@ -101,6 +125,15 @@ int main(int argc, char *argv[])
                          [&w](quint32 instanceId, const QByteArray &message) {
                              onInstanceMessage(&w, instanceId, message);
                          });
+        // A signal leaves by the close button's road: goodbye to the
+        // receiver, the cast stopped, the sound device and mute put back.
+        ExitOnSignal exitOnSignal([&w] { w.exitApp(); });
+        // Through the window's one notice path, its slot showMessage.
+        StartupNotices notices([&w](const QString &text) {
+            QMetaObject::invokeMethod(&w, "showMessage", Qt::DirectConnection, Q_ARG(QString, QString()),
+                                      Q_ARG(QString, text));
+        });
+        notices.start();
         if (!plat::raiseProcessPriority()) {
             LOG_DEBUG() << "main" << "process priority not raised";
         }

@@ -25,6 +25,9 @@ struct SinkInfo {
     int ownerModule = -1; // the module that made the sink (unloadModule), -1 for none
 };
 
+// Whether a sound server answers at all.
+bool serverReachable();
+
 QString defaultSink();
 QList<SinkInfo> sinks();
 bool setDefaultSink(const QString &name);

@@ -213,6 +213,11 @@ QList<SinkInfo> listSinks(Connection &c, const QString *only)
 
 } // namespace
 
+bool serverReachable()
+{
+    return Connection().isReady();
+}
+
 QString defaultSink()
 {
     Connection c;

@@ -447,6 +447,17 @@
     </message>
 </context>
 <context>
+    <name>StartupNotices</name>
+    <message>
+        <source>No sound server found: casts run without sound.</source>
+        <translation>No sound server found: casts run without sound.</translation>
+    </message>
+    <message>
+        <source>Wayland session: Tavelo sees only the windows of X11 programs, so a cast cannot show your desktop. To cast the screen, log in to an Xorg session.</source>
+        <translation>Wayland session: Tavelo sees only the windows of X11 programs, so a cast cannot show your desktop. To cast the screen, log in to an Xorg session.</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

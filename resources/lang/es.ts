@@ -447,6 +447,17 @@
     </message>
 </context>
 <context>
+    <name>StartupNotices</name>
+    <message>
+        <source>No sound server found: casts run without sound.</source>
+        <translation>No hay servidor de sonido: las transmisiones van sin sonido.</translation>
+    </message>
+    <message>
+        <source>Wayland session: Tavelo sees only the windows of X11 programs, so a cast cannot show your desktop. To cast the screen, log in to an Xorg session.</source>
+        <translation>Sesión de Wayland: Tavelo solo ve las ventanas de programas X11, así que la transmisión no puede mostrar su escritorio. Para transmitir la pantalla, inicie una sesión de Xorg.</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

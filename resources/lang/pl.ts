@@ -447,6 +447,17 @@
     </message>
 </context>
 <context>
+    <name>StartupNotices</name>
+    <message>
+        <source>No sound server found: casts run without sound.</source>
+        <translation>Brak serwera dźwięku: przesyłanie odbywa się bez dźwięku.</translation>
+    </message>
+    <message>
+        <source>Wayland session: Tavelo sees only the windows of X11 programs, so a cast cannot show your desktop. To cast the screen, log in to an Xorg session.</source>
+        <translation>Sesja Wayland: Tavelo widzi tylko okna programów X11, więc przesyłanie nie pokaże pulpitu. Aby przesyłać ekran, zaloguj się do sesji Xorg.</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

@@ -447,6 +447,17 @@
     </message>
 </context>
 <context>
+    <name>StartupNotices</name>
+    <message>
+        <source>No sound server found: casts run without sound.</source>
+        <translation>Nenhum servidor de som: as transmissões ficam sem som.</translation>
+    </message>
+    <message>
+        <source>Wayland session: Tavelo sees only the windows of X11 programs, so a cast cannot show your desktop. To cast the screen, log in to an Xorg session.</source>
+        <translation>Sessão Wayland: o Tavelo só vê as janelas de programas X11, então a transmissão não pode mostrar sua área de trabalho. Para transmitir a tela, entre em uma sessão Xorg.</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

@@ -447,6 +447,17 @@
     </message>
 </context>
 <context>
+    <name>StartupNotices</name>
+    <message>
+        <source>No sound server found: casts run without sound.</source>
+        <translation>找不到音效伺服器：投放畫面將沒有聲音。</translation>
+    </message>
+    <message>
+        <source>Wayland session: Tavelo sees only the windows of X11 programs, so a cast cannot show your desktop. To cast the screen, log in to an Xorg session.</source>
+        <translation>目前是 Wayland 工作階段：Tavelo 只能看到 X11 程式的視窗，因此投放畫面無法顯示您的桌面。請以 Xorg 工作階段登入以投放螢幕。</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

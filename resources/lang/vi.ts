@@ -447,6 +447,17 @@
     </message>
 </context>
 <context>
+    <name>StartupNotices</name>
+    <message>
+        <source>No sound server found: casts run without sound.</source>
+        <translation>Không có máy chủ âm thanh: truyền màn hình sẽ không có tiếng.</translation>
+    </message>
+    <message>
+        <source>Wayland session: Tavelo sees only the windows of X11 programs, so a cast cannot show your desktop. To cast the screen, log in to an Xorg session.</source>
+        <translation>Phiên Wayland: Tavelo chỉ thấy cửa sổ của các chương trình X11 nên không thể truyền màn hình nền. Để truyền màn hình, hãy đăng nhập phiên Xorg.</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

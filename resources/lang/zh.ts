@@ -447,6 +447,17 @@
     </message>
 </context>
 <context>
+    <name>StartupNotices</name>
+    <message>
+        <source>No sound server found: casts run without sound.</source>
+        <translation>未找到声音服务器：投屏将没有声音。</translation>
+    </message>
+    <message>
+        <source>Wayland session: Tavelo sees only the windows of X11 programs, so a cast cannot show your desktop. To cast the screen, log in to an Xorg session.</source>
+        <translation>当前是 Wayland 会话：Tavelo 只能看到 X11 程序的窗口，因此投屏无法显示您的桌面。请使用 Xorg 会话登录以投放屏幕。</translation>
+    </message>
+</context>
+<context>
     <name>UpdateMessageDialog</name>
     <message>
         <source>updateTip</source>

@@ -1,9 +1,14 @@
 // The real program started several times in a private home: one first
 // instance, later starts hand their command line over and exit with -1, and a
-// killed first instance never keeps the next start out.
+// killed first instance never keeps the next start out. What a start says:
+// one clear line and status 1 without an X server, a quiet terminal (unless
+// asked for more) with every detail in the log file, and the notices of a
+// Wayland session and of a missing sound server.
 #include "tests/support/privatehome.h"
+#include "tests/support/privatepulse.h"
 #include "tests/support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,11 +25,29 @@ QString taveloPath()
     return testenv::binaryDir() + QStringLiteral("/app/tavelo");
 }
 
+// A display number no X server of this machine uses.
+QString unusedDisplay()
+{
+    for (int n = 4000;; ++n) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+    }
+}
+
+const QString kWaylandNotice = QStringLiteral("Wayland session: Tavelo sees only the windows of X11 programs");
+const QString kNoSoundNotice = QStringLiteral("No sound server found: casts run without sound.");
+
 } // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        QString why;
+        QVERIFY2(m_pulse.start(&why), qPrintable(why)); // the program's sound server (PULSE_SERVER)
+    }
+
     void init()
     {
         m_home = std::make_unique<testenv::PrivateHome>();
@@ -123,13 +146,129 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log().contains(QLatin1String("quellon already start...")), 10000);
     }
 
+    // No X server: one line that says so, status 1, and nothing of a crash
+    // (no dump, no pending record for a reporter, no crash log, no restart).
+    void withoutAnXServer_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("DISPLAY not set") << QString() << "cannot open the X display (DISPLAY is not set); Tavelo needs an X11 session\n";
+        const QString display = unusedDisplay();
+        QTest::newRow("no server on DISPLAY")
+            << display << QStringLiteral("cannot open the X display \"%1\"; Tavelo needs an X11 session\n").arg(display);
+    }
+    void withoutAnXServer()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, line);
+        QProcessEnvironment env = m_home->environment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the platform a desktop user has
+        env.remove(QStringLiteral("DISPLAY"));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        QProcess *p = start({}, env, QProcess::SeparateChannels);
+        QVERIFY(p->waitForFinished(20000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 1);
+        QCOMPARE(QString::fromLocal8Bit(p->readAllStandardError()), line);
+
+        const QString data = m_home->dataHome() + QStringLiteral("/TaveloClient");
+        QCOMPARE(QDir(data).entryList({QStringLiteral("*.dmp"), QStringLiteral("crash-*")}, QDir::Files), QStringList());
+        QVERIFY(!QDir(m_home->home()).exists(QStringLiteral("Documents/Vexora_Log")));
+        QVERIFY(!log().contains(QLatin1String("runCrashReporter")));
+    }
+
+    // The terminal shows warnings and errors only: no heartbeat of debug
+    // lines, no start-up chatter, no warning about the network polling;
+    // the log file keeps the details, Qt's own messages included.
+    // TAVELO_DEBUG=1 brings the details to the terminal too.
+    void quietTerminal_data()
+    {
+        QTest::addColumn<QString>("debug");
+        QTest::newRow("default") << QString();
+        QTest::newRow("TAVELO_DEBUG=1") << "1";
+    }
+    void quietTerminal()
+    {
+        QFETCH(QString, debug);
+        QProcessEnvironment env = m_home->environment();
+        env.remove(QStringLiteral("TAVELO_DEBUG"));
+        if (!debug.isEmpty())
+            env.insert(QStringLiteral("TAVELO_DEBUG"), debug);
+        QProcess *p = start({}, env, QProcess::SeparateChannels);
+        // The window is built and has checked the network (which sets up the
+        // framework's network polling) and the sound server.
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QLatin1String("StartupNotices sound server found")), 20000);
+        QVERIFY(log().contains(QLatin1String("the network error count")));
+        p->terminate();
+        QVERIFY(p->waitForFinished(20000));
+
+        const QString terminal = QString::fromLocal8Bit(p->readAllStandardError());
+        QVERIFY2(!terminal.contains(QLatin1String("negative intervals")), qPrintable(terminal));
+        QVERIFY(log().contains(QRegularExpression(QStringLiteral("(?m)^DEBUG [-0-9 :.]+ load en\\.qm$"))));
+        if (debug.isEmpty()) {
+            for (const QString &line : terminal.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                QVERIFY2(line.startsWith(QLatin1String("WARN ")) || line.startsWith(QLatin1String("ERROR")), qPrintable(line));
+        } else {
+            QVERIFY(terminal.contains(QLatin1String("Vexora Client Start by EXE")));
+            QVERIFY(terminal.contains(QLatin1String("load en.qm")));
+        }
+    }
+
+    // What a start tells the user once, through the notice dialog, and logs
+    // once: a Wayland session, a missing sound server, or both in one notice.
+    void startNotices_data()
+    {
+        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("X11 session with sound") << false << true;
+        QTest::newRow("Wayland session") << true << true;
+        QTest::newRow("no sound server") << false << false;
+        QTest::newRow("both") << true << false;
+    }
+    void startNotices()
+    {
+        QFETCH(bool, wayland);
+        QFETCH(bool, sound);
+        QProcessEnvironment env = m_home->environment();
+        env.remove(QStringLiteral("XDG_SESSION_TYPE"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (wayland)
+            env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        if (!sound)
+            env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_home->runtimeDir() + QStringLiteral("/no-such-server"));
+        start({}, env, QProcess::ForwardedChannels);
+        const QString checked = sound ? QStringLiteral("StartupNotices sound server found")
+                                      : QStringLiteral("StartupNotices no sound server: casts run without sound");
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(checked), 20000);
+        QCOMPARE(log().count(checked), 1);
+        QCOMPARE(log().count(QLatin1String("StartupNotices Wayland session")), wayland ? 1 : 0);
+
+        QStringList notices;
+        for (const QString &line : log().split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1String("DialogPublic::showMessage")))
+                notices << line;
+        }
+        if (!wayland && sound) {
+            QCOMPARE(notices, QStringList());
+            return;
+        }
+        const QString last = notices.value(notices.size() - 1);
+        QCOMPARE(last.contains(kWaylandNotice), wayland);
+        QCOMPARE(last.contains(kNoSoundNotice), !sound);
+    }
+
 private:
     QProcess *start(const QStringList &args)
     {
+        return start(args, m_home->environment(), QProcess::ForwardedChannels);
+    }
+    QProcess *start(const QStringList &args, const QProcessEnvironment &env, QProcess::ProcessChannelMode mode)
+    {
         auto *p = new QProcess();
-        p->setProcessEnvironment(m_home->environment());
+        p->setProcessEnvironment(env);
         p->setWorkingDirectory(m_home->home());
-        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->setProcessChannelMode(mode);
         p->start(taveloPath(), args);
         m_processes << p;
         return p;
@@ -149,6 +288,7 @@ private:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
+    testenv::PrivatePulse m_pulse;
     std::unique_ptr<testenv::PrivateHome> m_home;
     QList<QProcess *> m_processes;
 };
