@@ -99,7 +99,10 @@ private slots:
         QVERIFY(log().contains(QLatin1String("VexoraClientMain::exitApp")));
     }
 
-    // SIGTERM in the middle of a cast started from the command line.
+    // SIGTERM in the middle of a cast started by a second start with the
+    // receiver's address, as the desktop shortcut does while Tavelo runs.
+    // (The first start's own check of the playback device, 2 s after it
+    // began, is over by then and does not meet the cast.)
     void sigtermDuringACast()
     {
         testenv::PrivateMounts mounts;
@@ -116,7 +119,14 @@ private slots:
         QVERIFY2(bound.isEmpty(), qPrintable(bound));
 
         const int mark = m_sim.mark();
-        start({kReceiver, QStringLiteral("sharescreen")});
+        start({});
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QLatin1String("AudioUtils::switchToNoVexoraAudio")), 20000);
+        QProcess second;
+        second.setProcessEnvironment(m_program->processEnvironment());
+        second.setWorkingDirectory(m_home->home());
+        second.start(taveloPath(), {kReceiver, QStringLiteral("sharescreen")});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 255);
         QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 60000, mark).isEmpty());
         // The cast plays into the cable and keeps the speakers quiet meanwhile.
         QTRY_COMPARE_WITH_TIMEOUT(plat::audio::defaultSink(), QStringLiteral("tvcable"), 20000);
