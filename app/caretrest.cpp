@@ -41,8 +41,7 @@ bool CaretRest::eventFilter(QObject *watched, QEvent *event)
         }
         m_timer.start();
         break;
-    default:
-        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -1,7 +1,7 @@
 #include "api/localapi.h"
-#include "app/loadstylesheet.h"
 #include "app/caretrest.h"
 #include "app/exitonsignal.h"
+#include "app/loadstylesheet.h"
 #include "app/loadtranslator.h"
 #include "app/oninstancemessage.h"
 #include "app/singleapplication.h"
@@ -52,8 +52,9 @@ int main(int argc, char *argv[])
     // that for a crash and restart the program: say it once and leave.
     if (!plat::session::xDisplayReachable()) {
         const QString display = plat::session::xDisplayName();
-        std::fprintf(stderr, "cannot open the X display %s; Tavelo needs an X11 session\n",
-                     display.isEmpty() ? "(DISPLAY is not set)" : qPrintable(QLatin1Char('"') + display + QLatin1Char('"')));
+        const QByteArray named = display.isEmpty() ? QByteArrayLiteral("(DISPLAY is not set)")
+                                                   : '"' + display.toLocal8Bit() + '"';
+        std::fprintf(stderr, "cannot open the X display %s; Tavelo needs an X11 session\n", named.constData());
         return 1;
     }
 

@@ -197,8 +197,7 @@ int main(int argc, char **argv)
         std::printf("  %-16s %7d%s  %8.2f wake-ups/s  %6.3f %% of a core\n", r.name.constData(), r.tid,
                     r.tid == pid ? " (main)" : "       ", r.wakeupsPerSecond, r.corePercent);
     }
-    std::printf("process: %d threads, %.2f wake-ups/s, %.3f %% of a core\n", int(rows.size()), totalWakeups,
-                totalCpu);
+    std::printf("process: %d threads, %.2f wake-ups/s, %.3f %% of a core\n", int(rows.size()), totalWakeups, totalCpu);
     const auto main = std::find_if(rows.cbegin(), rows.cend(), [pid](const Row &r) { return r.tid == pid; });
     if (main == rows.cend()) {
         std::fprintf(stderr, "no main thread\n");

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cstdio>
 
 namespace Log {
@@ -79,10 +80,23 @@ void DebugOutputDestination::write(const QString &line, Level level)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
+namespace {
+
+// Set once the logger has been destroyed at exit: Qt may still have
+// something to say while the process's statics go.
+std::atomic<bool> g_loggerGone{false};
+
+} // namespace
+
 Logger &Logger::instance()
 {
     static Logger logger;
     return logger;
+}
+
+Logger::~Logger()
+{
+    g_loggerGone = true;
 }
 
 void Logger::addDestination(std::unique_ptr<Destination> destination)
@@ -181,6 +195,14 @@ void writeEarly(Logger &logger)
     }
 }
 
+void writeToTerminal(Level level, const QString &message)
+{
+    if (level < terminalLevel())
+        return;
+    const QByteArray bytes = message.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
 void handleQtMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     const Level level = levelOf(type);
@@ -188,14 +210,14 @@ void handleQtMessage(QtMsgType type, const QMessageLogContext &context, const QS
     if (context.category && qstrcmp(context.category, "default") != 0)
         message = QLatin1String(context.category) + QStringLiteral(": ") + text;
 
+    if (g_loggerGone || t_inHandler) {
+        writeToTerminal(level, message);
+        return;
+    }
     Logger &logger = Logger::instance();
-    if (t_inHandler || !logger.hasDestinations()) {
-        if (!t_inHandler)
-            keepEarly(level, message);
-        if (level >= terminalLevel()) {
-            const QByteArray bytes = message.toLocal8Bit() + '\n';
-            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-        }
+    if (!logger.hasDestinations()) {
+        keepEarly(level, message);
+        writeToTerminal(level, message);
         return;
     }
     if (level < logger.loggingLevel())

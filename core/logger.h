@@ -83,6 +83,7 @@ public:
 
 private:
     Logger() = default;
+    ~Logger();
 
     QMutex m_mutex;
     std::vector<std::unique_ptr<Destination>> m_destinations;

@@ -12,8 +12,7 @@ namespace {
 
 class VisibilityWatcher : public QObject {
 public:
-    VisibilityWatcher(QWidget *widget, std::function<void(bool)> run)
-        : QObject(widget), m_run(std::move(run))
+    VisibilityWatcher(QWidget *widget, std::function<void(bool)> run) : QObject(widget), m_run(std::move(run))
     {
         widget->installEventFilter(this);
         m_run(widget->isVisible());

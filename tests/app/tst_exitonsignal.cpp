@@ -51,9 +51,8 @@ private slots:
         QVERIFY(m_pulse.addNullSink(QStringLiteral("tvcable"), QStringLiteral("Virtual Audio Cable")) >= 0);
         QVERIFY(m_pulse.keepAwake(QStringLiteral("tvcable")));
         // The program's own mirror receiver holds 51040 and 51030.
-        const QJsonObject identity{{"name", "r1"},
-                                   {"address", kReceiver},
-                                   {"ports", QJsonObject{{"51040", 0}, {"51030", 0}}}};
+        const QJsonObject identity{
+                {"name", "r1"}, {"address", kReceiver}, {"ports", QJsonObject{{"51040", 0}, {"51030", 0}}}};
         QVERIFY2(m_sim.start(QJsonObject{{"identities", QJsonArray{identity}}}), qPrintable(m_sim.errorString()));
     }
 

@@ -29,7 +29,8 @@ QString taveloPath()
 QString unusedDisplay()
 {
     for (int n = 4000;; ++n) {
-        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))
+            && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
             return QStringLiteral(":%1").arg(n);
     }
 }
@@ -152,10 +153,12 @@ private slots:
     {
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("line");
-        QTest::newRow("DISPLAY not set") << QString() << "cannot open the X display (DISPLAY is not set); Tavelo needs an X11 session\n";
+        QTest::newRow("DISPLAY not set")
+            << QString() << "cannot open the X display (DISPLAY is not set); Tavelo needs an X11 session\n";
         const QString display = unusedDisplay();
         QTest::newRow("no server on DISPLAY")
-            << display << QStringLiteral("cannot open the X display \"%1\"; Tavelo needs an X11 session\n").arg(display);
+            << display
+            << QStringLiteral("cannot open the X display \"%1\"; Tavelo needs an X11 session\n").arg(display);
     }
     void withoutAnXServer()
     {
@@ -173,7 +176,8 @@ private slots:
         QCOMPARE(QString::fromLocal8Bit(p->readAllStandardError()), line);
 
         const QString data = m_home->dataHome() + QStringLiteral("/TaveloClient");
-        QCOMPARE(QDir(data).entryList({QStringLiteral("*.dmp"), QStringLiteral("crash-*")}, QDir::Files), QStringList());
+        QCOMPARE(QDir(data).entryList({QStringLiteral("*.dmp"), QStringLiteral("crash-*")}, QDir::Files),
+                 QStringList());
         QVERIFY(!QDir(m_home->home()).exists(QStringLiteral("Documents/Vexora_Log")));
         QVERIFY(!log().contains(QLatin1String("runCrashReporter")));
     }
@@ -208,7 +212,8 @@ private slots:
         QVERIFY(log().contains(QRegularExpression(QStringLiteral("(?m)^DEBUG [-0-9 :.]+ load en\\.qm$"))));
         if (debug.isEmpty()) {
             for (const QString &line : terminal.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                QVERIFY2(line.startsWith(QLatin1String("WARN ")) || line.startsWith(QLatin1String("ERROR")), qPrintable(line));
+                QVERIFY2(line.startsWith(QLatin1String("WARN ")) || line.startsWith(QLatin1String("ERROR")),
+                         qPrintable(line));
         } else {
             QVERIFY(terminal.contains(QLatin1String("Vexora Client Start by EXE")));
             QVERIFY(terminal.contains(QLatin1String("load en.qm")));
@@ -236,7 +241,8 @@ private slots:
         if (wayland)
             env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
         if (!sound)
-            env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + m_home->runtimeDir() + QStringLiteral("/no-such-server"));
+            env.insert(QStringLiteral("PULSE_SERVER"),
+                       QStringLiteral("unix:") + m_home->runtimeDir() + QStringLiteral("/no-such-server"));
         start({}, env, QProcess::ForwardedChannels);
         const QString checked = sound ? QStringLiteral("StartupNotices sound server found")
                                       : QStringLiteral("StartupNotices no sound server: casts run without sound");
@@ -244,16 +250,22 @@ private slots:
         QCOMPARE(log().count(checked), 1);
         QCOMPARE(log().count(QLatin1String("StartupNotices Wayland session")), wayland ? 1 : 0);
 
-        QStringList notices;
-        for (const QString &line : log().split(QLatin1Char('\n'))) {
-            if (line.contains(QLatin1String("DialogPublic::showMessage")))
-                notices << line;
-        }
+        const auto notices = [this]() {
+            QStringList lines;
+            for (const QString &line : log().split(QLatin1Char('\n'))) {
+                if (line.contains(QLatin1String("DialogPublic::showMessage")))
+                    lines << line;
+            }
+            return lines;
+        };
+        // The sound server's notice follows its log line; the session's came
+        // before it.
         if (!wayland && sound) {
-            QCOMPARE(notices, QStringList());
+            QCOMPARE(notices(), QStringList());
             return;
         }
-        const QString last = notices.value(notices.size() - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(notices().value(notices().size() - 1).contains(kNoSoundNotice) == !sound, 10000);
+        const QString last = notices().value(notices().size() - 1);
         QCOMPARE(last.contains(kWaylandNotice), wayland);
         QCOMPARE(last.contains(kNoSoundNotice), !sound);
     }

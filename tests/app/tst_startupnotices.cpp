@@ -13,17 +13,14 @@ class TestStartupNotices : public QObject {
 private slots:
     void initTestCase() { installFontSubstitutes(); }
 
-    void bothNoticesFit_data()
-    {
-        testenv::addLookRows({"en", "es", "ja", "pl", "pt", "ru", "tw", "vi", "zh"});
-    }
+    void bothNoticesFit_data() { testenv::addLookRows({"en", "es", "ja", "pl", "pt", "ru", "tw", "vi", "zh"}); }
     void bothNoticesFit()
     {
         const testenv::Look look;
         QVERIFY(look.isReady());
         DialogPublic dialog;
-        dialog.showMessage(QString(), StartupNotices::waylandText() + QStringLiteral("\n\n")
-                                          + StartupNotices::noSoundText());
+        dialog.showMessage(QString(),
+                           StartupNotices::waylandText() + QStringLiteral("\n\n") + StartupNotices::noSoundText());
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(StartupNotices::waylandText().contains(QLatin1String("Xorg")));
         look.keep(dialog, QStringLiteral("startupnotices"));

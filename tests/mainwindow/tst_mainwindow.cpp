@@ -259,7 +259,9 @@ private slots:
                 for (QObject *o : objects) {
                     const auto *timer = qobject_cast<QTimer *>(o);
                     if (timer && timer->isActive() && timer->interval() < 1000)
-                        found << QStringLiteral("timer %1 ms in %2").arg(timer->interval()).arg(o->parent()->objectName());
+                        found << QStringLiteral("timer %1 ms in %2")
+                                     .arg(timer->interval())
+                                     .arg(o->parent()->objectName());
                     const auto *movie = qobject_cast<QMovie *>(o);
                     if (movie && movie->state() == QMovie::Running)
                         found << QStringLiteral("movie %1").arg(movie->fileName());
