@@ -202,10 +202,10 @@ private slots:
             QVERIFY(dump.endsWith(QByteArray(8, '\0')));
         }
 
-        // The reporter answered the reply, and waited the full 2000 ms before restarting.
-        const QByteArray output = readFile(home.path() + QStringLiteral("/output.txt"));
-        QCOMPARE(output.count("sendCrashMessage_Finish"), 2);
-        QCOMPARE(output.count(" result status OK"), 2);
+        // The reporter read the reply (its lines go to the log, not the
+        // terminal), and waited the full 2000 ms before restarting.
+        QCOMPARE(log.count(QStringLiteral("sendCrashMessage_Finish")), 2);
+        QCOMPARE(log.count(QStringLiteral(" result status OK")), 2);
         const qint64 posted = timeOfLine(log, QStringLiteral("carsh message:"), 0);
         const qint64 restarted = timeOfLine(log, QStringLiteral("Vexora Client Start by EXE"), 1);
         QVERIFY2(restarted - posted >= 2000, qPrintable(QString::number(restarted - posted)));
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(frames.size(), 100);
         QVERIFY(frames.first().contains(QLatin1String("recurseForever():[tavelo]")));
         QVERIFY(QFileInfo(home.home() + QStringLiteral("/Documents")).isFile());
-        QCOMPARE(readFile(home.path() + QStringLiteral("/output.txt")).count(" result status error"), 1);
+        QCOMPARE(readFile(dataFolder(home) + QStringLiteral("/Tavelo.txt")).count(" result status error"), 1);
         QCOMPARE(QDir(dataFolder(home)).entryList({"Tavelo_*.dmp"}, QDir::Files).size(), 1);
     }
 
