@@ -179,6 +179,16 @@ private slots:
         QTest::newRow("cut off 2500 bytes beyond its total: dropped")
             << W + QByteArrayList{datagram(0, 5, 500, a.left(1500)), datagram(1, 5, 500, a.left(1500))} + B
             << QByteArrayList{b};
+        // Numbers at the ends of the range are the receiver's to send.
+        QTest::newRow("index at the top of the range, then the next: out of order")
+            << W + QByteArrayList{A[0], datagram(0x7fffffff, 2, 3000, a.mid(1000, 1000)), A[1], A[2]} + B
+            << QByteArrayList{b};
+        QTest::newRow("cut off with the lowest total: shown as it is")
+            << W + QByteArrayList{datagram(0, 5, INT_MIN, a.left(1500)), datagram(1, 5, INT_MIN, a.left(1500))} + B
+            << QByteArrayList{a.left(1500) + a.left(1500), b};
+        QTest::newRow("cut off with the highest total: dropped")
+            << W + QByteArrayList{datagram(0, 5, INT_MAX, a.left(1500)), datagram(1, 5, INT_MAX, a.left(1500))} + B
+            << QByteArrayList{b};
     }
     void reassembly()
     {
