@@ -289,6 +289,42 @@ private slots:
         QVERIFY(waitReceivedEnd(again, Stop));
     }
 
+    // An address no stream can come from (not IPv4) fails as a preview
+    // without pictures does, but at once: two restarts, then the preview
+    // ends. With a loading time of a day, a preview that waited would hang.
+    void addressThatIsNoIpv4()
+    {
+        auto w = std::make_unique<desktop_preview_v2>();
+        w->videoPreview()->setLoadingTimeout(24 * 3600 * 1000);
+        QSignalSpy statuses(w->videoPreview(), &VideoPreview::VideoLoadingStatus);
+        w->startPreview(QStringLiteral("::1"), Pc, false);
+        QVERIFY(testenv::processEventsUntil([&] { return !w->isVisible(); }, 30000));
+        QList<int> seen;
+        for (const QList<QVariant> &status : statuses)
+            seen << status.at(0).toInt();
+        QCOMPARE(seen.count(0), desktop_preview_v2::MaxRestarts + 1);
+    }
+
+    // A stop in the pause before a restart, when the window holds no
+    // channel, still asks the receiver to stop.
+    void stopDuringRestartPause()
+    {
+        const int mark = sim.mark();
+        auto w = std::make_unique<desktop_preview_v2>();
+        w->videoPreview()->setLoadingTimeout(300);
+        // Connected after the window's own handler: the pause has begun.
+        connect(w->videoPreview(), &VideoPreview::VideoLoadingStatus, w.get(), [&w](int status) {
+            if (status == 0) {
+                QVERIFY(!w->eventHelper());
+                w->stopPreview();
+            }
+        });
+        w->startPreview(Box, Pc, false);
+        QVERIFY(testenv::processEventsUntil([&] { return !w->isVisible(); }, 30000));
+        QVERIFY(waitReceivedEnd(mark, Stop));
+        QCOMPARE(received(mark), Start + Stop);
+    }
+
     // The receiver ends the mirror (from the receiver's thread): the main
     // window hears of it and the preview stops.
     void stoppedByTheReceiver()
