@@ -11,9 +11,11 @@
 #include "preview/imageloader.h"
 #include "preview/previewnotice.h"
 #include "preview/screencapwire.h"
+#include "preview/snapshotdecoder.h"
 #include "preview/snapshotreassembler.h"
 #include "tests/preview/recordingnotice.h"
 #include "tests/support/eventwait.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/looks.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/screenshot.h"
@@ -22,6 +24,7 @@
 #include "widgetkit/fontsubstitutes.h"
 #include "widgetkit/mylineedit.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -78,6 +81,17 @@ QByteArrayList replaced(QByteArrayList datagrams, int index, const QByteArray &b
 {
     datagrams[index] = by;
     return datagrams;
+}
+
+// A picture of that size in that format, of one colour.
+QByteArray encoded(int width, int height, const char *format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(SnapshotColor);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return buffer.data();
 }
 
 QPushButton *button(QWidget &w, const char *name)
@@ -227,6 +241,66 @@ private slots:
         QCOMPARE(shown, QByteArrayList{b});
     }
 
+    // Pictures are judged by their header before they are decoded: beyond
+    // 8192 pixels a side they are refused; wider than the target they are
+    // brought down to it.
+    void decoding_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QSize>("image"); // invalid: refused
+        const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+        // The header of a PNG 16000 pixels square, one bit each: all the
+        // decoder may read of it.
+        const QByteArray bombHeader = signature + QByteArray::fromHex("0000000d49484452"
+                                                                      "00003e8000003e800100000000"
+                                                                      "6905e273");
+        QTest::newRow("wider than the target: brought down") << encoded(1920, 1080, "JPG") << QSize(960, 540);
+        QTest::newRow("narrower: as it comes") << encoded(320, 180, "JPG") << QSize(320, 180);
+        QTest::newRow("8192 wide is a picture") << encoded(8192, 1, "PNG") << QSize(960, 540);
+        QTest::newRow("8193 wide is refused") << encoded(8193, 1, "PNG") << QSize();
+        QTest::newRow("8193 high is refused") << encoded(1, 8193, "PNG") << QSize();
+        QTest::newRow("16000 square is refused") << bombHeader << QSize();
+        QTest::newRow("not a picture") << QByteArray("no picture at all") << QSize();
+        QTest::newRow("a drawing has no size to judge") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                                                      "width=\"10\" height=\"10\"/>")
+                                                        << QSize();
+    }
+    void decoding()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(QSize, image);
+        const QImage decoded = SnapshotDecoder::decode(picture, QSize(960, 540));
+        QCOMPARE(decoded.size(), image.isValid() ? image : QSize(0, 0));
+        if (image.isValid()) {
+            const QColor seen = decoded.pixelColor(decoded.width() / 2, 0);
+            QVERIFY2(qAbs(seen.red() - SnapshotColor.red()) + qAbs(seen.green() - SnapshotColor.green())
+                             + qAbs(seen.blue() - SnapshotColor.blue())
+                         <= 12,
+                     qPrintable(seen.name()));
+        }
+    }
+
+    // However fast pictures come, one waits to be decoded and one image
+    // waits for the window: the newest.
+    void onlyTheNewestPictureWaits()
+    {
+        SnapshotDecoder decoder;
+        QList<QSize> shown;
+        connect(&decoder, &SnapshotDecoder::pictureDecoded, this, [&](const QImage &image) { shown << image.size(); });
+        for (int side = 1; side <= 50; ++side)
+            decoder.submit(encoded(side, side, "PNG"));
+        QVERIFY(decoder.waitIdle(20000));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(shown, QList<QSize>{QSize(50, 50)});
+
+        // Cleared: what was on its way is not shown.
+        decoder.submit(encoded(7, 7, "PNG"));
+        QVERIFY(decoder.waitIdle(20000));
+        decoder.clear();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(shown.size(), 1);
+    }
+
     // A loader for an address that is none has no socket: it idles until
     // stopped, neither touching the socket nor spinning (a spinning loop
     // would burn the whole half second).
@@ -323,6 +397,28 @@ private slots:
         sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.width"}, {"value", 1920}});
         sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.height"}, {"value", 1080}});
         QVERIFY(sim.violations(mark).isEmpty());
+    }
+
+    // A picture the receiver makes enormous (a PNG of some kilobytes that
+    // is 16000 pixels square) is refused from its header and never shown;
+    // the pictures after it are.
+    void pictureBombRefused()
+    {
+        testenv::LogCapture log;
+        QVERIFY(sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.bomb"}, {"value", QJsonArray{16000, 16000}}})
+                    .value("ok")
+                    .toBool());
+        desktop_preview w;
+        w.startPreview(Box, Pc, false);
+        auto *label = w.findChild<QLabel *>(QStringLiteral("imageLabel"));
+        QVERIFY(testenv::processEventsUntil([&] { return !log.linesWith({"16000", "refused"}).isEmpty(); }, 30000));
+        QVERIFY(shownPicture(label).isNull());
+        QVERIFY(sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.bomb"}, {"value", QJsonValue()}})
+                    .value("ok")
+                    .toBool());
+        QVERIFY(testenv::processEventsUntil([&] { return !shownPicture(label).isNull(); }, 20000));
+        QCOMPARE(shownPicture(label).size(), QSize(960, 540));
+        w.stopPreview();
     }
 
     // While the receiver forbids input, back, home, drawing and clearing
