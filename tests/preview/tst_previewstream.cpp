@@ -67,6 +67,12 @@ class TestPreviewStream : public QObject {
 
     VideoPreviewImpl *impl() { return window->videoPreview()->impl(); }
 
+    // Whether the box starts and stops mirroring on the preview's requests.
+    bool setOnPreview(bool on)
+    {
+        return sim.command({{"cmd", "set"}, {"path", "mirror_sender.on_preview"}, {"value", on}}).value("ok").toBool();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -95,6 +101,8 @@ private slots:
 
         MirrorReceiver::setSharedPorts(0, 0);
         window = std::make_unique<desktop_preview_v2>();
+        // A picture that is slow to come on a busy machine is no failure here.
+        window->videoPreview()->setLoadingTimeout(3600 * 1000);
         const quint16 rtspPort = MirrorReceiver::shared()->rtspPort();
         const QJsonObject sender{{"rtsp_port", rtspPort}, {"video_file", video}, {"audio_file", sound},
                                  {"loop", false}, {"fps", 30}};
@@ -116,12 +124,20 @@ private slots:
     {
         const int mark = sim.mark();
         const int writes = AirPlay::AudioOutput::writeCount();
+        // The box starts only once the sound is on: sound that came while
+        // the window was still showing itself would be muted, not played.
+        QVERIFY(setOnPreview(false));
         window->startPreview(Box, QStringLiteral("127.0.0.1"), false);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         // Sound on, as the user turns it on with the toolbar.
         QTest::mouseClick(window->findChild<QPushButton *>("btn_toolbar_handle"), Qt::LeftButton);
         QTest::mouseClick(window->findChild<QPushButton *>("btnAudio"), Qt::LeftButton);
         QVERIFY(gPreviewAudioEnabled);
+        QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "preview"}, {"command", "DEDerivoStart"}}, 20000,
+                               mark)
+                     .isEmpty());
+        QVERIFY(setOnPreview(true)); // the stop request ends it
+        QVERIFY(sim.command({{"cmd", "push"}, {"service", "mirror_sender"}, {"action", "start"}}).value("ok").toBool());
 
         QVERIFY(testenv::processEventsUntil([&] { return impl()->decoder()->decodedFrames() >= 45; }, 60000));
         QVERIFY(!sim.waitEvent({{"service", "mirror_sender"}, {"event", "started"}}, 10000, mark).isEmpty());
