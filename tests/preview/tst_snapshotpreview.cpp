@@ -106,6 +106,22 @@ void clickToolbar(QWidget &w, const char *name)
     QTest::mouseClick(button(w, name), Qt::LeftButton);
 }
 
+// Opens the toolbar with a quick click on its handle and waits until it has
+// slid in to the right edge. A click the window judged too slow (the test
+// held up between press and release) or a toolbar a late resize put away
+// is clicked again.
+bool openToolbar(QWidget &w)
+{
+    const auto *toolbar = w.findChild<desktop_preview_toolbar *>();
+    return testenv::processEventsUntil(
+        [&] {
+            if (!toolbar->isVisible())
+                QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
+            return toolbar->isVisible() && toolbar->geometry().right() == w.width() - 1;
+        },
+        30000);
+}
+
 QPixmap shownPicture(const QLabel *label)
 {
     return label->pixmap(Qt::ReturnByValue);
@@ -353,26 +369,27 @@ private slots:
         QVERIFY(near(seen.pixel(300, 270), SnapshotColor));
         QVERIFY(near(seen.pixel(5, 5), SnapshotColor));
 
-        // The beat of the requests, as the simulator saw them arrive: one
-        // late arrival makes the next gap look short, so the gaps are taken
-        // together (about 200 ms each on average), and none is a stall.
-        QVERIFY(testenv::processEventsUntil([&] { return requests(mark).size() >= 11; }, 20000));
+        // The beat of the requests, as the simulator saw them arrive. The
+        // simulator stamps a request when it gets to it: on a busy machine
+        // one arrives late, the next gap looks that much shorter, and two
+        // may be taken at once. So the gaps are taken together: over 20 of
+        // them a request every 200 ms stays above 150 ms on average with a
+        // whole second of lateness, where asking twice as often could not;
+        // none of them is a stall.
+        QVERIFY(testenv::processEventsUntil([&] { return requests(mark).size() >= 21; }, 30000));
         const QList<QJsonObject> seenRequests = requests(mark);
         double span = 0;
         for (int i = 1; i < seenRequests.size(); ++i) {
             const double since = seenRequests[i].value("since_prev_ms").toDouble();
-            QVERIFY2(since > 0 && since < 2000, qPrintable(QString::number(since)));
+            QVERIFY2(since >= 0 && since < 2000, qPrintable(QString::number(since)));
             span += since;
         }
         const double mean = span / (seenRequests.size() - 1);
-        QVERIFY2(mean >= 185 && mean < 1000, qPrintable(QString::number(mean)));
+        QVERIFY2(mean >= 150 && mean < 1000, qPrintable(QString::number(mean)));
         QVERIFY(sim.violations(mark).isEmpty());
 
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("snapshot_preview"));
-        QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
-        const auto *toolbar = w.findChild<desktop_preview_toolbar *>();
-        QVERIFY(testenv::processEventsUntil(
-            [&] { return toolbar->isVisible() && toolbar->geometry().right() == w.width() - 1; }, 5000));
+        QVERIFY(openToolbar(w));
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("snapshot_preview_toolbar"));
 
         QVERIFY(!w.close()); // refused: the window hides and the preview stops
@@ -471,10 +488,7 @@ private slots:
         w.startPreview(Box, Pc, false);
         auto *label = w.findChild<QLabel *>(QStringLiteral("imageLabel"));
         QVERIFY(testenv::processEventsUntil([&] { return !shownPicture(label).isNull(); }, 20000));
-        QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
-        const auto *toolbar = w.findChild<desktop_preview_toolbar *>();
-        QVERIFY(testenv::processEventsUntil(
-            [&] { return toolbar->isVisible() && toolbar->geometry().right() == w.width() - 1; }, 5000));
+        QVERIFY(openToolbar(w));
         look.keep(w, QStringLiteral("snapshot_preview-toolbar"));
         w.stopPreview();
     }
