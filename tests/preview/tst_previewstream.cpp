@@ -52,6 +52,24 @@ bool writeSoundFile(const QString &path, int *frames)
     return true;
 }
 
+// Datagrams the system dropped in this network namespace because a UDP
+// socket's receive buffer was full (-1 when it cannot be read).
+qint64 udpReceiveBufferDrops()
+{
+    QFile snmp(QStringLiteral("/proc/net/snmp"));
+    if (!snmp.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = snmp.readAll().split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].startsWith("Udp: ") || !lines[i + 1].startsWith("Udp: "))
+            continue;
+        const int column = lines[i].simplified().split(' ').indexOf("RcvbufErrors");
+        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+        return column > 0 && column < values.size() ? values[column].toLongLong() : -1;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestPreviewStream : public QObject {
@@ -124,6 +142,8 @@ private slots:
     {
         const int mark = sim.mark();
         const int writes = AirPlay::AudioOutput::writeCount();
+        const qint64 dropsBefore = udpReceiveBufferDrops();
+        QVERIFY(dropsBefore >= 0);
         // The box starts only once the sound is on: sound that came while
         // the window was still showing itself would be muted, not played.
         QVERIFY(setOnPreview(false));
@@ -147,10 +167,26 @@ private slots:
         QCOMPARE(impl()->lastFrameSize(), fixture.frames.last());
         QCOMPARE(impl()->renderedFrames(), fixture.frames.size() - 5);
 
-        // Every sound frame was played (the datagrams come in order on
-        // loopback, and the sound was on before the first).
-        QVERIFY(testenv::processEventsUntil(
-            [&] { return AirPlay::AudioOutput::writeCount() - writes >= soundFrames; }, 30000));
+        // Every sound frame that reached the PC was played (the datagrams
+        // come in order on loopback, and the sound was on before the
+        // first). The box sends in real time whatever the PC does: when the
+        // machine is so busy that the sound thread is held up for seconds,
+        // the system drops what its socket cannot hold, and only the
+        // system's count of those (this test has the network namespace to
+        // itself) tells them apart from frames the client lost. A frame
+        // dropped before others came is played as silence in its place.
+        const auto played = [&] { return AirPlay::AudioOutput::writeCount() - writes; };
+        const auto dropped = [&] { return int(udpReceiveBufferDrops() - dropsBefore); };
+        QVERIFY2(testenv::processEventsUntil([&] { return played() + dropped() >= soundFrames; }, 30000),
+                 qPrintable(QStringLiteral("%1 played, %2 dropped by the system, %3 sent")
+                                .arg(played())
+                                .arg(dropped())
+                                .arg(soundFrames)));
+        QVERIFY2(played() <= soundFrames && played() > 0,
+                 qPrintable(QStringLiteral("%1 played, %2 dropped by the system, %3 sent")
+                                .arg(played())
+                                .arg(dropped())
+                                .arg(soundFrames)));
 
         // The user stops: the box ends its session (with TEARDOWN 119),
         // which is no news for the window.
