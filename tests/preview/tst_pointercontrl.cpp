@@ -508,7 +508,13 @@ private slots:
     {
         setExtendScreen(false);
         RemoteInputEnvironment env = recording(true);
-        env.keyboardProgram = QStringLiteral(TAVELO_FAKE_KEYBOARD);
+        // A copy under a name of this run's own: the keyboard is found by
+        // its program's name, and another test with the same stand-in (or
+        // another run on this machine) is none of this one's business.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        env.keyboardProgram = dir.filePath(QStringLiteral("osk-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(QFile::copy(QStringLiteral(TAVELO_FAKE_KEYBOARD), env.keyboardProgram));
         env.keyboardGuardMs = 1000;
         plat::OnScreenKeyboard keyboard(env.keyboardProgram);
         QVERIFY(!keyboard.isRunning());
