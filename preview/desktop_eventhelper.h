@@ -11,6 +11,7 @@
 #include <functional>
 
 class QMouseEvent;
+class QTcpSocket;
 class QWidget;
 
 // The preview's event channel: one TCP connection to the receiver's command
@@ -19,11 +20,22 @@ class QWidget;
 // requests to start and stop mirroring the receiver's screen to the PC).
 //
 // The sending operations may be called from any thread: each only builds
-// its message and queues it. The worker's own thread connects (3000 ms at
-// most) and writes the queue out in order; nothing is read. stop() (of
-// desktop_thread) returns once everything queued before it has been
-// written. When the connection cannot be made the worker ends, and from
-// then on messages are dropped instead of queued.
+// its message and queues it, and never waits for the network. The worker's
+// own thread connects (3000 ms at most) and writes the queue out in order;
+// nothing is read (what the receiver sends is discarded). When the
+// connection cannot be made the worker ends, and from then on messages are
+// dropped instead of queued.
+//
+// A receiver that takes its messages slowly or not at all costs bounded
+// memory: the socket holds at most WriteAheadBytes not yet taken by the
+// system, and beyond MaxQueuedMessages waiting the oldest message that may
+// go is dropped, moves first, then presses, releases and pen styles; keys,
+// typed text, the drawing mode, clearing and the start and stop requests
+// are never dropped. What goes out keeps its bytes and its order.
+//
+// stop() (of desktop_thread) is bounded: the worker writes out what was
+// queued before it, the stop request included, for at most StopGraceMs
+// (also while the connection is still being made) and then closes.
 //
 // Positions go to the receiver in a 1280 x 720 picture space: x = X x 1280
 // / width of the reference widget, y = Y x 720 / its height, where (X, Y)
@@ -35,8 +47,12 @@ public:
     static constexpr quint16 CommandPort = 8121;
     static constexpr int ConnectTimeoutMs = 3000;
     static constexpr quint32 MoveIntervalMs = 16;
+    static constexpr int MaxQueuedMessages = 256;
+    static constexpr qint64 WriteAheadBytes = 64 * 1024;
+    static constexpr int StopGraceMs = 300;
 
-    explicit desktop_eventhelper(const QString &receiverAddress);
+    // `connectTimeoutMs`: how long the connection may take (tests lengthen it).
+    explicit desktop_eventhelper(const QString &receiverAddress, int connectTimeoutMs = ConnectTimeoutMs);
     ~desktop_eventhelper() override;
 
     void keySendEvent(int code);
@@ -58,6 +74,8 @@ public:
 
     // Messages queued and not yet written.
     int pendingMessages();
+    // Messages dropped because too many were waiting.
+    int droppedMessages();
 
     // A mouse position in `reference` in the receiver's picture space.
     static QPoint pictureSpace(const QWidget *reference, const QPointF &position);
@@ -72,13 +90,26 @@ protected:
 
 private:
     enum MoveKind { TouchMove, PaintMove };
+    // What a full queue may drop: moves first, then the other pointer
+    // messages; the rest never.
+    enum class Priority { Move, Pointer, Kept };
+    struct Queued {
+        QByteArray bytes;
+        Priority priority;
+    };
+
     static bool moveAllowed(MoveKind kind);
-    void enqueue(const QByteArray &message);
+    void enqueue(const QByteArray &message, Priority priority = Priority::Kept);
+    void dropOneLocked();
+    bool connectSocket(QTcpSocket &socket);
+    void writeQueue(QTcpSocket &socket);
     void enqueueTouch(const char *action, QWidget *reference, QMouseEvent *event);
     void enqueuePaint(char action, QWidget *reference, QMouseEvent *event);
 
     const QString m_address;
+    const int m_connectTimeoutMs;
     QMutex m_mutex;
-    std::deque<QByteArray> m_queue;
+    std::deque<Queued> m_queue;
     bool m_accepting = true;
+    int m_dropped = 0;
 };

@@ -3,12 +3,14 @@
 #include "core/logger.h"
 #include "preview/desktop_preview_toolbar.h"
 #include "preview/imageloader.h"
+#include "preview/snapshotdecoder.h"
 #include "ui_desktop_preview.h"
 
 #include <QPixmap>
 #include <QTimer>
 
-desktop_preview::desktop_preview(QWidget *parent) : PreviewWindow(parent), ui(new Ui::desktop_preview)
+desktop_preview::desktop_preview(QWidget *parent)
+    : PreviewWindow(parent), ui(new Ui::desktop_preview), m_decoder(new SnapshotDecoder(this))
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
@@ -16,6 +18,13 @@ desktop_preview::desktop_preview(QWidget *parent) : PreviewWindow(parent), ui(ne
     // The normal size is known before the first picture, which is brought
     // down to it.
     showNormalWindow();
+    m_decoder->setTargetSize(normalSize());
+    connect(m_decoder, &SnapshotDecoder::pictureDecoded, this, [this](const QImage &image) {
+        // Pictures still on their way from a loader that has been stopped
+        // since are dropped.
+        if (m_loader)
+            showPicture(image);
+    });
 }
 
 desktop_preview::~desktop_preview()
@@ -29,13 +38,13 @@ void desktop_preview::startPreview(const QString &receiverIp, const QString &loc
 {
     if (!m_loader) {
         m_loader = std::make_unique<ImageLoader>(receiverIp);
-        // Pictures still on their way from a loader that has been stopped
-        // since are dropped.
-        const ImageLoader *loader = m_loader.get();
-        connect(m_loader.get(), &ImageLoader::imageLoadSuccess, this, [this, loader](const QByteArray &image) {
-            if (m_loader.get() == loader)
-                showPicture(image);
-        });
+        m_decoder->clear();
+        m_decoder->setTargetSize(normalSize());
+        // Straight from the loader's thread to the decoder, which keeps
+        // only the newest picture waiting.
+        SnapshotDecoder *decoder = m_decoder;
+        connect(m_loader.get(), &ImageLoader::imageLoadSuccess, decoder,
+                [decoder](const QByteArray &image) { decoder->submit(image); }, Qt::DirectConnection);
         connect(m_loader.get(), &ImageLoader::imageLoadFailed, this, [] {});
         m_loader->start();
     }
@@ -56,6 +65,7 @@ void desktop_preview::stopPreview()
         m_loader->stop();
         m_loader.reset();
     }
+    m_decoder->clear();
     closeEventHelper();
     toolbar()->setButtonState(desktop_preview_toolbar::DrawOff);
     hide();
@@ -68,6 +78,7 @@ void desktop_preview::resetServerRotation(int degrees)
     LOG_INFO() << "desktop_preview::resetServerRotation" << " rotation " << degrees;
     setRotation(degrees);
     showNormalWindow();
+    m_decoder->setTargetSize(normalSize());
     QTimer::singleShot(1000, this, &desktop_preview::showNormalWindow);
 }
 
@@ -76,19 +87,20 @@ bool desktop_preview::isPreviewing()
     return m_loader != nullptr;
 }
 
-void desktop_preview::showPicture(const QByteArray &image)
+void desktop_preview::showPicture(const QImage &image)
 {
-    QPixmap picture;
-    if (!picture.loadFromData(image)) {
-        LOG_DEBUG() << "desktop_preview::showPicture" << "not a picture," << image.size() << "bytes";
+    // A picture wider than the window's normal size comes brought down to
+    // it by the decoder; one decoded before the normal size changed is
+    // brought down here. The label stretches whatever it shows to its own
+    // size.
+    const QSize normal = normalSize();
+    if (image.width() > normal.width()) {
+        m_decoder->setTargetSize(normal);
+        ui->imageLabel->setPixmap(
+            QPixmap::fromImage(image.scaled(normal, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
         return;
     }
-    // A picture wider than the window's normal size is brought down to it;
-    // the label stretches whatever it shows to its own size.
-    const QSize normal = normalSize();
-    if (picture.width() > normal.width())
-        picture = picture.scaled(normal, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    ui->imageLabel->setPixmap(picture);
+    ui->imageLabel->setPixmap(QPixmap::fromImage(image));
 }
 
 void desktop_preview::toggleFullscreen()

@@ -5,6 +5,7 @@
 #include <memory>
 
 class ImageLoader;
+class SnapshotDecoder;
 
 namespace Ui {
 class desktop_preview;
@@ -14,7 +15,9 @@ class desktop_preview;
 // the PC: it asks the receiver for a JPEG of its screen five times a second
 // (ImageLoader) and shows each picture that arrives complete, with the
 // toolbar, drawing overlay, handle and event channel every preview window
-// has. Built once with the main window, which drives it through
+// has. Pictures are decoded off the GUI thread (SnapshotDecoder), so a
+// picture the receiver makes huge or sends too fast never holds the
+// window. Built once with the main window, which drives it through
 // desktop_preview_control.
 class desktop_preview : public PreviewWindow {
     Q_OBJECT
@@ -31,13 +34,15 @@ public:
     bool isPreviewing() override;
 
     ImageLoader *loader() const { return m_loader.get(); }
+    SnapshotDecoder *decoder() const { return m_decoder; }
 
 public slots:
     void toggleFullscreen() override;
 
 private:
-    void showPicture(const QByteArray &image);
+    void showPicture(const QImage &image);
 
     Ui::desktop_preview *ui;
+    SnapshotDecoder *m_decoder;
     std::unique_ptr<ImageLoader> m_loader;
 };

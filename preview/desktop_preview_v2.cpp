@@ -77,8 +77,14 @@ void desktop_preview_v2::startPreview(const QString &receiverIp, const QString &
 
 void desktop_preview_v2::stopPreview()
 {
+    // During the pause before a restart there is no channel, yet the
+    // receiver may still be mirroring: it is told to stop on a channel
+    // opened for that.
+    const bool restartPending = m_restartTimer.isActive();
     m_restartTimer.stop();
     ui->imageLabel->setPreviewing(false);
+    if (restartPending && !eventHelper())
+        openEventHelper(m_receiverIp);
     if (eventHelper()) {
         eventHelper()->sendStopDeDerivo();
         closeEventHelper();

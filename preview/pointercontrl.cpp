@@ -117,6 +117,8 @@ std::unique_ptr<IRemoteInput> pointercontrl::create(const QString &ip)
 
 pointercontrl::~pointercontrl()
 {
+    // The message loop looks at this before every message.
+    m_stopping = true;
     quit();
     wait();
     LOG_INFO() << "pointercontrl::~pointercontrl";
@@ -176,11 +178,11 @@ void pointercontrl::dataReceived2()
 {
     try {
         // A partial message stays in the socket until the rest arrives.
-        while (m_input->bytesAvailable() >= MessageSize) {
-            uchar msg[MessageSize];
-            if (m_input->read(reinterpret_cast<char *>(msg), MessageSize) != MessageSize)
+        while (!m_stopping && m_input->bytesAvailable() >= MessageSize) {
+            const QByteArray batch = m_input->read(m_input->bytesAvailable() / MessageSize * MessageSize);
+            if (batch.size() < MessageSize)
                 break;
-            handleMessage(msg);
+            handleBatch(reinterpret_cast<const uchar *>(batch.constData()), batch.size() / MessageSize);
         }
     } catch (const std::exception &e) {
         LOG_ERROR() << "dataReceived2 error" << e.what();
@@ -189,7 +191,60 @@ void pointercontrl::dataReceived2()
     }
 }
 
-void pointercontrl::handleMessage(const uchar *msg)
+namespace {
+
+bool isMove(const uchar *msg)
+{
+    return (msg[0] == 5 && msg[1] == 3) || (msg[0] == 6 && msg[1] == 2) || (msg[0] == 2 && (msg[1] == 4 || msg[1] == 5));
+}
+
+bool isWheel(const uchar *msg)
+{
+    return (msg[0] == 5 && (msg[1] == 8 || msg[1] == 16)) || (msg[0] == 6 && (msg[1] == 3 || msg[1] == 16));
+}
+
+// The turn of a wheel message, in 120ths of a notch.
+qint64 wheelDelta(const uchar *msg)
+{
+    if (msg[0] == 5) {
+        const qint64 amount = qFromBigEndian<quint16>(msg + 6);
+        return msg[1] == 8 ? amount * 25 : amount * -25;
+    }
+    const qint64 amount = qFromLittleEndian<quint16>(msg + 6);
+    return msg[1] == 3 ? -amount : amount;
+}
+
+} // namespace
+
+void pointercontrl::handleBatch(const uchar *data, int count)
+{
+    // The setting that decides where input goes is read once a batch: a
+    // batch is what arrived at one moment.
+    const bool extendScreen = readExtendScreenEnable() != 0;
+    // Forwarded input goes on unchanged, every message of it.
+    const bool merge = count >= BacklogMessages && (extendScreen || !m_serviceRunning);
+    qint64 wheel = 0;
+    for (int i = 0; i < count; ++i) {
+        if (m_stopping) {
+            LOG_INFO() << "pointercontrl: stopped;" << count - i << "input messages dropped";
+            return;
+        }
+        const uchar *msg = data + i * MessageSize;
+        const uchar *next = msg + MessageSize;
+        const bool sameNext = i + 1 < count && next[0] == msg[0] && next[1] == msg[1];
+        if (merge && sameNext && isMove(msg))
+            continue;
+        if (merge && sameNext && isWheel(msg)) {
+            // One direction only: the sum is bounded when it is played.
+            wheel = qBound<qint64>(-MaxWheelDelta, wheel + wheelDelta(msg), MaxWheelDelta);
+            continue;
+        }
+        handleMessage(msg, extendScreen, wheel);
+        wheel = 0;
+    }
+}
+
+void pointercontrl::handleMessage(const uchar *msg, bool extendScreen, qint64 extraWheel)
 {
     if (!gTouchAble) {
         LOG_DEBUG() << "touch event the gTouchAble is false";
@@ -217,9 +272,8 @@ void pointercontrl::handleMessage(const uchar *msg)
         injectRawKey(qFromBigEndian<quint32>(msg + 4), msg[1] != 0);
         return;
     }
-    const bool extendScreen = readExtendScreenEnable() != 0;
     if (extendScreen || !m_serviceRunning)
-        injectMessage(msg, extendScreen);
+        injectMessage(msg, extendScreen, extraWheel);
     else
         forwardMessage(msg);
 }
@@ -233,10 +287,12 @@ void pointercontrl::forwardMessage(const uchar *msg)
     }
 }
 
-void pointercontrl::injectMessage(const uchar *msg, bool extendScreen)
+void pointercontrl::injectMessage(const uchar *msg, bool extendScreen, qint64 extraWheel)
 {
     const int type = msg[0];
     const int action = msg[1];
+    // A wheel message's turn with the merged steps before it, bounded.
+    const auto turn = [&] { return int(qBound<qint64>(-MaxWheelDelta, wheelDelta(msg) + extraWheel, MaxWheelDelta)); };
     switch (type) {
     case 2: {
         const QRect target = targetRect(extendScreen);
@@ -251,7 +307,6 @@ void pointercontrl::injectMessage(const uchar *msg, bool extendScreen)
         injectKeysym(qFromBigEndian<quint32>(msg + 4), action != 0);
         break;
     case 5: {
-        const int amount = qFromBigEndian<quint16>(msg + 6);
         int flags = 0, wheel = 0;
         switch (action) {
         case 0: flags = MouseMove | LeftUp; break;
@@ -260,8 +315,8 @@ void pointercontrl::injectMessage(const uchar *msg, bool extendScreen)
         case 3: flags = MouseMove; break;
         case 4: flags = RightDown | RightUp; break;
         case 5: flags = LeftDown | LeftUp; break;
-        case 8: flags = MouseWheel; wheel = amount * 25; break;
-        case 16: flags = MouseWheel; wheel = amount * -25; break;
+        case 8:
+        case 16: flags = MouseWheel; wheel = turn(); break;
         default: return;
         }
         const QRect target = targetRect(extendScreen);
@@ -270,16 +325,15 @@ void pointercontrl::injectMessage(const uchar *msg, bool extendScreen)
         break;
     }
     case 6: {
-        const int amount = qFromLittleEndian<quint16>(msg + 6);
         int flags = 0, wheel = 0;
         switch (action) {
         case 0: flags = MouseMove | LeftDown; break;
         case 1: flags = MouseMove | LeftUp; break;
         case 2: flags = MouseMove; break;
-        case 3: flags = MouseMove | MouseWheel; wheel = -amount; break;
+        case 3:
+        case 16: flags = MouseMove | MouseWheel; wheel = turn(); break;
         case 4: flags = MouseMove | RightDown; break;
         case 8: flags = MouseMove | RightUp; break;
-        case 16: flags = MouseMove | MouseWheel; wheel = amount; break;
         default: return;
         }
         const QRect target = targetRect(extendScreen);

@@ -64,6 +64,13 @@ struct RemoteInputEnvironment {
 // The desktop has no touch injection: the first finger's down, move and up
 // are played as the left button's press, motion and release. A button held
 // down pauses the cursor stream until it is released.
+//
+// A receiver that sends faster than its input can be played builds up a
+// backlog. Once BacklogMessages or more wait at once, a move followed by a
+// move of the same kind is skipped (only the last position counts) and a
+// run of wheel steps of one kind is played as one turn; presses, releases,
+// clicks and keys are never skipped. The destructor drops whatever still
+// waits instead of playing it.
 class pointercontrl : public QThread, public IRemoteInput {
     Q_OBJECT
 public:
@@ -76,9 +83,12 @@ public:
     static constexpr quint32 BackSpaceKeysym = 0xFF08;
     // A wheel turn larger than this (in 120ths of a notch) is cut down to it.
     static constexpr int MaxWheelDelta = 20 * 120;
+    // Messages waiting at once from which on moves and wheel steps are merged.
+    static constexpr int BacklogMessages = 16;
 
     explicit pointercontrl(const QString &ip, Environment env = Environment(), QObject *parent = nullptr);
-    // Quits the thread's event loop and waits for the thread.
+    // Quits the thread's event loop and waits for the thread; input still
+    // waiting is dropped.
     ~pointercontrl() override;
 
     // The casting session's factory (desktop_rtsp::setRemoteInputFactory).
@@ -91,6 +101,8 @@ public:
     QString address() const { return m_ip; }
     desktop_mouse *desktopMouse();
     bool isPaused() const { return m_paused; }
+    // Whether the destructor has begun (tests).
+    bool isStopping() const { return m_stopping; }
     bool isRemoteServiceRunning() const { return m_serviceRunning; }
 
     // A key of the keysym table: a Windows virtual key and whether it is one
@@ -126,8 +138,9 @@ private:
         MouseWheel = 0x0800,
     };
 
-    void handleMessage(const uchar *msg);
-    void injectMessage(const uchar *msg, bool extendScreen);
+    void handleBatch(const uchar *data, int count);
+    void handleMessage(const uchar *msg, bool extendScreen, qint64 extraWheel);
+    void injectMessage(const uchar *msg, bool extendScreen, qint64 extraWheel);
     void forwardMessage(const uchar *msg);
     QRect targetRect(bool extendScreen);
     void injectTouch(int action, const QPoint &pos);
@@ -166,4 +179,5 @@ private:
     QMutex m_mutex;
     desktop_mouse *m_mouse = nullptr; // guarded by m_mutex
     std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_stopping{false};
 };

@@ -7,13 +7,31 @@ namespace {
 
 // A picture cut off by the start of the next is handed out only when the
 // buffer holds more than this many bytes beyond the total it announced.
-constexpr qint32 CutOffSlack = 2500;
+constexpr quint64 CutOffSlack = 2500;
+
+// The header's numbers are the receiver's, any 32-bit value: the arithmetic
+// on them is done in 64 bits, where it cannot overflow.
+
+// Whether `index` directly follows `previous` (index 0x7fffffff is followed
+// by nothing).
+bool follows(qint32 previous, qint32 index)
+{
+    return previous >= 0 && index > 0 && quint64(index) == quint64(previous) + 1;
+}
+
+// Whether the buffer holds more than CutOffSlack bytes beyond `total`.
+bool beyondTotal(qint32 total, int buffered)
+{
+    if (total < 0)
+        return quint64(buffered) + quint64(-qint64(total)) > CutOffSlack;
+    return quint64(buffered) > quint64(total) + CutOffSlack;
+}
 
 } // namespace
 
 bool SnapshotReassembler::append(const QByteArray &datagram, int length)
 {
-    if (m_buffer.size() + length > MaxBufferBytes) {
+    if (qint64(m_buffer.size()) + length > MaxBufferBytes) {
         // A receiver that never ends its pictures: start over rather than
         // grow without end. What was collected is no picture anyone shows.
         LOG_WARN() << "SnapshotReassembler::append" << "picture over" << MaxBufferBytes << "bytes, dropped";
@@ -47,7 +65,7 @@ std::optional<QByteArray> SnapshotReassembler::feed(const QByteArray &datagram)
         m_lastIndex = h.index;
         if (h.index < 0)
             m_inOrder = false;
-        else if (h.index == previous + 1)
+        else if (follows(previous, h.index))
             append(datagram, h.length);
         else
             m_inOrder = false; // lost or out of order: this picture is spoilt
@@ -56,7 +74,7 @@ std::optional<QByteArray> SnapshotReassembler::feed(const QByteArray &datagram)
     } else if (previous > 0) {
         // A picture begins while the previous one never reached its end.
         m_lastIndex = 0;
-        if (m_inOrder && m_savedTotal - m_buffer.size() < -CutOffSlack) {
+        if (m_inOrder && beyondTotal(m_savedTotal, m_buffer.size())) {
             picture = m_buffer;
             LOG_DEBUG() << "Play imgage...";
         }

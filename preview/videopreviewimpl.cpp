@@ -51,9 +51,13 @@ void VideoPreviewImpl::setPreviewing(bool on)
     ++m_generation;
     m_loadingTimer.stop();
     if (on) {
-        m_receiver->startPreviewFor(this, m_address);
+        // A box the mirror receiver cannot take a stream from (no IPv4
+        // address) sends no picture: its loading time is up at once.
+        const bool accepted = m_receiver->startPreviewFor(this, m_address);
+        if (!accepted)
+            LOG_ERROR() << "Video Loading failed: no stream can come from" << m_address;
         emit VideoLoadingStatus(1);
-        m_loadingTimer.start(m_loadingTimeoutMs);
+        m_loadingTimer.start(accepted ? m_loadingTimeoutMs : 0);
     } else {
         // The box may connect while its preview runs, no longer.
         m_receiver->stopPreviewFor(this);

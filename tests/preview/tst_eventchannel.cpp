@@ -201,6 +201,90 @@ private slots:
         QCOMPARE(received(mark), expected);
     }
 
+    // Past the bound, a waiting queue gives up its oldest moves and keeps
+    // everything else; what goes out keeps its order. Keys alone are never
+    // dropped, however many wait.
+    void fullQueueDropsMovesFirst()
+    {
+        const int mark = sim.mark();
+        desktop_eventhelper helper(Box); // not started yet: nothing leaves the queue
+        auto move = [&](int x) {
+            fakeNow += 20;
+            QMouseEvent e = mouse(QEvent::MouseMove, {qreal(x), 0});
+            helper.sendTouchMove(&window, &e);
+        };
+        helper.sendStartDeDerivo();
+        for (int i = 0; i < 400; ++i)
+            move(i);
+        press({3, 0})(helper, &window);
+        release({3, 0})(helper, &window);
+        helper.keySendEvent(66);
+        helper.sendDrawMode(true);
+        for (int i = 400; i < 700; ++i)
+            move(i);
+        helper.sendStopDeDerivo();
+        QCOMPARE(helper.pendingMessages(), desktop_eventhelper::MaxQueuedMessages);
+        QCOMPARE(helper.droppedMessages(), 706 - desktop_eventhelper::MaxQueuedMessages);
+
+        QByteArray expected("DEDerivoStart\r\n0\r\n"
+                            "MIRRORTOUCHEVENT\r\n0\r\n{4,0}\r\nMIRRORTOUCHEVENT\r\n1\r\n{4,0}\r\n"
+                            "KEYEVENT\r\n66\r\n\r\nDRAW\r\n1\r\n\r\n");
+        for (int i = 450; i < 700; ++i) {
+            const QPoint p = desktop_eventhelper::pictureSpace(&window, QPointF(i, 0));
+            expected += "MIRRORTOUCHEVENT\r\n2\r\n{" + QByteArray::number(p.x()) + ",0}\r\n";
+        }
+        expected += "DEDerivoStop\r\n0\r\n";
+        helper.start();
+        helper.stop();
+        QVERIFY(testenv::processEventsUntil([&] { sim.sync(); return received(mark).size() >= expected.size(); },
+                                            15000));
+        QCOMPARE(received(mark), expected);
+
+        desktop_eventhelper keys(Box);
+        for (int i = 0; i < 2 * desktop_eventhelper::MaxQueuedMessages; ++i)
+            keys.keySendEvent(66);
+        QCOMPARE(keys.pendingMessages(), 2 * desktop_eventhelper::MaxQueuedMessages);
+        QCOMPARE(keys.droppedMessages(), 0);
+    }
+
+    // A receiver that takes the connection and never reads, and one whose
+    // connection is never answered: the stop still returns, once what
+    // could go has gone. With a connect wait of an hour and far more
+    // queued than the system buffers hold, a stop that waited for either
+    // would hang.
+    void hostileReceiverDoesNotHoldTheStop_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("never reads") << "never_read" << "closing with";
+        QTest::newRow("never answers the connection") << "unaccepted" << "stopped before the connection";
+    }
+    void hostileReceiverDoesNotHoldTheStop()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, logged);
+        const auto setMode = [&](const QString &m) {
+            return sim.command({{"cmd", "set"}, {"path", "command.mode"}, {"value", m}}).value("ok").toBool()
+                && sim.command({{"cmd", "start_service"}, {"service", "command"}}).value("ok").toBool();
+        };
+        QVERIFY(setMode(mode));
+        const int mark = sim.mark();
+        testenv::LogCapture log;
+        desktop_eventhelper helper(Box, 3600 * 1000);
+        helper.start();
+        if (mode == QLatin1String("never_read"))
+            QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "connected"}}, 15000, mark).isEmpty());
+        const QString text(1000, QLatin1Char('x'));
+        for (int i = 0; i < 20000; ++i)
+            helper.sendInputContentEvent(text);
+        helper.sendStopDeDerivo();
+        helper.stop();
+        QVERIFY(!helper.isWorking());
+        QCOMPARE(helper.pendingMessages(), 0);
+        QVERIFY2(!log.linesWith({logged}).isEmpty(), qPrintable(log.lines().join('\n').right(2000)));
+        QVERIFY(setMode(QStringLiteral("normal")));
+    }
+
     // Nobody listens: the worker ends, nothing is kept from then on.
     void unreachableReceiver()
     {

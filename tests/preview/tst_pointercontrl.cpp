@@ -23,11 +23,14 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMutex>
+#include <QSemaphore>
 #include <QSettings>
 #include <QUdpSocket>
 #include <QtTest>
 
 #include <X11/Xlib.h>
+
+#include <thread>
 
 
 using plat::input::Button;
@@ -59,7 +62,12 @@ struct CallLog {
 
 class RecordingInjector : public plat::input::InputInjector {
 public:
-    explicit RecordingInjector(CallLog &log) : m_log(log) {}
+    // With `entered` and `proceed`, the first call signals `entered` and
+    // holds the receiver's thread until `proceed` is released.
+    explicit RecordingInjector(CallLog &log, QSemaphore *entered = nullptr, QSemaphore *proceed = nullptr)
+        : m_log(log), m_entered(entered), m_proceed(proceed)
+    {
+    }
 
     bool isAvailable() const override { return true; }
     bool moveTo(const QPoint &pos) override { return add(QStringLiteral("move %1,%2").arg(pos.x()).arg(pos.y())); }
@@ -80,9 +88,16 @@ private:
     bool add(const QString &call)
     {
         m_log.add(call);
+        if (m_entered) {
+            m_entered->release();
+            m_proceed->acquire();
+            m_entered = nullptr;
+        }
         return true;
     }
     CallLog &m_log;
+    QSemaphore *m_entered;
+    QSemaphore *m_proceed;
 };
 
 // Input messages as the simulator's push command describes them.
@@ -178,6 +193,15 @@ private:
         return !sim.waitEvent({{"service", "remote_input"}, {"event", "closed"}, {"connection", connection}}, 20000,
                               mark)
                     .isEmpty();
+    }
+
+    // The messages in one write, as a receiver's backlog arrives.
+    bool flood(const QJsonArray &messages)
+    {
+        return sim.command({{"cmd", "push"}, {"service", "remote_input"},
+                            {"flood", QJsonObject{{"messages", messages}, {"count", 1}}}})
+            .value("ok")
+            .toBool();
     }
 
     bool push(const QJsonArray &messages, int delayMs = 0)
@@ -388,6 +412,70 @@ private slots:
         QVERIFY(stop(receiver));
     }
 
+    // A backlog is merged: a run of moves keeps its last position, a run of
+    // wheel steps of one kind is one turn (bounded like any); presses,
+    // releases and keys all stay, in order.
+    void backlogIsMerged()
+    {
+        setExtendScreen(false);
+        auto receiver = start(recording());
+        QVERIFY(receiver);
+        QJsonArray backlog;
+        for (int i = 0; i < 100; ++i)
+            backlog.append(mouse(3, i, i));
+        backlog.append(mouse(1, 0, 0));
+        for (int i = 0; i < 100; ++i)
+            backlog.append(mouseLE(2, i, 2 * i));
+        backlog.append(mouse(0, 7, 7));
+        for (int i = 0; i < 50; ++i)
+            backlog.append(mouse(8, 0, 0, 1));
+        for (int i = 0; i < 200; ++i)
+            backlog.append(mouse(16, 0, 0, 1000));
+        for (int i = 0; i < 3; ++i)
+            backlog.append(mouseLE(16, 5, 5, 120));
+        for (int i = 0; i < 20; ++i)
+            backlog.append(keysym(0x61, i % 2 == 0));
+        backlog.append(kMarker);
+        QVERIFY(flood(backlog));
+        QVERIFY(testenv::processEventsUntil([this] { return log.all().contains(kMarkerCall); }, 20000));
+        QStringList expected{"move 99,99", "left down", "move 99,198", "move 7,7", "left up", "wheel 1250",
+                             "wheel -2400", "move 5,5", "wheel 360"};
+        for (int i = 0; i < 10; ++i)
+            expected << "keysym 61 down" << "keysym 61 up";
+        expected << kMarkerCall;
+        QCOMPARE(log.all(), expected);
+        QVERIFY(stop(receiver));
+    }
+
+    // Stopping drops what still waits: with the first of a thousand keys
+    // held up in the injector, the stop plays none of the others.
+    void stopDropsTheBacklog()
+    {
+        setExtendScreen(false);
+        QSemaphore entered, proceed;
+        RemoteInputEnvironment env = recording();
+        env.makeInjector = [&] { return std::make_unique<RecordingInjector>(log, &entered, &proceed); };
+        auto receiver = start(env);
+        QVERIFY(receiver);
+        QJsonArray keys;
+        for (int i = 0; i < 1000; ++i)
+            keys.append(keysym(0x61, i % 2 == 0));
+        QVERIFY(flood(keys));
+        QVERIFY(entered.tryAcquire(1, 20000));
+
+        const int mark = sim.mark();
+        pointercontrl *raw = receiver.get();
+        std::thread stopping([&receiver] { receiver.reset(); });
+        const bool asked = testenv::processEventsUntil([raw] { return raw->isStopping(); }, 20000);
+        proceed.release();
+        stopping.join();
+        QVERIFY(asked);
+        QCOMPARE(log.all(), QStringList{"keysym 61 down"});
+        QVERIFY(!sim.waitEvent({{"service", "remote_input"}, {"event", "closed"}, {"connection", connection}}, 20000,
+                               mark)
+                     .isEmpty());
+    }
+
     void heldButtonPausesTheCursorStream()
     {
         setExtendScreen(false);
@@ -420,7 +508,13 @@ private slots:
     {
         setExtendScreen(false);
         RemoteInputEnvironment env = recording(true);
-        env.keyboardProgram = QStringLiteral(TAVELO_FAKE_KEYBOARD);
+        // A copy under a name of this run's own: the keyboard is found by
+        // its program's name, and another test with the same stand-in (or
+        // another run on this machine) is none of this one's business.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        env.keyboardProgram = dir.filePath(QStringLiteral("osk-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(QFile::copy(QStringLiteral(TAVELO_FAKE_KEYBOARD), env.keyboardProgram));
         env.keyboardGuardMs = 1000;
         plat::OnScreenKeyboard keyboard(env.keyboardProgram);
         QVERIFY(!keyboard.isRunning());

@@ -52,6 +52,24 @@ bool writeSoundFile(const QString &path, int *frames)
     return true;
 }
 
+// Datagrams the system dropped in this network namespace because a UDP
+// socket's receive buffer was full (-1 when it cannot be read).
+qint64 udpReceiveBufferDrops()
+{
+    QFile snmp(QStringLiteral("/proc/net/snmp"));
+    if (!snmp.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = snmp.readAll().split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (!lines[i].startsWith("Udp: ") || !lines[i + 1].startsWith("Udp: "))
+            continue;
+        const int column = lines[i].simplified().split(' ').indexOf("RcvbufErrors");
+        const QList<QByteArray> values = lines[i + 1].simplified().split(' ');
+        return column > 0 && column < values.size() ? values[column].toLongLong() : -1;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestPreviewStream : public QObject {
@@ -66,6 +84,12 @@ class TestPreviewStream : public QObject {
     int soundFrames = 0;
 
     VideoPreviewImpl *impl() { return window->videoPreview()->impl(); }
+
+    // Whether the box starts and stops mirroring on the preview's requests.
+    bool setOnPreview(bool on)
+    {
+        return sim.command({{"cmd", "set"}, {"path", "mirror_sender.on_preview"}, {"value", on}}).value("ok").toBool();
+    }
 
 private slots:
     void initTestCase()
@@ -95,6 +119,8 @@ private slots:
 
         MirrorReceiver::setSharedPorts(0, 0);
         window = std::make_unique<desktop_preview_v2>();
+        // A picture that is slow to come on a busy machine is no failure here.
+        window->videoPreview()->setLoadingTimeout(3600 * 1000);
         const quint16 rtspPort = MirrorReceiver::shared()->rtspPort();
         const QJsonObject sender{{"rtsp_port", rtspPort}, {"video_file", video}, {"audio_file", sound},
                                  {"loop", false}, {"fps", 30}};
@@ -116,12 +142,22 @@ private slots:
     {
         const int mark = sim.mark();
         const int writes = AirPlay::AudioOutput::writeCount();
+        const qint64 dropsBefore = udpReceiveBufferDrops();
+        QVERIFY(dropsBefore >= 0);
+        // The box starts only once the sound is on: sound that came while
+        // the window was still showing itself would be muted, not played.
+        QVERIFY(setOnPreview(false));
         window->startPreview(Box, QStringLiteral("127.0.0.1"), false);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         // Sound on, as the user turns it on with the toolbar.
         QTest::mouseClick(window->findChild<QPushButton *>("btn_toolbar_handle"), Qt::LeftButton);
         QTest::mouseClick(window->findChild<QPushButton *>("btnAudio"), Qt::LeftButton);
         QVERIFY(gPreviewAudioEnabled);
+        QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "preview"}, {"command", "DEDerivoStart"}}, 20000,
+                               mark)
+                     .isEmpty());
+        QVERIFY(setOnPreview(true)); // the stop request ends it
+        QVERIFY(sim.command({{"cmd", "push"}, {"service", "mirror_sender"}, {"action", "start"}}).value("ok").toBool());
 
         QVERIFY(testenv::processEventsUntil([&] { return impl()->decoder()->decodedFrames() >= 45; }, 60000));
         QVERIFY(!sim.waitEvent({{"service", "mirror_sender"}, {"event", "started"}}, 10000, mark).isEmpty());
@@ -131,10 +167,26 @@ private slots:
         QCOMPARE(impl()->lastFrameSize(), fixture.frames.last());
         QCOMPARE(impl()->renderedFrames(), fixture.frames.size() - 5);
 
-        // Every sound frame was played (the datagrams come in order on
-        // loopback, and the sound was on before the first).
-        QVERIFY(testenv::processEventsUntil(
-            [&] { return AirPlay::AudioOutput::writeCount() - writes >= soundFrames; }, 30000));
+        // Every sound frame that reached the PC was played (the datagrams
+        // come in order on loopback, and the sound was on before the
+        // first). The box sends in real time whatever the PC does: when the
+        // machine is so busy that the sound thread is held up for seconds,
+        // the system drops what its socket cannot hold, and only the
+        // system's count of those (this test has the network namespace to
+        // itself) tells them apart from frames the client lost. A frame
+        // dropped before others came is played as silence in its place.
+        const auto played = [&] { return AirPlay::AudioOutput::writeCount() - writes; };
+        const auto dropped = [&] { return int(udpReceiveBufferDrops() - dropsBefore); };
+        QVERIFY2(testenv::processEventsUntil([&] { return played() + dropped() >= soundFrames; }, 30000),
+                 qPrintable(QStringLiteral("%1 played, %2 dropped by the system, %3 sent")
+                                .arg(played())
+                                .arg(dropped())
+                                .arg(soundFrames)));
+        QVERIFY2(played() <= soundFrames && played() > 0,
+                 qPrintable(QStringLiteral("%1 played, %2 dropped by the system, %3 sent")
+                                .arg(played())
+                                .arg(dropped())
+                                .arg(soundFrames)));
 
         // The user stops: the box ends its session (with TEARDOWN 119),
         // which is no news for the window.

@@ -37,6 +37,8 @@ const QString Box = QStringLiteral("127.0.0.2");
 const QString Pc = QStringLiteral("127.0.0.1");
 const QByteArray Start("DEDerivoStart\r\n0\r\n");
 const QByteArray Stop("DEDerivoStop\r\n0\r\n");
+// A loading time that never runs out while a test runs.
+constexpr int NeverMs = 24 * 3600 * 1000;
 
 using Action = std::function<void(desktop_preview_v2 &)>;
 
@@ -109,6 +111,15 @@ class TestPreviewWindow : public QObject {
     {
         return testenv::processEventsUntil([&] { sim.sync(); return received(mark).endsWith(end); }, 20000);
     }
+
+    bool waitReceived(int mark, const QByteArray &bytes)
+    {
+        return testenv::processEventsUntil([&] { sim.sync(); return received(mark) == bytes; }, 20000);
+    }
+
+    // The loading time of the window's current start runs out now, as its
+    // timer would.
+    static void loadingTimeUp(desktop_preview_v2 &w) { w.videoPreview()->impl()->VideoLoadingTimeout(); }
 
     std::unique_ptr<desktop_preview_v2> startedWindow(const QString &own = Pc, bool hideToolbar = false)
     {
@@ -266,27 +277,77 @@ private slots:
 
     // No picture: two restarts (each a new connection and a new start
     // request, no stop), and the third timeout ends the preview. The next
-    // preview counts afresh.
+    // preview counts afresh. The loading time runs out when the test says
+    // so, once the box has the start request: a short one could run out
+    // first on a busy machine, and a third start could come before the test
+    // looked at the second.
     void restartsOnLoadingTimeout()
     {
         const int mark = sim.mark();
         auto w = std::make_unique<desktop_preview_v2>();
-        w->videoPreview()->setLoadingTimeout(300);
+        w->videoPreview()->setLoadingTimeout(NeverMs);
         w->startPreview(Box, Pc, false);
-        QVERIFY(testenv::processEventsUntil([&] { return !w->isVisible(); }, 30000));
+        for (int starts = 1; starts <= desktop_preview_v2::MaxRestarts + 1; ++starts) {
+            QVERIFY(waitReceived(mark, Start.repeated(starts)));
+            QVERIFY(w->isVisible());
+            loadingTimeUp(*w);
+        }
+        QVERIFY(!w->isVisible());
         QVERIFY(waitReceivedEnd(mark, Stop));
-        QCOMPARE(received(mark), Start + Start + Start + Stop);
+        QCOMPARE(received(mark), Start.repeated(desktop_preview_v2::MaxRestarts + 1) + Stop);
         QSet<int> connections;
         for (const QJsonObject &e : sim.events({{"service", "command"}, {"event", "preview"}}, mark))
             connections << e.value("connection").toInt();
-        QCOMPARE(connections.size(), 3);
+        QCOMPARE(connections.size(), desktop_preview_v2::MaxRestarts + 1);
 
         const int again = sim.mark();
         w->startPreview(Box, Pc, false);
-        QVERIFY(testenv::processEventsUntil([&] { sim.sync(); return received(again) == Start + Start; }, 20000));
+        for (int starts = 1; starts <= desktop_preview_v2::MaxRestarts; ++starts) {
+            QVERIFY(waitReceived(again, Start.repeated(starts)));
+            loadingTimeUp(*w);
+        }
+        QVERIFY(waitReceived(again, Start.repeated(desktop_preview_v2::MaxRestarts + 1)));
         QVERIFY(w->isVisible());
         w->stopPreview();
         QVERIFY(waitReceivedEnd(again, Stop));
+    }
+
+    // An address no stream can come from (not IPv4) fails as a preview
+    // without pictures does, but at once: two restarts, then the preview
+    // ends. With a loading time of a day, a preview that waited would hang.
+    void addressThatIsNoIpv4()
+    {
+        auto w = std::make_unique<desktop_preview_v2>();
+        w->videoPreview()->setLoadingTimeout(NeverMs);
+        QSignalSpy statuses(w->videoPreview(), &VideoPreview::VideoLoadingStatus);
+        w->startPreview(QStringLiteral("::1"), Pc, false);
+        QVERIFY(testenv::processEventsUntil([&] { return !w->isVisible(); }, 30000));
+        QList<int> seen;
+        for (const QList<QVariant> &status : statuses)
+            seen << status.at(0).toInt();
+        QCOMPARE(seen.count(0), desktop_preview_v2::MaxRestarts + 1);
+    }
+
+    // A stop in the pause before a restart, when the window holds no
+    // channel, still asks the receiver to stop.
+    void stopDuringRestartPause()
+    {
+        const int mark = sim.mark();
+        auto w = std::make_unique<desktop_preview_v2>();
+        w->videoPreview()->setLoadingTimeout(NeverMs);
+        // Connected after the window's own handler: the pause has begun.
+        connect(w->videoPreview(), &VideoPreview::VideoLoadingStatus, w.get(), [&w](int status) {
+            if (status == 0) {
+                QVERIFY(!w->eventHelper());
+                w->stopPreview();
+            }
+        });
+        w->startPreview(Box, Pc, false);
+        QVERIFY(waitReceived(mark, Start));
+        loadingTimeUp(*w);
+        QVERIFY(!w->isVisible());
+        QVERIFY(waitReceivedEnd(mark, Stop));
+        QCOMPARE(received(mark), Start + Stop);
     }
 
     // The receiver ends the mirror (from the receiver's thread): the main

@@ -11,9 +11,11 @@
 #include "preview/imageloader.h"
 #include "preview/previewnotice.h"
 #include "preview/screencapwire.h"
+#include "preview/snapshotdecoder.h"
 #include "preview/snapshotreassembler.h"
 #include "tests/preview/recordingnotice.h"
 #include "tests/support/eventwait.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/looks.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/screenshot.h"
@@ -22,6 +24,7 @@
 #include "widgetkit/fontsubstitutes.h"
 #include "widgetkit/mylineedit.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -80,6 +83,17 @@ QByteArrayList replaced(QByteArrayList datagrams, int index, const QByteArray &b
     return datagrams;
 }
 
+// A picture of that size in that format, of one colour.
+QByteArray encoded(int width, int height, const char *format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(SnapshotColor);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return buffer.data();
+}
+
 QPushButton *button(QWidget &w, const char *name)
 {
     return w.findChild<QPushButton *>(QLatin1String(name));
@@ -90,6 +104,22 @@ void clickToolbar(QWidget &w, const char *name)
 {
     QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
     QTest::mouseClick(button(w, name), Qt::LeftButton);
+}
+
+// Opens the toolbar with a quick click on its handle and waits until it has
+// slid in to the right edge. A click the window judged too slow (the test
+// held up between press and release) or a toolbar a late resize put away
+// is clicked again.
+bool openToolbar(QWidget &w)
+{
+    const auto *toolbar = w.findChild<desktop_preview_toolbar *>();
+    return testenv::processEventsUntil(
+        [&] {
+            if (!toolbar->isVisible())
+                QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
+            return toolbar->isVisible() && toolbar->geometry().right() == w.width() - 1;
+        },
+        30000);
 }
 
 QPixmap shownPicture(const QLabel *label)
@@ -179,6 +209,16 @@ private slots:
         QTest::newRow("cut off 2500 bytes beyond its total: dropped")
             << W + QByteArrayList{datagram(0, 5, 500, a.left(1500)), datagram(1, 5, 500, a.left(1500))} + B
             << QByteArrayList{b};
+        // Numbers at the ends of the range are the receiver's to send.
+        QTest::newRow("index at the top of the range, then the next: out of order")
+            << W + QByteArrayList{A[0], datagram(0x7fffffff, 2, 3000, a.mid(1000, 1000)), A[1], A[2]} + B
+            << QByteArrayList{b};
+        QTest::newRow("cut off with the lowest total: shown as it is")
+            << W + QByteArrayList{datagram(0, 5, INT_MIN, a.left(1500)), datagram(1, 5, INT_MIN, a.left(1500))} + B
+            << QByteArrayList{a.left(1500) + a.left(1500), b};
+        QTest::newRow("cut off with the highest total: dropped")
+            << W + QByteArrayList{datagram(0, 5, INT_MAX, a.left(1500)), datagram(1, 5, INT_MAX, a.left(1500))} + B
+            << QByteArrayList{b};
     }
     void reassembly()
     {
@@ -215,6 +255,66 @@ private slots:
         }
         // The first ends the pile (its datagram 0 lands on it), the second shows.
         QCOMPARE(shown, QByteArrayList{b});
+    }
+
+    // Pictures are judged by their header before they are decoded: beyond
+    // 8192 pixels a side they are refused; wider than the target they are
+    // brought down to it.
+    void decoding_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QSize>("image"); // invalid: refused
+        const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+        // The header of a PNG 16000 pixels square, one bit each: all the
+        // decoder may read of it.
+        const QByteArray bombHeader = signature + QByteArray::fromHex("0000000d49484452"
+                                                                      "00003e8000003e800100000000"
+                                                                      "6905e273");
+        QTest::newRow("wider than the target: brought down") << encoded(1920, 1080, "JPG") << QSize(960, 540);
+        QTest::newRow("narrower: as it comes") << encoded(320, 180, "JPG") << QSize(320, 180);
+        QTest::newRow("8192 wide is a picture") << encoded(8192, 1, "PNG") << QSize(960, 540);
+        QTest::newRow("8193 wide is refused") << encoded(8193, 1, "PNG") << QSize();
+        QTest::newRow("8193 high is refused") << encoded(1, 8193, "PNG") << QSize();
+        QTest::newRow("16000 square is refused") << bombHeader << QSize();
+        QTest::newRow("not a picture") << QByteArray("no picture at all") << QSize();
+        QTest::newRow("a drawing has no size to judge") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                                                      "width=\"10\" height=\"10\"/>")
+                                                        << QSize();
+    }
+    void decoding()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(QSize, image);
+        const QImage decoded = SnapshotDecoder::decode(picture, QSize(960, 540));
+        QCOMPARE(decoded.size(), image.isValid() ? image : QSize(0, 0));
+        if (image.isValid()) {
+            const QColor seen = decoded.pixelColor(decoded.width() / 2, 0);
+            QVERIFY2(qAbs(seen.red() - SnapshotColor.red()) + qAbs(seen.green() - SnapshotColor.green())
+                             + qAbs(seen.blue() - SnapshotColor.blue())
+                         <= 12,
+                     qPrintable(seen.name()));
+        }
+    }
+
+    // However fast pictures come, one waits to be decoded and one image
+    // waits for the window: the newest.
+    void onlyTheNewestPictureWaits()
+    {
+        SnapshotDecoder decoder;
+        QList<QSize> shown;
+        connect(&decoder, &SnapshotDecoder::pictureDecoded, this, [&](const QImage &image) { shown << image.size(); });
+        for (int side = 1; side <= 50; ++side)
+            decoder.submit(encoded(side, side, "PNG"));
+        QVERIFY(decoder.waitIdle(20000));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(shown, QList<QSize>{QSize(50, 50)});
+
+        // Cleared: what was on its way is not shown.
+        decoder.submit(encoded(7, 7, "PNG"));
+        QVERIFY(decoder.waitIdle(20000));
+        decoder.clear();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(shown.size(), 1);
     }
 
     // A loader for an address that is none has no socket: it idles until
@@ -269,26 +369,27 @@ private slots:
         QVERIFY(near(seen.pixel(300, 270), SnapshotColor));
         QVERIFY(near(seen.pixel(5, 5), SnapshotColor));
 
-        // The beat of the requests, as the simulator saw them arrive: one
-        // late arrival makes the next gap look short, so the gaps are taken
-        // together (about 200 ms each on average), and none is a stall.
-        QVERIFY(testenv::processEventsUntil([&] { return requests(mark).size() >= 11; }, 20000));
+        // The beat of the requests, as the simulator saw them arrive. The
+        // simulator stamps a request when it gets to it: on a busy machine
+        // one arrives late, the next gap looks that much shorter, and two
+        // may be taken at once. So the gaps are taken together: over 20 of
+        // them a request every 200 ms stays above 150 ms on average with a
+        // whole second of lateness, where asking twice as often could not;
+        // none of them is a stall.
+        QVERIFY(testenv::processEventsUntil([&] { return requests(mark).size() >= 21; }, 30000));
         const QList<QJsonObject> seenRequests = requests(mark);
         double span = 0;
         for (int i = 1; i < seenRequests.size(); ++i) {
             const double since = seenRequests[i].value("since_prev_ms").toDouble();
-            QVERIFY2(since > 0 && since < 2000, qPrintable(QString::number(since)));
+            QVERIFY2(since >= 0 && since < 2000, qPrintable(QString::number(since)));
             span += since;
         }
         const double mean = span / (seenRequests.size() - 1);
-        QVERIFY2(mean >= 185 && mean < 1000, qPrintable(QString::number(mean)));
+        QVERIFY2(mean >= 150 && mean < 1000, qPrintable(QString::number(mean)));
         QVERIFY(sim.violations(mark).isEmpty());
 
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("snapshot_preview"));
-        QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
-        const auto *toolbar = w.findChild<desktop_preview_toolbar *>();
-        QVERIFY(testenv::processEventsUntil(
-            [&] { return toolbar->isVisible() && toolbar->geometry().right() == w.width() - 1; }, 5000));
+        QVERIFY(openToolbar(w));
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("snapshot_preview_toolbar"));
 
         QVERIFY(!w.close()); // refused: the window hides and the preview stops
@@ -313,6 +414,28 @@ private slots:
         sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.width"}, {"value", 1920}});
         sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.height"}, {"value", 1080}});
         QVERIFY(sim.violations(mark).isEmpty());
+    }
+
+    // A picture the receiver makes enormous (a PNG of some kilobytes that
+    // is 16000 pixels square) is refused from its header and never shown;
+    // the pictures after it are.
+    void pictureBombRefused()
+    {
+        testenv::LogCapture log;
+        QVERIFY(sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.bomb"}, {"value", QJsonArray{16000, 16000}}})
+                    .value("ok")
+                    .toBool());
+        desktop_preview w;
+        w.startPreview(Box, Pc, false);
+        auto *label = w.findChild<QLabel *>(QStringLiteral("imageLabel"));
+        QVERIFY(testenv::processEventsUntil([&] { return !log.linesWith({"16000", "refused"}).isEmpty(); }, 30000));
+        QVERIFY(shownPicture(label).isNull());
+        QVERIFY(sim.command({{"cmd", "set"}, {"path", "discovery.snapshot.bomb"}, {"value", QJsonValue()}})
+                    .value("ok")
+                    .toBool());
+        QVERIFY(testenv::processEventsUntil([&] { return !shownPicture(label).isNull(); }, 20000));
+        QCOMPARE(shownPicture(label).size(), QSize(960, 540));
+        w.stopPreview();
     }
 
     // While the receiver forbids input, back, home, drawing and clearing
@@ -365,10 +488,7 @@ private slots:
         w.startPreview(Box, Pc, false);
         auto *label = w.findChild<QLabel *>(QStringLiteral("imageLabel"));
         QVERIFY(testenv::processEventsUntil([&] { return !shownPicture(label).isNull(); }, 20000));
-        QTest::mouseClick(button(w, "btn_toolbar_handle"), Qt::LeftButton);
-        const auto *toolbar = w.findChild<desktop_preview_toolbar *>();
-        QVERIFY(testenv::processEventsUntil(
-            [&] { return toolbar->isVisible() && toolbar->geometry().right() == w.width() - 1; }, 5000));
+        QVERIFY(openToolbar(w));
         look.keep(w, QStringLiteral("snapshot_preview-toolbar"));
         w.stopPreview();
     }

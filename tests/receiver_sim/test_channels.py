@@ -290,6 +290,45 @@ class ChannelTest(unittest.TestCase):
                                 "03000000000000e9", "040100000000ff0d", "0700000000000041", "0900000000000000",
                                 "030000000000d83d", "030000000000de00"])
 
+    def test_remote_input_flood_is_one_write(self):
+        ri = self.peer("remote_input")
+        self.sim.wait_event(since=self.mark, service="remote_input", event="connected")
+        r = self.sim.command("push", service="remote_input", flood={
+            "messages": [{"type": 5, "action": 3, "x": 1, "y": 2}, {"type": 7, "down": 1, "key": 0x41}],
+            "count": 3000})
+        self.assertTrue(r["ok"], r)
+        self.assertTrue(ri.recv_until(lambda b: len(b) >= 48000, timeout=5))
+        self.assertEqual(ri.buf, bytes.fromhex("0503000100020000" "0701000000000041") * 3000)
+        done = self.sim.wait_event(since=self.mark, service="remote_input", event="flood_done")
+        self.assertEqual((done["messages"], done["bytes"]), (6000, 48000))
+
+    # --- hostile modes of any TCP service -----------------------------------------
+
+    def test_never_read_and_unaccepted(self):
+        port = self.sim.port("command")
+        try:
+            self.set("command.mode", "never_read")
+            self.assertTrue(self.sim.command("start_service", service="command")["ok"])
+            with socket.create_connection((ADDR, port), timeout=5) as s:
+                s.setblocking(False)
+                sent = 0
+                try:
+                    for _ in range(10000):
+                        sent += s.send(bytes(65536))
+                except BlockingIOError:
+                    pass
+                # Only the system's buffers took what was sent.
+                self.assertLess(sent, 10000 * 65536)
+            self.set("command.mode", "unaccepted")
+            self.assertTrue(self.sim.command("start_service", service="command")["ok"])
+            with socket.socket() as s:
+                s.settimeout(1.5)
+                with self.assertRaises(socket.timeout):
+                    s.connect((ADDR, port))
+        finally:
+            self.set("command.mode", "normal")
+            self.assertTrue(self.sim.command("start_service", service="command")["ok"])
+
 
 class ScriptTest(unittest.TestCase):
     def test_triggered_and_timed_steps(self):

@@ -376,6 +376,12 @@ class Hostile(unittest.TestCase):
         self.assertIs(value["streams"][0]["pad"][0], value["streams"][0]["pad"][1])
         self.assertLess(len(hostile.exploding_streams(110)), 300)
 
+    def test_png_bomb_is_small_and_valid(self):
+        bomb = hostile.png_bomb(16000, 16000)
+        self.assertLess(len(bomb), 40000)
+        self.assertEqual(decode_png(hostile.png_bomb(100, 50)),
+                         {"width": 100, "height": 50, "colour_type": 0, "bit_depth": 1})
+
     def test_endless_heads(self):
         self.assertEqual(hostile.endless_head("length", 4),
                          b"RTSP/1.0 200 OK\r\nCSeq: 4\r\nContent-Length: 999999999\r\n\r\n")

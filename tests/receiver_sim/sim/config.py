@@ -55,15 +55,17 @@ IDENTITY_DEFAULTS = {
         "delay_ms": 0,
         "silent": False,          # record probes, send nothing
         # The answer to a snapshot request ("getScreenCap"): a JPEG of one colour (or the file
-        # `file`), split into `datagrams` picture datagrams with the 44-byte header.
+        # `file`, or with `bomb` [w, h] a tiny PNG of w x h black pixels), split into
+        # `datagrams` picture datagrams with the 44-byte header.
         "snapshot": {"answer": True, "width": 320, "height": 180, "color": [0, 128, 255],
-                     "datagrams": 3, "file": None},
+                     "datagrams": 3, "file": None, "bomb": None},
     },
     "command": {
         "enabled": True,
         "address": None,
         "port": 8121,
-        "mode": "normal",         # "normal", "refuse", "silent" (accept, log, never answer), "close"
+        "mode": "normal",         # "normal", "refuse", "silent" (accept, log, never answer), "close",
+                                  # "never_read", "unaccepted" (never completes a connection)
         "idle_ms": 150,           # a request without its closing empty line counts as complete after this
         "passwordconfig": {"reply": "auto", "delay_ms": 0},  # reply None: no answer
         "serverinfo": {"variant": None, "raw": None, "delay_ms": 0, "split_ms": 300},
@@ -97,7 +99,8 @@ IDENTITY_DEFAULTS = {
         "enabled": True,
         "address": None,
         "port": 57395,
-        "mode": "normal",         # "normal", "refuse", "silent", "close", "never_read" (never reads a byte)
+        "mode": "normal",         # "normal", "refuse", "silent", "close", "never_read" (never reads a byte),
+                                  # "unaccepted"
         "hello_reply": True,      # answer "reportClientInfo" with {"replyClientInfo":"N"}
         "hello_delay_ms": 0,
         "after_hello": [{"castMode": 1}, {"mirrorMode": 1}],

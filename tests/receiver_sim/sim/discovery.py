@@ -12,7 +12,7 @@ answered with a JPEG in several picture datagrams.
 
 import asyncio
 
-from .hostile import flood_datagrams_async
+from .hostile import flood_datagrams_async, png_bomb
 from .jpeg import solid_jpeg
 from .service import Service, open_udp
 from .wire import hexdump, payload_bytes
@@ -184,7 +184,9 @@ class Discovery(Service):
         cfg = self.cfg["snapshot"]
         if not cfg.get("answer") or self.transport is None or via != "unicast":
             return
-        if cfg.get("file"):
+        if cfg.get("bomb"):
+            picture = png_bomb(*cfg["bomb"])
+        elif cfg.get("file"):
             with open(cfg["file"], "rb") as f:
                 picture = f.read()
         else:

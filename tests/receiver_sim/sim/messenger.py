@@ -62,11 +62,6 @@ class Messenger(TcpService):
 
     async def serve(self, conn):
         conn.state.update(hellos=0, answered_hello=False, last_hb=None)
-        if self.cfg["mode"] == "never_read":
-            # Holds the connection open and takes nothing: what the client
-            # writes stays in its buffers (and the kernel's).
-            await conn.writer.wait_closed()
-            return
         buf = bytearray()
         while True:
             data = await conn.reader.read(65536)

@@ -71,11 +71,29 @@ class RemoteInput(TcpService):
             self.emit("sent", connection=conn.index, hex=data.hex())
         await conn.drain()
 
+    async def flood(self, conn, data, count):
+        try:
+            conn.write(data)
+            await conn.writer.drain()
+        except (ConnectionError, RuntimeError, OSError):
+            pass
+        self.sent += count
+        self.emit("flood_done", connection=conn.index, messages=count, bytes=len(data))
+
     def push(self, args):
-        """Sends input messages: {"message": item} or {"messages": [item, ...], "delay_ms": n}."""
+        """Sends input messages: {"message": item} or {"messages": [item, ...], "delay_ms": n};
+        or {"flood": {"messages": [item, ...], "count": n}}: those messages n times over in
+        one write, logged once (flood_done) instead of one event per message."""
         conns = list(self.connections)
         if not conns:
             raise ValueError("no open remote-input connection")
+        if "flood" in args:
+            flood = args["flood"]
+            pattern = b"".join(build_input(item) for item in flood.get("messages") or [flood["message"]])
+            count = int(flood.get("count", 1))
+            for conn in conns:
+                self.spawn(self.flood(conn, pattern * count, count * (len(pattern) // 8)))
+            return {"connections": len(conns), "bytes": len(pattern) * count}
         messages = args.get("messages") or [args["message"]]
         for conn in conns:
             self.spawn(self.send(conn, messages, args.get("delay_ms", 0)))

@@ -85,8 +85,14 @@ class Service:
 class TcpService(Service):
     """A listening TCP service. Mode "refuse" leaves the port closed, "close"
     closes each connection at once, "silent" reads and logs as usual but sends
-    no automatic answer (pushes on cue still go out). The mode is looked at
-    for every answer, so switching it acts on open connections too."""
+    no automatic answer (pushes on cue still go out), "never_read" takes each
+    connection and never reads a byte of it (what the client writes stays in
+    its buffers and the kernel's), "unaccepted" listens with a backlog that a
+    connection of the simulator's own fills, so that a client's connection
+    attempt is never answered (its SYNs are dropped) until it gives up.
+    The mode is looked at for every answer, so switching it acts on open
+    connections too; "refuse" and "unaccepted" act when the service starts
+    (`start_service`)."""
 
     def __init__(self, identity):
         super().__init__(identity)
@@ -94,15 +100,31 @@ class TcpService(Service):
         self.connections = set()
         self.accepted = 0
         self._tasks = set()
+        self._stalled = []
 
     async def start(self):
         self.port = self.configured_port()
         if not self.cfg.get("enabled", True) or self.cfg.get("mode") == "refuse":
             self.listening = False
             return
+        if self.cfg.get("mode") == "unaccepted":
+            self._start_unaccepted()
+            return
         self.server = await asyncio.start_server(self._on_connection, self.address, self.port,
                                                  reuse_address=True)
         self.port = self.server.sockets[0].getsockname()[1]
+        self.listening = True
+
+    def _start_unaccepted(self):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind((self.address, self.port))
+        # A backlog of 0 holds one connection that nobody accepts: the
+        # simulator's own. The system drops every SYN after it.
+        listener.listen(0)
+        self.port = listener.getsockname()[1]
+        filler = socket.create_connection((self.address, self.port), timeout=5)
+        self._stalled = [listener, filler]
         self.listening = True
 
     async def stop(self):
@@ -110,6 +132,9 @@ class TcpService(Service):
             self.server.close()
             await self.server.wait_closed()
             self.server = None
+        for s in self._stalled:
+            s.close()
+        self._stalled = []
         self.listening = False
         self.close_connections()
 
@@ -132,7 +157,11 @@ class TcpService(Service):
         self.connections.add(conn)
         self.emit("connected", peer=conn.peer, connection=conn.index)
         try:
-            if self.cfg.get("mode", "normal") != "close":
+            mode = self.cfg.get("mode", "normal")
+            if mode == "never_read":
+                writer.transport.pause_reading()
+                await writer.wait_closed()
+            elif mode != "close":
                 await self.serve(conn)
         except (ConnectionError, asyncio.IncompleteReadError, asyncio.LimitOverrunError):
             pass
