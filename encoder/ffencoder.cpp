@@ -189,28 +189,25 @@ bool FFEncoder::convertRows(const uchar *frame, int top, int bottom)
 int FFEncoder::encode(const uchar *frame, uchar *out, int *length, int keyFrameHint)
 {
     Q_UNUSED(keyFrameHint);
-    if (!m_context || !m_picture || !m_packet || (m_conversion == Conversion::Scaler && !m_scaler))
-        return ErrorNotOpen;
-    if (!frame || !out || !length)
-        return 0;
-    // A new picture: nothing written for the old one may stand in for it.
-    m_skip.pictureChanged();
-    m_pictureFilled = false;
-    if (!convertRows(frame, 0, m_srcHeight))
-        return 0;
-    m_pictureFilled = true;
-    return encodePicture(out, length, false);
+    return convertAndEncode(frame, 0, m_srcHeight, out, length);
 }
 
 int FFEncoder::encodeChangedRows(const uchar *frame, int top, int bottom, uchar *out, int *length, int keyFrameHint)
+{
+    Q_UNUSED(keyFrameHint);
+    // Only a picture that holds the previous frame can be mended row by row.
+    if (!m_pictureFilled)
+        return convertAndEncode(frame, 0, m_srcHeight, out, length);
+    return convertAndEncode(frame, top, bottom, out, length);
+}
+
+int FFEncoder::convertAndEncode(const uchar *frame, int top, int bottom, uchar *out, int *length)
 {
     if (!m_context || !m_picture || !m_packet || (m_conversion == Conversion::Scaler && !m_scaler))
         return ErrorNotOpen;
     if (!frame || !out || !length)
         return 0;
-    // Only a picture that holds the previous frame can be mended row by row.
-    if (!m_pictureFilled)
-        return encode(frame, out, length, keyFrameHint);
+    // A new picture: nothing written for the old one may stand in for it.
     m_skip.pictureChanged();
     m_pictureFilled = false;
     if (!convertRows(frame, top, bottom))

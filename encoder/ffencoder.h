@@ -74,6 +74,8 @@ private:
     // Converts the frame's rows [top, bottom) into the picture (all of it
     // on the scaler's road); false when the picture cannot be written.
     bool convertRows(const uchar *frame, int top, int bottom);
+    // Converts those rows and encodes the picture.
+    int convertAndEncode(const uchar *frame, int top, int bottom, uchar *out, int *length);
     // Encodes the picture as it stands; repeated: it holds the previous frame.
     int encodePicture(uchar *out, int *length, bool repeated);
 
