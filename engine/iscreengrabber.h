@@ -7,8 +7,9 @@
 // rows top-down without padding (stride = width x 4). The buffer belongs to
 // the grabber and stays valid until the next grab that changes the frame
 // size or the grabber's destruction; it is writable (the mirroring loop
-// copies frames of the same size into it). A grabber is created, used and
-// destroyed on one thread.
+// copies frames of the same size into it, and then says so with
+// bufferOverwritten()). A grabber is created, used and destroyed on one
+// thread.
 class IScreenGrabber {
 public:
     virtual ~IScreenGrabber() = default;

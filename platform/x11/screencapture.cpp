@@ -259,8 +259,10 @@ bool ScreenGrabber::grab()
 {
     if (!d->connected() || d->area.isEmpty())
         return false;
-    // Whatever the caller does with this copy, grabChanges() starts over.
+    // Whatever the caller does with this copy, grabChanges() starts over;
+    // the changes collected so far are in it.
     d->copiedForChanges = false;
+    d->changedTop = d->changedBottom = 0;
     Display *dpy = d->dpy();
     ErrorTrap trap(dpy);
     if (d->shmImage) {
