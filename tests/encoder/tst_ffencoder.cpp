@@ -86,6 +86,23 @@ void paintSmooth(std::vector<uchar> &frame, int width, int height)
         }
 }
 
+// Adds blocks of single-pixel detail that only an average of each 2 x 2
+// block turns into their even colour: the four pixels of a block differ (by
+// column, by row and by channel), so a halving that samples instead of
+// averaging, or takes one row or one column of the pair, leaves a colour of
+// its own there.
+void addFineDetail(std::vector<uchar> &frame, int width, int height)
+{
+    static const uchar shades[4][3] = {{0, 240, 80}, {90, 20, 250}, {250, 160, 10}, {170, 60, 140}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if ((x / 8 / 24 + y / 8 / 16) % 3 != 1)
+                continue;
+            uchar *p = &frame[(size_t(y) * width + x) * 4];
+            std::memcpy(p, shades[(x & 1) * 2 + (y & 1)], 3);
+        }
+}
+
 // Encodes the frames (the first with encode(), each later one as told) and
 // returns the stream with its header, or empty on a failure.
 struct Step {
@@ -274,7 +291,8 @@ private slots:
     }
 
     // What the receiver decodes is the picture as ffmpeg scales it, whatever
-    // road the conversion takes: exactly twice the output (the box filter),
+    // road the conversion takes: exactly twice the output (the box filter,
+    // here also over single-pixel detail that only averaging evens out),
     // any other ratio or odd sides (libswscale), or no scaling.
     void scaledPictureMatchesFfmpegsScaling_data()
     {
@@ -283,13 +301,16 @@ private slots:
         QTest::addColumn<int>("maxLong");
         QTest::addColumn<int>("maxShort");
         QTest::addColumn<int>("conversion");
-        QTest::newRow("3840x2160 into 1920x1080: halved") << 3840 << 2160 << 1920 << 1080 << int(FFEncoder::Conversion::Half);
-        QTest::newRow("1928x1088 into 964x544: halved") << 1928 << 1088 << 964 << 544 << int(FFEncoder::Conversion::Half);
-        QTest::newRow("2560x1440 into 1920x1080: scaler") << 2560 << 1440 << 1920 << 1080
-                                                          << int(FFEncoder::Conversion::Scaler);
-        QTest::newRow("1926x1086 into 963x543 (sides rounded up): scaler") << 1926 << 1086 << 963 << 543
-                                                                            << int(FFEncoder::Conversion::Scaler);
-        QTest::newRow("1280x720 as it is") << 1280 << 720 << 1920 << 1080 << int(FFEncoder::Conversion::Direct);
+        QTest::addColumn<bool>("detail");
+        QTest::newRow("3840x2160 into 1920x1080: halved")
+            << 3840 << 2160 << 1920 << 1080 << int(FFEncoder::Conversion::Half) << true;
+        QTest::newRow("1928x1088 into 964x544: halved")
+            << 1928 << 1088 << 964 << 544 << int(FFEncoder::Conversion::Half) << true;
+        QTest::newRow("2560x1440 into 1920x1080: scaler")
+            << 2560 << 1440 << 1920 << 1080 << int(FFEncoder::Conversion::Scaler) << false;
+        QTest::newRow("1926x1086 into 963x543 (sides rounded up): scaler")
+            << 1926 << 1086 << 963 << 543 << int(FFEncoder::Conversion::Scaler) << false;
+        QTest::newRow("1280x720 as it is") << 1280 << 720 << 1920 << 1080 << int(FFEncoder::Conversion::Direct) << false;
     }
     void scaledPictureMatchesFfmpegsScaling()
     {
@@ -300,13 +321,17 @@ private slots:
         QFETCH(int, maxLong);
         QFETCH(int, maxShort);
         QFETCH(int, conversion);
+        QFETCH(bool, detail);
         FFEncoder encoder;
         QCOMPARE(encoder.init(srcW, srcH, nullptr, 20, maxLong, maxShort), 0);
         QCOMPARE(int(encoder.conversion()), conversion);
         const int w = encoder.dstWidth(), h = encoder.dstHeight();
         std::vector<Step> steps(4);
-        for (Step &step : steps)
+        for (Step &step : steps) {
             paintSmooth(step.frame, srcW, srcH);
+            if (detail)
+                addFineDetail(step.frame, srcW, srcH);
+        }
         QTemporaryDir dir;
         const QByteArray decoded = lastDecoded(encodeSteps(encoder, steps), dir.path());
         const QByteArray expected = scaledByFfmpeg(steps.back().frame, srcW, srcH, w, h);
