@@ -13,29 +13,36 @@
 //    stream server (its last byte read) to the end of painting that
 //    picture in the window; pictures replaced before they were painted
 //    are not counted.
-// The last line is "ratio=<ours/ffmpeg> p50_ms=<n> p95_ms=<n>". Aim: a
-// ratio of at most 1.2 and a median under one frame interval (33 ms).
+// The lines before the last list our threads by CPU per picture (the
+// decoder's slice threads carry the name of the thread that opened it).
+// While it measures, the GUI thread runs a plain event loop, as the
+// program's does, so no polling of the benchmark's own is counted. The last
+// line is "ratio=<ours/ffmpeg> p50_ms=<n> p95_ms=<n>". Aim: a ratio of at
+// most 1.0 and a median under one frame interval (33 ms).
 
 #include "airplay/mirrorreceiver.h"
+#include "bench/cputimes.h"
 #include "preview/decoderthread.h"
 #include "preview/desktop_preview_v2.h"
 #include "preview/videoframeview.h"
 #include "preview/videopreview.h"
 #include "preview/videopreviewimpl.h"
-#include "tests/support/eventwait.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
@@ -59,6 +66,23 @@ double percentile(std::vector<double> values, double p)
         return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+// Runs the event loop until done() holds (checked ten times a second) or
+// ms have passed; whether done() held.
+bool runUntil(const std::function<bool()> &done, int ms)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    check.start(100);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 int fail(const char *what)
@@ -132,17 +156,19 @@ int main(int argc, char **argv)
 
     window.startPreview(QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.1"), true);
     decoderThread *decoder = impl->decoder();
-    if (!testenv::processEventsUntil([&] { return decoder->decodedFrames() > 0; }, 60000))
+    if (!runUntil([&] { return decoder->decodedFrames() > 0; }, 60000))
         return fail("no picture arrived");
     const int firstDecoded = decoder->decodedFrames();
+    const bench::ThreadTimes threadsBefore = bench::threadTimes();
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     const Clock::time_point wallBefore = Clock::now();
-    if (!testenv::processEventsUntil([&] { return decoder->decodedFrames() >= frames; }, frames * 1000))
+    if (!runUntil([&] { return decoder->decodedFrames() >= frames; }, frames * 1000))
         return fail("the stream stopped early");
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    const bench::ThreadTimes threadsAfter = bench::threadTimes();
     const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
     const int measured = decoder->decodedFrames() - firstDecoded;
-    testenv::processEventsFor(200); // the last paints
+    runUntil([] { return false; }, 200); // the last paints
     window.stopPreview();
     sim.stop();
 
@@ -153,6 +179,16 @@ int main(int argc, char **argv)
         std::lock_guard<std::mutex> lock(mutex);
         painted = latencies;
     }
+    std::vector<std::pair<double, QByteArray>> rows;
+    for (auto it = threadsAfter.seconds.cbegin(); it != threadsAfter.seconds.cend(); ++it) {
+        const double used = it.value() - threadsBefore.seconds.value(it.key(), 0);
+        if (used > 0)
+            rows.emplace_back(used, threadsAfter.names.value(it.key()) + ' ' + QByteArray::number(it.key()));
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &row : rows)
+        std::printf("thread %-24s ms_per_picture=%.2f\n", row.second.constData(),
+                    row.first * 1000 / std::max(1, measured));
     std::printf("stream: %d pictures of 1920x1080 at 30 per second; %d decoded in %.1f s, %zu painted\n", frames,
                 measured, wall, painted.size());
     std::printf("cpu per picture: ours %.2f ms (receive + decode + convert + paint), ffmpeg -f null %.2f ms\n",

@@ -16,6 +16,7 @@
 // "idle_core_pct=<ours> ratio=<ours/ffmpeg>". Aim: at most 5 % of a core.
 
 #include "bench/benchenv.h"
+#include "bench/cputimes.h"
 #include "bench/spawn.h"
 #include "core/datafolder.h"
 #include "engine/desktop_rtsp.h"
@@ -49,51 +50,12 @@
 
 namespace {
 
+using bench::readFile;
+using bench::statCpuSeconds;
+using bench::ThreadTimes;
+using bench::threadTimes;
+
 constexpr int WarmUpSeconds = 5;
-
-// User + system time of a /proc/.../stat line, in seconds.
-double statCpuSeconds(const QByteArray &stat, QByteArray *name = nullptr)
-{
-    // The name is in parentheses and may hold spaces; the fields after it
-    // start with the state (field 3); utime and stime are fields 14 and 15.
-    const int open = stat.indexOf('('), close = stat.lastIndexOf(')');
-    if (open < 0 || close < open)
-        return -1;
-    if (name)
-        *name = stat.mid(open + 1, close - open - 1);
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    return (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// CPU seconds of every thread of this process, by thread id.
-struct ThreadTimes {
-    QMap<int, double> seconds;
-    QMap<int, QByteArray> names;
-};
-
-ThreadTimes threadTimes()
-{
-    ThreadTimes t;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QByteArray name;
-        const double s = statCpuSeconds(readFile(tasks.filePath(tid) + QStringLiteral("/stat")), &name);
-        if (s >= 0) {
-            t.seconds.insert(tid.toInt(), s);
-            t.names.insert(tid.toInt(), name);
-        }
-    }
-    return t;
-}
 
 void wait(int ms)
 {

@@ -112,13 +112,20 @@ int FFEncoder::init(int w, int h, const void *rateControl, int frameRate, int ma
         return ErrorNoMemory;
     }
 
-    // A frame of the output size is converted by our own one-pass
-    // converter (several times faster than the general scaler); any other
-    // is scaled with fast bilinear filtering.
-    m_direct = w == m_dstWidth && h == m_dstHeight;
+    // A frame of the output size, or of exactly twice it in both directions,
+    // is converted by our own one-pass converter (several times faster
+    // than the general scaler); any other is scaled with fast bilinear
+    // filtering.
     m_skip.setConfiguration(c->extradata, c->extradata_size);
-    if (m_direct)
+    if (w == m_dstWidth && h == m_dstHeight) {
+        m_conversion = Conversion::Direct;
         return 0;
+    }
+    if (w == 2 * m_dstWidth && h == 2 * m_dstHeight) {
+        m_conversion = Conversion::Half;
+        return 0;
+    }
+    m_conversion = Conversion::Scaler;
     m_scaler = sws_getContext(w, h, AV_PIX_FMT_BGRA, m_dstWidth, m_dstHeight, AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR,
                               nullptr, nullptr, nullptr);
     if (!m_scaler) {
@@ -142,33 +149,76 @@ int FFEncoder::getHeader(uchar *buffer, int *length)
     return 0;
 }
 
+bool FFEncoder::convertRows(const uchar *frame, int top, int bottom)
+{
+    if (av_frame_make_writable(m_picture) < 0)
+        return false;
+    uchar *const *planes = m_picture->data;
+    const int *strides = m_picture->linesize;
+    const int stride = m_srcWidth * 4;
+    switch (m_conversion) {
+    case Conversion::Direct: {
+        // Whole row pairs: a chroma row covers two.
+        const int from = qBound(0, top & ~1, m_srcHeight), to = qBound(0, (bottom + 1) & ~1, m_srcHeight);
+        if (from < to)
+            bgraToI420(frame + qint64(from) * stride, stride, m_srcWidth, to - from, planes[0] + qint64(from) * strides[0],
+                       strides[0], planes[1] + qint64(from / 2) * strides[1], strides[1],
+                       planes[2] + qint64(from / 2) * strides[2], strides[2]);
+        return true;
+    }
+    case Conversion::Half: {
+        // Whole groups of four source rows: two output rows and their chroma row.
+        const int from = qBound(0, top & ~3, m_srcHeight), to = qBound(0, (bottom + 3) & ~3, m_srcHeight);
+        if (from < to)
+            bgraToI420Half(frame + qint64(from) * stride, stride, m_dstWidth, (to - from) / 2,
+                           planes[0] + qint64(from / 2) * strides[0], strides[0],
+                           planes[1] + qint64(from / 4) * strides[1], strides[1],
+                           planes[2] + qint64(from / 4) * strides[2], strides[2]);
+        return true;
+    }
+    case Conversion::Scaler: {
+        const uint8_t *source[1] = {frame};
+        const int sourceStrides[1] = {stride};
+        sws_scale(m_scaler, source, sourceStrides, 0, m_srcHeight, m_picture->data, m_picture->linesize);
+        return true;
+    }
+    }
+    return false;
+}
+
 int FFEncoder::encode(const uchar *frame, uchar *out, int *length, int keyFrameHint)
 {
     Q_UNUSED(keyFrameHint);
-    if (!m_context || !m_picture || !m_packet || (!m_direct && !m_scaler))
+    return convertAndEncode(frame, 0, m_srcHeight, out, length);
+}
+
+int FFEncoder::encodeChangedRows(const uchar *frame, int top, int bottom, uchar *out, int *length, int keyFrameHint)
+{
+    Q_UNUSED(keyFrameHint);
+    // Only a picture that holds the previous frame can be mended row by row.
+    if (!m_pictureFilled)
+        return convertAndEncode(frame, 0, m_srcHeight, out, length);
+    return convertAndEncode(frame, top, bottom, out, length);
+}
+
+int FFEncoder::convertAndEncode(const uchar *frame, int top, int bottom, uchar *out, int *length)
+{
+    if (!m_context || !m_picture || !m_packet || (m_conversion == Conversion::Scaler && !m_scaler))
         return ErrorNotOpen;
     if (!frame || !out || !length)
         return 0;
     // A new picture: nothing written for the old one may stand in for it.
     m_skip.pictureChanged();
     m_pictureFilled = false;
-    if (av_frame_make_writable(m_picture) < 0)
+    if (!convertRows(frame, top, bottom))
         return 0;
-    if (m_direct) {
-        bgraToI420(frame, m_srcWidth * 4, m_srcWidth, m_srcHeight, m_picture->data[0], m_picture->linesize[0],
-                   m_picture->data[1], m_picture->linesize[1], m_picture->data[2], m_picture->linesize[2]);
-    } else {
-        const uint8_t *planes[1] = {frame};
-        const int strides[1] = {m_srcWidth * 4};
-        sws_scale(m_scaler, planes, strides, 0, m_srcHeight, m_picture->data, m_picture->linesize);
-    }
     m_pictureFilled = true;
     return encodePicture(out, length, false);
 }
 
 int FFEncoder::encodeUnchanged(const uchar *frame, uchar *out, int *length, int keyFrameHint)
 {
-    if (!m_context || !m_picture || !m_packet || (!m_direct && !m_scaler))
+    if (!m_context || !m_picture || !m_packet || (m_conversion == Conversion::Scaler && !m_scaler))
         return ErrorNotOpen;
     if (!out || !length)
         return 0;
@@ -228,7 +278,7 @@ int FFEncoder::close()
     if (m_packet)
         av_packet_free(&m_packet);
     m_codec = nullptr;
-    m_direct = false;
+    m_conversion = Conversion::Direct;
     m_pictureFilled = false;
     m_skip = SkipFrames();
     return 0;

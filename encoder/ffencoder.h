@@ -12,10 +12,13 @@ struct AVPacket;
 struct SwsContext;
 
 // The software encoder: x264 through libavcodec. Frames are converted from
-// BGRA to planar YUV 4:2:0 in one pass when no scaling is needed, else with
-// libswscale's fast bilinear scaler. An unchanged frame is not converted
-// again, and once x264 has skipped every macroblock of it, its further
-// repeats are written without x264 (see SkipFrames).
+// BGRA to planar YUV 4:2:0 in one pass when no scaling is needed or when
+// the output is exactly half the frame in both directions (a box filter
+// fused into the conversion), else with libswscale's fast bilinear scaler.
+// An unchanged frame is not converted again, of a frame that changed in
+// some rows only those rows are (on the one-pass roads), and once x264 has
+// skipped every macroblock of a frame, its further repeats are written
+// without x264 (see SkipFrames).
 class FFEncoder : public IScreenEncoder {
 public:
     // Errors of init (negative; a codec library error code is passed on as it is).
@@ -48,6 +51,7 @@ public:
     int getHeader(uchar *buffer, int *length) override;
     int encode(const uchar *frame, uchar *out, int *length, int keyFrameHint) override;
     int encodeUnchanged(const uchar *frame, uchar *out, int *length, int keyFrameHint) override;
+    int encodeChangedRows(const uchar *frame, int top, int bottom, uchar *out, int *length, int keyFrameHint) override;
     int srcWidth() override { return m_srcWidth; }
     int srcHeight() override { return m_srcHeight; }
     int dstWidth() override { return m_dstWidth; }
@@ -56,10 +60,22 @@ public:
 
     // The open codec context (null before init and after close).
     const AVCodecContext *codecContext() const { return m_context; }
+    // The picture x264 was given last (tests).
+    const AVFrame *picture() const { return m_picture; }
     // Repeats written without x264 since init.
     qint64 repeatsWritten() const { return m_skip.repeatsWritten(); }
 
+    // How a frame becomes the picture (tests): at its own size, halved by
+    // the box filter, or through libswscale.
+    enum class Conversion { Direct, Half, Scaler };
+    Conversion conversion() const { return m_conversion; }
+
 private:
+    // Converts the frame's rows [top, bottom) into the picture (all of it
+    // on the scaler's road); false when the picture cannot be written.
+    bool convertRows(const uchar *frame, int top, int bottom);
+    // Converts those rows and encodes the picture.
+    int convertAndEncode(const uchar *frame, int top, int bottom, uchar *out, int *length);
     // Encodes the picture as it stands; repeated: it holds the previous frame.
     int encodePicture(uchar *out, int *length, bool repeated);
 
@@ -67,8 +83,8 @@ private:
     AVCodecContext *m_context = nullptr;
     AVFrame *m_picture = nullptr;
     AVPacket *m_packet = nullptr;
-    SwsContext *m_scaler = nullptr; // only when the output size differs
-    bool m_direct = false;
+    SwsContext *m_scaler = nullptr; // only on the scaler's road
+    Conversion m_conversion = Conversion::Direct;
     bool m_pictureFilled = false; // the picture holds a converted frame
     SkipFrames m_skip;
     int m_srcWidth = 0;

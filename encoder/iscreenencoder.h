@@ -38,6 +38,18 @@ public:
         return encode(frame, out, length, keyFrameHint);
     }
 
+    // The same for a frame whose pixels are those of the previous encode(),
+    // encodeUnchanged() or encodeChangedRows() call except in the rows
+    // [top, bottom) (the caller knows where the screen changed). What the
+    // stream then decodes to is the same as after encode(); an encoder may
+    // convert only those rows.
+    virtual int encodeChangedRows(const uchar *frame, int top, int bottom, uchar *out, int *length, int keyFrameHint)
+    {
+        Q_UNUSED(top);
+        Q_UNUSED(bottom);
+        return encode(frame, out, length, keyFrameHint);
+    }
+
     virtual int srcWidth() = 0;
     virtual int srcHeight() = 0;
     virtual int dstWidth() = 0;

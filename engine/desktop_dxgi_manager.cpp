@@ -155,11 +155,33 @@ int desktop_dxgi_manager::acquireFrame(dxgi_output_record *output)
         if (grabber->screenChanged())
             return dxgi::AccessLost;
     }
-    if (!grabber->grab())
+    int top = 0, bottom = 0;
+    if (!grabber->grabChanges(&top, &bottom))
         return dxgi::AccessLost;
+    if (top < bottom) {
+        if (output->changedTop >= output->changedBottom) {
+            output->changedTop = top;
+            output->changedBottom = bottom;
+        } else {
+            output->changedTop = qMin(output->changedTop, top);
+            output->changedBottom = qMax(output->changedBottom, bottom);
+        }
+    }
     output->acquired = true;
     updatePointer(grabber);
     return 0;
+}
+
+void desktop_dxgi_manager::pointerRows(const DesktopRect &area, const DesktopRect &dest, int *top, int *bottom) const
+{
+    *top = *bottom = 0;
+    if (!m_pointer || !m_drawCursor || !m_pointer->visible || area.width() == 0 || area.height() == 0
+        || dest.width() == 0 || dest.height() == 0)
+        return;
+    const int py = m_pointer->y - area.top;
+    const int height = m_pointer->type == PointerShapeMonochrome ? m_pointer->height / 2 : m_pointer->height;
+    *top = qBound(0, py, area.height());
+    *bottom = qBound(0, py + height, area.height());
 }
 
 int desktop_dxgi_manager::copyOutputBits(uchar *dst, const DesktopRect &dest)
@@ -184,10 +206,30 @@ int desktop_dxgi_manager::copyOutputBits(uchar *dst, const DesktopRect &dest)
     }
     if (!work)
         return dxgi::Fail;
-    for (dxgi_output_record *output : selectOutputs()) {
+    const std::vector<dxgi_output_record *> outputs = selectOutputs();
+    // Every monitor first: a failure leaves the picture untouched, and the
+    // changes taken meanwhile wait in their records for the next copy.
+    for (dxgi_output_record *output : outputs) {
         hr = acquireFrame(output);
         if (hr < 0)
             return hr;
+    }
+    // Only changed rows when the picture is the last copy's, plus those of
+    // the pointer drawn there then (to take it away).
+    const bool onlyChanges = !scaled && m_destinationCurrent && dst == m_lastDestination && dest == m_lastDest;
+    m_destinationCurrent = false;
+    int copiedTop = workHeight, copiedBottom = 0;
+    auto copyRows = [&](const uchar *src, int srcWidth, int left, int top, int from, int to, int x0, int x1) {
+        for (int y = from; y < to; ++y) {
+            memcpy(work + (size_t(y) * workWidth + x0) * 4, src + (size_t(y - top) * srcWidth + (x0 - left)) * 4,
+                   size_t(x1 - x0) * 4);
+        }
+        if (from < to) {
+            copiedTop = qMin(copiedTop, from);
+            copiedBottom = qMax(copiedBottom, to);
+        }
+    };
+    for (dxgi_output_record *output : outputs) {
         const uchar *src = output->duplication->data();
         const int srcWidth = output->desktop.width();
         const int left = output->desktop.left - u.left;
@@ -195,19 +237,35 @@ int desktop_dxgi_manager::copyOutputBits(uchar *dst, const DesktopRect &dest)
         // Copy row by row, never past the working picture.
         const int x0 = qMax(0, left), x1 = qMin(workWidth, left + srcWidth);
         const int y0 = qMax(0, top), y1 = qMin(workHeight, top + output->desktop.height());
+        const int changedTop = output->changedTop, changedBottom = output->changedBottom;
+        output->changedTop = output->changedBottom = 0;
         if (x1 <= x0)
             continue;
         m_wrote = m_wrote || work == dst;
-        for (int y = y0; y < y1; ++y) {
-            memcpy(work + (size_t(y) * workWidth + x0) * 4, src + (size_t(y - top) * srcWidth + (x0 - left)) * 4,
-                   size_t(x1 - x0) * 4);
+        if (!onlyChanges) {
+            copyRows(src, srcWidth, left, top, y0, y1, x0, x1);
+            continue;
         }
+        copyRows(src, srcWidth, left, top, qMax(y0, top + changedTop), qMin(y1, top + changedBottom), x0, x1);
+        copyRows(src, srcWidth, left, top, qMax(y0, m_pointerTop), qMin(y1, m_pointerBottom), x0, x1);
     }
     m_wrote = true;
     if (!scaled) {
         drawCursor(dst, u, dest);
+        pointerRows(u, dest, &m_pointerTop, &m_pointerBottom);
+        if (m_pointerTop < m_pointerBottom) {
+            copiedTop = qMin(copiedTop, m_pointerTop);
+            copiedBottom = qMax(copiedBottom, m_pointerBottom);
+        }
+        m_lastDestination = dst;
+        m_lastDest = dest;
+        m_destinationCurrent = true;
+        m_copiedTop = copiedTop < copiedBottom ? copiedTop : 0;
+        m_copiedBottom = copiedTop < copiedBottom ? copiedBottom : 0;
         return 0;
     }
+    m_copiedTop = 0;
+    m_copiedBottom = h;
     // Nearest-neighbour scaling to the destination's width (or height),
     // keeping the aspect ratio; the pointer is not drawn on this path.
     const double aspect = double(u.width()) / double(u.height());

@@ -30,6 +30,10 @@ struct dxgi_output_record {
     DesktopRect desktop; // the monitor in desktop coordinates
     std::unique_ptr<plat::ScreenGrabber> duplication;
     bool acquired = false; // a first frame was taken (later ones wait for a change)
+    // Rows of the monitor [changedTop, changedBottom) whose changes its
+    // grabber has taken but no copy has passed on yet.
+    int changedTop = 0;
+    int changedBottom = 0;
 
     dxgi_output_record();
     ~dxgi_output_record();
@@ -57,10 +61,22 @@ public:
     // The union of the selected monitors' rectangles (empty when none).
     int outputRect(DesktopRect *rect);
     // One frame of the selected monitors into dst, whose picture is dest.
+    // When dst is the picture of the last successful copy (the same buffer
+    // and rectangle, not written by anyone else since: see
+    // invalidateDestination), only the rows that changed are copied.
     int copyOutputBits(uchar *dst, const DesktopRect &dest);
-    // Whether the last copyOutputBits wrote anything into dst (one monitor
-    // may have been copied before another had nothing new).
+    // Whether the last copyOutputBits wrote anything into dst.
     bool wroteLastCopy() const { return m_wrote; }
+    // The rows of dst [*top, *bottom) that the last successful
+    // copyOutputBits wrote (the pointer's included); the others hold what
+    // they held before it.
+    void lastCopiedRows(int *top, int *bottom) const
+    {
+        *top = m_copiedTop;
+        *bottom = m_copiedBottom;
+    }
+    // Someone else wrote into the last destination: the next copy is whole.
+    void invalidateDestination() { m_destinationCurrent = false; }
     // One frame of one monitor into its grabber's buffer, and the pointer.
     int acquireFrame(dxgi_output_record *output);
     void drawCursor(uchar *pixels, const DesktopRect &area, const DesktopRect &dest);
@@ -69,6 +85,8 @@ public:
 
 private:
     void updatePointer(plat::ScreenGrabber *grabber);
+    // The rows of dest that drawCursor would draw into, [*top, *bottom).
+    void pointerRows(const DesktopRect &area, const DesktopRect &dest, int *top, int *bottom) const;
 
     DxgiTiming m_timing;
     std::vector<std::unique_ptr<dxgi_output_record>> m_outputs;
@@ -81,4 +99,13 @@ private:
     bool m_drawCursor = true;
     bool m_initialised = false;
     bool m_wrote = false;
+    // The last successful copy: its destination, whether that still holds
+    // it, the rows it wrote and those the pointer was drawn into.
+    uchar *m_lastDestination = nullptr;
+    DesktopRect m_lastDest;
+    bool m_destinationCurrent = false;
+    int m_copiedTop = 0;
+    int m_copiedBottom = 0;
+    int m_pointerTop = 0;
+    int m_pointerBottom = 0;
 };

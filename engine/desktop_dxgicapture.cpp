@@ -42,6 +42,7 @@ int desktop_dxgicapture::updateBuffer(DesktopRect *rect)
 uchar *desktop_dxgicapture::grab()
 {
     m_unchanged = false;
+    m_rowsKnown = false;
     DesktopRect rect;
     const int oldWidth = m_width, oldHeight = m_height;
     int hr = updateBuffer(&rect);
@@ -53,6 +54,9 @@ uchar *desktop_dxgicapture::grab()
             m_firstFrame = false;
             return nullptr;
         }
+        m_manager->lastCopiedRows(&m_changedTop, &m_changedBottom);
+        m_rowsKnown = !resized;
+        m_unchanged = m_rowsKnown && m_changedTop >= m_changedBottom;
         return data();
     }
     if (hr == dxgi::WaitTimeout || hr == dxgi::AccessDenied) {
@@ -63,6 +67,21 @@ uchar *desktop_dxgicapture::grab()
     m_manager = std::make_unique<desktop_dxgi_manager>(m_timing);
     m_manager->setCaptureSource(m_source);
     return nullptr;
+}
+
+bool desktop_dxgicapture::lastGrabChangedRows(int *top, int *bottom)
+{
+    if (!m_rowsKnown)
+        return false;
+    *top = m_changedTop;
+    *bottom = m_changedBottom;
+    return true;
+}
+
+void desktop_dxgicapture::bufferOverwritten()
+{
+    if (m_manager)
+        m_manager->invalidateDestination();
 }
 
 uchar *desktop_dxgicapture::data()

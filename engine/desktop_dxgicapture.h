@@ -12,7 +12,9 @@
 // in. The first frame after construction is never returned (null); when
 // nothing changed within the wait the previous frame comes again; any other
 // failure builds a new duplication manager and returns null. The buffer
-// follows the size of the captured monitor.
+// follows the size of the captured monitor. Only the rows in which the
+// screen (or the pointer drawn in) changed are copied into it, and the
+// grabber tells which.
 class desktop_dxgicapture : public IScreenGrabber {
 public:
     // The window is not used: this grabber always takes whole monitors.
@@ -24,6 +26,8 @@ public:
     int dataSize() override;
     void setDrawCursor(bool draw) override;
     bool lastGrabUnchanged() override { return m_unchanged; }
+    bool lastGrabChangedRows(int *top, int *bottom) override;
+    void bufferOverwritten() override;
 
     int captureSource() const { return m_source; }
 
@@ -39,4 +43,7 @@ private:
     int m_height = 0;
     bool m_firstFrame = true;
     bool m_unchanged = false;
+    bool m_rowsKnown = false;
+    int m_changedTop = 0;
+    int m_changedBottom = 0;
 };

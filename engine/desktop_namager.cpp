@@ -367,10 +367,17 @@ void desktop_namager::runLoop()
         uchar *frame = nullptr;
         int grabMs = 0;
         bool grabbed = false;
+        // The encoder's picture is the buffer as it was before this grab;
+        // when the grabber names the rows it wrote, only those need
+        // converting again.
+        const bool encoderHasBuffer = bufferEncoded;
+        bool rowsKnown = false;
+        int changedTop = 0, changedBottom = 0;
         if (secureDesktop.isShown()) {
             bufferEncoded = false;
             if (m_grabber->dataSize() == frameBytes && secureDesktop.readFrame(m_grabber->data(), frameBytes))
                 frame = m_grabber->data();
+            m_grabber->bufferOverwritten();
         } else {
             m_grabber->setDrawCursor(m_drawCursor);
             QElapsedTimer grabClock;
@@ -380,6 +387,7 @@ void desktop_namager::runLoop()
             grabbed = true;
             if (!m_grabber->lastGrabUnchanged())
                 bufferEncoded = false;
+            rowsKnown = frame && m_grabber->lastGrabChangedRows(&changedTop, &changedBottom);
         }
 
         if (!frame) {
@@ -404,8 +412,11 @@ void desktop_namager::runLoop()
             desktop_dccapture plain(window);
             plain.setDrawCursor(m_drawCursor);
             const uchar *fresh = plain.grab();
-            if (fresh && plain.dataSize() == m_grabber->dataSize())
+            if (fresh && plain.dataSize() == m_grabber->dataSize()) {
                 std::memcpy(frame, fresh, size_t(frameBytes));
+                m_grabber->bufferOverwritten();
+                rowsKnown = false;
+            }
             bufferEncoded = false;
             LOG_DEBUG() << "Screen capture first frame." << clock.elapsed();
         }
@@ -418,9 +429,14 @@ void desktop_namager::runLoop()
         // A frame the encoder has already seen (the screen did not change)
         // may cost it much less; the stream decodes the same either way.
         const bool inBuffer = frame == m_grabber->data();
-        const int encoded = bufferEncoded && inBuffer
-            ? m_encoder->encodeUnchanged(frame, m_output.data(), &length, m_firstFrame)
-            : m_encoder->encode(frame, m_output.data(), &length, m_firstFrame);
+        int encoded;
+        if (bufferEncoded && inBuffer)
+            encoded = m_encoder->encodeUnchanged(frame, m_output.data(), &length, m_firstFrame);
+        else if (encoderHasBuffer && inBuffer && rowsKnown)
+            encoded = m_encoder->encodeChangedRows(frame, changedTop, changedBottom, m_output.data(), &length,
+                                                   m_firstFrame);
+        else
+            encoded = m_encoder->encode(frame, m_output.data(), &length, m_firstFrame);
         const int encodeMs = int(encodeClock.elapsed());
         bufferEncoded = encoded >= 0 && inBuffer;
         if (encoded < 0) {

@@ -7,8 +7,9 @@
 // rows top-down without padding (stride = width x 4). The buffer belongs to
 // the grabber and stays valid until the next grab that changes the frame
 // size or the grabber's destruction; it is writable (the mirroring loop
-// copies frames of the same size into it). A grabber is created, used and
-// destroyed on one thread.
+// copies frames of the same size into it, and then says so with
+// bufferOverwritten()). A grabber is created, used and destroyed on one
+// thread.
 class IScreenGrabber {
 public:
     virtual ~IScreenGrabber() = default;
@@ -26,4 +27,18 @@ public:
     // it holds what it held after the grab before (nothing new was on the
     // screen). False when the grabber cannot tell.
     virtual bool lastGrabUnchanged() { return false; }
+
+    // When the grabber knows them: the rows [*top, *bottom) that the last
+    // grab wrote into; the other rows hold what they held after the grab
+    // before. False when it cannot tell (any row may have changed).
+    virtual bool lastGrabChangedRows(int *top, int *bottom)
+    {
+        Q_UNUSED(top);
+        Q_UNUSED(bottom);
+        return false;
+    }
+
+    // The caller wrote a frame of its own into the buffer: the next grab
+    // writes every row.
+    virtual void bufferOverwritten() {}
 };

@@ -37,6 +37,14 @@ public:
     // keeps its previous content.
     bool grab();
 
+    // Like grab(), but copies only the rows in which the screen changed
+    // since the last grabChanges() (as the server's change tracking
+    // reports them); every row the first time, after grab() or a failure,
+    // and when changes are not tracked or MIT-SHM is not used. [*top,
+    // *bottom) are the rows copied, empty when nothing changed. Only for
+    // callers that never write into the buffer.
+    bool grabChanges(int *top, int *bottom);
+
     // Waits at most timeoutMs for a change inside the area since the last
     // call (the first call counts from construction). Also returns true at
     // once when the screen configuration changed (see screenChanged()), and

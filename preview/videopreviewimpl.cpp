@@ -5,10 +5,8 @@
 #include "preview/airplaysoundbridge.h"
 #include "preview/videoframeview.h"
 
-#include <QImage>
-
 extern "C" {
-#include <libswscale/swscale.h>
+#include <libavutil/frame.h>
 }
 
 VideoPreviewImpl::VideoPreviewImpl(VideoFrameView *view, int loadingTimeoutMs)
@@ -34,7 +32,6 @@ VideoPreviewImpl::~VideoPreviewImpl()
     m_receiver.reset();
     m_loadingTimer.stop();
     LOG_DEBUG() << "VideoPreviewImpl::~VideoPreviewImpl" << 1;
-    sws_freeContext(m_scaler);
     LOG_DEBUG() << "VideoPreviewImpl::~VideoPreviewImpl" << 2 << " over";
 }
 
@@ -108,31 +105,17 @@ void VideoPreviewImpl::RenderFrame(const AVFrame *frame)
         }
     }
     if (!frame) {
-        m_view->setFrame(QImage());
+        m_view->setFrame(nullptr);
         return;
     }
-    QSize target = m_view->targetSize();
-    if (target.width() <= 0 || target.height() <= 0)
-        target = QSize(frame->width, frame->height);
-    m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-                                    target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_FAST_BILINEAR, nullptr,
-                                    nullptr, nullptr);
-    if (!m_scaler)
-        return;
-    // RGB32 is 0xffRRGGBB in native (little-endian) order: B, G, R, A bytes.
-    QImage image(target, QImage::Format_RGB32);
-    if (image.isNull())
-        return;
-    uint8_t *planes[] = {image.bits()};
-    const int strides[] = {int(image.bytesPerLine())};
-    if (sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
-        return;
     {
         QMutexLocker lock(&m_statsMutex);
         m_lastFrameSize = QSize(frame->width, frame->height);
     }
     ++m_rendered;
-    m_view->setFrame(image, frame->pts);
+    // The view keeps a reference and converts the picture when it paints
+    // it, at the size it paints it, straight into the window.
+    m_view->setFrame(frame, frame->pts);
 }
 
 void VideoPreviewImpl::VideoLoadingTimeout()

@@ -15,7 +15,6 @@
 class AirPlaySoundBridge;
 class MirrorReceiver;
 class VideoFrameView;
-struct SwsContext;
 
 // The worker behind VideoPreview: it holds the process's mirror receiver
 // (and its sound bridge) while it exists, takes the receiver box's stream
@@ -71,9 +70,6 @@ private:
     // Counts the starts and stops, so that the first picture of one start
     // never stops the loading timer of a later one.
     std::atomic<int> m_generation{0};
-
-    // The decoder thread's own.
-    SwsContext *m_scaler = nullptr;
 
     mutable QMutex m_statsMutex;
     QSize m_lastFrameSize;

@@ -36,6 +36,12 @@ struct ScreenGrabber::Private {
     XserverRegion region = 0;
     bool damaged = false;
     bool screenChanged = false;
+    // Rows of the area [changedTop, changedBottom) changed since the last
+    // copy, as far as collected from the server; and whether the buffer
+    // holds a copy that only those rows can bring up to date.
+    int changedTop = 0;
+    int changedBottom = 0;
+    bool copiedForChanges = false;
 
     Display *dpy() const { return conn ? conn->display() : nullptr; }
     bool connected() const { return conn && conn->isOpen(); }
@@ -44,6 +50,7 @@ struct ScreenGrabber::Private {
     void releaseSharedMemory();
     void pumpEvents();
     bool damageInArea();
+    bool copyRows(int top, int bottom);
 };
 
 void ScreenGrabber::Private::setUpSharedMemory()
@@ -127,7 +134,8 @@ void ScreenGrabber::Private::pumpEvents()
     }
 }
 
-// Takes the damage collected so far and tells whether any of it lies in the area.
+// Takes the damage collected so far and tells whether any of it lies in
+// the area; the rows it covers there are added to the changed rows.
 bool ScreenGrabber::Private::damageInArea()
 {
     Display *d = dpy();
@@ -136,11 +144,40 @@ bool ScreenGrabber::Private::damageInArea()
     XRectangle *rects = XFixesFetchRegion(d, region, &n);
     const QRect rootArea(rootPos, area.size());
     bool hit = false;
-    for (int i = 0; i < n && !hit; ++i)
-        hit = rootArea.intersects(QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height));
+    for (int i = 0; i < n; ++i) {
+        const QRect changed = rootArea & QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+        if (changed.isEmpty())
+            continue;
+        hit = true;
+        const int top = changed.top() - rootPos.y(), bottom = changed.bottom() + 1 - rootPos.y();
+        if (changedTop >= changedBottom) {
+            changedTop = top;
+            changedBottom = bottom;
+        } else {
+            changedTop = qMin(changedTop, top);
+            changedBottom = qMax(changedBottom, bottom);
+        }
+    }
     if (rects)
         XFree(rects);
     return hit;
+}
+
+// Copies rows [top, bottom) of the area into the same rows of the buffer:
+// the segment's image shortened to those rows and placed at their offset,
+// whose rows the server packs at the buffer's own stride.
+bool ScreenGrabber::Private::copyRows(int top, int bottom)
+{
+    Display *d = dpy();
+    ErrorTrap trap(d);
+    const int fullHeight = shmImage->height;
+    char *const fullData = shmImage->data;
+    shmImage->height = bottom - top;
+    shmImage->data = fullData + qsizetype(top) * shmImage->bytes_per_line;
+    const Bool ok = XShmGetImage(d, conn->root(), shmImage, rootPos.x(), rootPos.y() + top, AllPlanes);
+    shmImage->height = fullHeight;
+    shmImage->data = fullData;
+    return ok && !trap.failed(false);
 }
 
 ScreenGrabber::ScreenGrabber(const QRect &area, bool trackChanges)
@@ -222,6 +259,10 @@ bool ScreenGrabber::grab()
 {
     if (!d->connected() || d->area.isEmpty())
         return false;
+    // Whatever the caller does with this copy, grabChanges() starts over;
+    // the changes collected so far are in it.
+    d->copiedForChanges = false;
+    d->changedTop = d->changedBottom = 0;
     Display *dpy = d->dpy();
     ErrorTrap trap(dpy);
     if (d->shmImage) {
@@ -238,6 +279,50 @@ bool ScreenGrabber::grab()
     }
     x11::copyImage(image, d->masks, d->heap.data(), d->area.width(), d->area.height(), 0, 0);
     XDestroyImage(image);
+    return true;
+}
+
+bool ScreenGrabber::grabChanges(int *top, int *bottom)
+{
+    *top = *bottom = 0;
+    if (!d->connected() || d->area.isEmpty())
+        return false;
+    if (!d->shmImage || !d->damage) {
+        if (!grab())
+            return false;
+        *bottom = d->area.height();
+        return true;
+    }
+    Display *dpy = d->dpy();
+    d->pumpEvents();
+    if (!d->copiedForChanges) {
+        // A whole copy, made after the changes so far are dropped: what
+        // changes from here on is in it or reported for the next copy.
+        XDamageSubtract(dpy, d->damage, None, None);
+        d->damaged = false;
+        d->changedTop = d->changedBottom = 0;
+        if (!d->copyRows(0, d->area.height()))
+            return false;
+        d->copiedForChanges = true;
+        *bottom = d->area.height();
+        return true;
+    }
+    if (d->damaged) {
+        d->damaged = false;
+        d->damageInArea();
+    }
+    const int from = qMax(0, d->changedTop), to = qMin(d->area.height(), d->changedBottom);
+    if (from >= to)
+        return true;
+    // Taken before the copy: a change drawn meanwhile is in the copy and
+    // reported again next time, never lost.
+    if (!d->copyRows(from, to)) {
+        d->copiedForChanges = false;
+        return false;
+    }
+    d->changedTop = d->changedBottom = 0;
+    *top = from;
+    *bottom = to;
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <vector>
 
 #include <random>
@@ -67,6 +68,108 @@ QList<int> nalTypes(const QByteArray &bytes)
             types.append(bytes[i + 4] & 0x1f);
     }
     return types;
+}
+
+// A picture that survives x264 well: smooth gradients with blocks of solid
+// colour on a grid of 8 source pixels.
+void paintSmooth(std::vector<uchar> &frame, int width, int height)
+{
+    frame.resize(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uchar *p = &frame[(size_t(y) * width + x) * 4];
+            const bool block = (x / 8 / 24 + y / 8 / 16) % 3 == 0;
+            p[0] = uchar(block ? 200 : x * 255 / width);
+            p[1] = uchar(block ? 40 : y * 255 / height);
+            p[2] = uchar(block ? 90 : (x + y) * 255 / (width + height));
+            p[3] = 0;
+        }
+}
+
+// Adds blocks of single-pixel detail that only an average of each 2 x 2
+// block turns into their even colour: the four pixels of a block differ (by
+// column, by row and by channel), so a halving that samples instead of
+// averaging, or takes one row or one column of the pair, leaves a colour of
+// its own there.
+void addFineDetail(std::vector<uchar> &frame, int width, int height)
+{
+    static const uchar shades[4][3] = {{0, 240, 80}, {90, 20, 250}, {250, 160, 10}, {170, 60, 140}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if ((x / 8 / 24 + y / 8 / 16) % 3 != 1)
+                continue;
+            uchar *p = &frame[(size_t(y) * width + x) * 4];
+            std::memcpy(p, shades[(x & 1) * 2 + (y & 1)], 3);
+        }
+}
+
+// Encodes the frames (the first with encode(), each later one as told) and
+// returns the stream with its header, or empty on a failure.
+struct Step {
+    std::vector<uchar> frame;
+    int top = -1, bottom = -1; // rows changed; -1: encode() the whole frame
+};
+QByteArray encodeSteps(FFEncoder &encoder, const std::vector<Step> &steps)
+{
+    std::vector<uchar> out(IScreenEncoder::OutputBufferSize);
+    int length = 0;
+    encoder.getHeader(out.data(), &length);
+    QByteArray stream(reinterpret_cast<const char *>(out.data()), length);
+    for (const Step &step : steps) {
+        length = 0;
+        const int r = step.top < 0 ? encoder.encode(step.frame.data(), out.data(), &length, 0)
+                                   : encoder.encodeChangedRows(step.frame.data(), step.top, step.bottom, out.data(),
+                                                               &length, 0);
+        if (r < 0 || length <= 0)
+            return QByteArray();
+        stream.append(reinterpret_cast<const char *>(out.data()), length);
+    }
+    return stream;
+}
+
+// The last picture of an H.264 stream, decoded by ffmpeg, as RGB bytes.
+QByteArray lastDecoded(const QByteArray &stream, const QString &folder)
+{
+    const QString file = folder + QStringLiteral("/stream.h264");
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(stream) != stream.size())
+        return QByteArray();
+    f.close();
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-i", file, "-vf", "reverse", "-frames:v", "1", "-f",
+                                            "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+        return QByteArray();
+    return ffmpeg.readAllStandardOutput();
+}
+
+// A BGRA picture scaled by ffmpeg (area averaging) to width x height, as RGB bytes.
+QByteArray scaledByFfmpeg(const std::vector<uchar> &frame, int srcW, int srcH, int width, int height)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", QStringLiteral("%1x%2").arg(srcW).arg(srcH),
+                  "-i", "-", "-vf", QStringLiteral("scale=%1:%2:flags=area").arg(width).arg(height), "-f", "rawvideo",
+                  "-pix_fmt", "rgb24", "-"});
+    if (!ffmpeg.waitForStarted(60000))
+        return QByteArray();
+    ffmpeg.write(reinterpret_cast<const char *>(frame.data()), qint64(frame.size()));
+    ffmpeg.closeWriteChannel();
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0)
+        return QByteArray();
+    return ffmpeg.readAllStandardOutput();
+}
+
+// Mean absolute difference of two RGB pictures over rows [top, bottom).
+double meanDifference(const QByteArray &a, const QByteArray &b, int width, int top, int bottom)
+{
+    qint64 sum = 0;
+    const int from = top * width * 3, to = bottom * width * 3;
+    const auto *pa = reinterpret_cast<const uchar *>(a.constData());
+    const auto *pb = reinterpret_cast<const uchar *>(b.constData());
+    for (int i = from; i < to; ++i)
+        sum += qAbs(int(pa[i]) - int(pb[i]));
+    return double(sum) / double(to - from);
 }
 
 } // namespace
@@ -141,6 +244,154 @@ private slots:
         av_frame_free(&ref);
         sws_freeContext(sws);
         QVERIFY2(worst <= 2, qPrintable(QStringLiteral("differs by %1").arg(worst)));
+    }
+
+    // The half-size converter is a 2 x 2 box filter in RGB followed by the
+    // one-pass conversion: luma of each averaged pixel, chroma of the
+    // average of the 2 x 2 output pixels it covers (so it sits at their
+    // centre, as at full size). Exactly, for every column (vector part and
+    // tail).
+    void halfConverterIsABoxFilter_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::newRow("whole vectors") << 32 << 4;
+        QTest::newRow("with a tail") << 34 << 6;
+        QTest::newRow("tail only") << 2 << 2;
+    }
+    void halfConverterIsABoxFilter()
+    {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        const int sw = 2 * w, sh = 2 * h;
+        std::vector<uchar> src(size_t(sw) * sh * 4);
+        std::mt19937 random(3);
+        for (uchar &b : src)
+            b = uchar(random());
+        std::vector<uchar> y(size_t(w) * h), u(size_t(w / 2) * (h / 2)), v(u.size());
+        bgraToI420Half(src.data(), sw * 4, w, h, y.data(), w, u.data(), w / 2, v.data(), w / 2);
+        auto px = [&](int x, int yy, int c) { return int(src[(size_t(yy) * sw + x) * 4 + c]); };
+        auto box = [&](int x, int yy, int c) {
+            return (px(2 * x, 2 * yy, c) + px(2 * x + 1, 2 * yy, c) + px(2 * x, 2 * yy + 1, c)
+                    + px(2 * x + 1, 2 * yy + 1, c) + 2) >> 2;
+        };
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x)
+                QCOMPARE(int(y[size_t(row) * w + x]),
+                         (66 * box(x, row, 2) + 129 * box(x, row, 1) + 25 * box(x, row, 0) + 4224) >> 8);
+        for (int row = 0; row < h / 2; ++row)
+            for (int x = 0; x < w / 2; ++x) {
+                int avg[3];
+                for (int c = 0; c < 3; ++c)
+                    avg[c] = (box(2 * x, 2 * row, c) + box(2 * x + 1, 2 * row, c) + box(2 * x, 2 * row + 1, c)
+                              + box(2 * x + 1, 2 * row + 1, c) + 2) >> 2;
+                QCOMPARE(int(u[size_t(row) * (w / 2) + x]), ((-38 * avg[2] - 74 * avg[1] + 112 * avg[0] + 128) >> 8) + 128);
+                QCOMPARE(int(v[size_t(row) * (w / 2) + x]), ((112 * avg[2] - 94 * avg[1] - 18 * avg[0] + 128) >> 8) + 128);
+            }
+    }
+
+    // What the receiver decodes is the picture as ffmpeg scales it, whatever
+    // road the conversion takes: exactly twice the output (the box filter,
+    // here also over single-pixel detail that only averaging evens out),
+    // any other ratio or odd sides (libswscale), or no scaling.
+    void scaledPictureMatchesFfmpegsScaling_data()
+    {
+        QTest::addColumn<int>("srcW");
+        QTest::addColumn<int>("srcH");
+        QTest::addColumn<int>("maxLong");
+        QTest::addColumn<int>("maxShort");
+        QTest::addColumn<int>("conversion");
+        QTest::addColumn<bool>("detail");
+        QTest::newRow("3840x2160 into 1920x1080: halved")
+            << 3840 << 2160 << 1920 << 1080 << int(FFEncoder::Conversion::Half) << true;
+        QTest::newRow("1928x1088 into 964x544: halved")
+            << 1928 << 1088 << 964 << 544 << int(FFEncoder::Conversion::Half) << true;
+        QTest::newRow("2560x1440 into 1920x1080: scaler")
+            << 2560 << 1440 << 1920 << 1080 << int(FFEncoder::Conversion::Scaler) << false;
+        QTest::newRow("1926x1086 into 963x543 (sides rounded up): scaler")
+            << 1926 << 1086 << 963 << 543 << int(FFEncoder::Conversion::Scaler) << false;
+        QTest::newRow("1280x720 as it is") << 1280 << 720 << 1920 << 1080 << int(FFEncoder::Conversion::Direct) << false;
+    }
+    void scaledPictureMatchesFfmpegsScaling()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+            QSKIP("needs ffmpeg (package ffmpeg)");
+        QFETCH(int, srcW);
+        QFETCH(int, srcH);
+        QFETCH(int, maxLong);
+        QFETCH(int, maxShort);
+        QFETCH(int, conversion);
+        QFETCH(bool, detail);
+        FFEncoder encoder;
+        QCOMPARE(encoder.init(srcW, srcH, nullptr, 20, maxLong, maxShort), 0);
+        QCOMPARE(int(encoder.conversion()), conversion);
+        const int w = encoder.dstWidth(), h = encoder.dstHeight();
+        std::vector<Step> steps(4);
+        for (Step &step : steps) {
+            paintSmooth(step.frame, srcW, srcH);
+            if (detail)
+                addFineDetail(step.frame, srcW, srcH);
+        }
+        QTemporaryDir dir;
+        const QByteArray decoded = lastDecoded(encodeSteps(encoder, steps), dir.path());
+        const QByteArray expected = scaledByFfmpeg(steps.back().frame, srcW, srcH, w, h);
+        QCOMPARE(decoded.size(), w * h * 3);
+        QCOMPARE(expected.size(), w * h * 3);
+        const double error = meanDifference(decoded, expected, w, 0, h);
+        QVERIFY2(error < 3, qPrintable(QStringLiteral("mean difference %1").arg(error)));
+    }
+
+    // A frame that changed in some rows: only those rows (widened to whole
+    // chroma rows; here a coloured band with odd edges) are converted
+    // again, and x264 gets the very picture that converting the whole frame
+    // gives. A change nobody reports stays unseen, so nothing else was
+    // converted.
+    void changedRowsGiveTheSamePicture_data()
+    {
+        QTest::addColumn<int>("srcW");
+        QTest::addColumn<int>("srcH");
+        QTest::addColumn<int>("maxLong");
+        QTest::addColumn<int>("maxShort");
+        QTest::newRow("as it is") << 320 << 240 << 1920 << 1080;
+        QTest::newRow("halved") << 640 << 480 << 320 << 240;
+    }
+    void changedRowsGiveTheSamePicture()
+    {
+        QFETCH(int, srcW);
+        QFETCH(int, srcH);
+        QFETCH(int, maxLong);
+        QFETCH(int, maxShort);
+        auto band = [&](std::vector<uchar> &frame, int top, int bottom, quint32 bgr) {
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < srcW; ++x)
+                    std::memcpy(frame.data() + (size_t(y) * srcW + x) * 4, &bgr, 4);
+        };
+        std::vector<Step> mended(3), whole(3);
+        paintSmooth(whole[0].frame, srcW, srcH);
+        mended[0].frame = whole[0].frame;
+        whole[1].frame = whole[0].frame;
+        band(whole[1].frame, 39, 53, 0x2040e0);
+        mended[1].frame = whole[1].frame;
+        band(mended[1].frame, 101, 139, 0x000000); // not reported
+        mended[1].top = 39;
+        mended[1].bottom = 53;
+        mended[2].frame = mended[1].frame;
+        mended[2].top = mended[2].bottom = 0; // nothing changed since
+        whole[2].frame = whole[1].frame;
+
+        FFEncoder a, b;
+        QCOMPARE(a.init(srcW, srcH, nullptr, 20, maxLong, maxShort), 0);
+        QCOMPARE(b.init(srcW, srcH, nullptr, 20, maxLong, maxShort), 0);
+        QVERIFY(!encodeSteps(a, mended).isEmpty());
+        QVERIFY(!encodeSteps(b, whole).isEmpty());
+        const AVFrame *pa = a.picture(), *pb = b.picture();
+        for (int plane = 0; plane < 3; ++plane) {
+            const int w = plane ? a.dstWidth() / 2 : a.dstWidth(), h = plane ? a.dstHeight() / 2 : a.dstHeight();
+            for (int y = 0; y < h; ++y)
+                QVERIFY2(std::memcmp(pa->data[plane] + y * pa->linesize[plane], pb->data[plane] + y * pb->linesize[plane],
+                                     size_t(w)) == 0,
+                         qPrintable(QStringLiteral("plane %1 row %2").arg(plane).arg(y)));
+        }
     }
 
     void sizeAndRateRules_data()

@@ -56,7 +56,8 @@ public:
     static QString frameKey() { return QStringLiteral("vexora_desktop_uac"); }
 };
 
-// The software encoder that fails one encode call on purpose.
+// The software encoder that fails one encode call (of a whole frame or of
+// its changed rows) on purpose.
 class FailingEncoder : public FFEncoder {
 public:
     explicit FailingEncoder(int failAt, std::atomic<int> *calls) : m_failAt(failAt), m_calls(calls) {}
@@ -65,6 +66,12 @@ public:
         if (++*m_calls == m_failAt)
             return -7;
         return FFEncoder::encode(frame, out, length, hint);
+    }
+    int encodeChangedRows(const uchar *frame, int top, int bottom, uchar *out, int *length, int hint) override
+    {
+        if (++*m_calls == m_failAt)
+            return -7;
+        return FFEncoder::encodeChangedRows(frame, top, bottom, out, length, hint);
     }
 
 private:

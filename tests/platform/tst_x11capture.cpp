@@ -151,6 +151,69 @@ private slots:
         QVERIFY(!grabber.screenChanged());
     }
 
+    // Copying only what changed: the whole area first, then nothing while
+    // nothing changes, then the rows of each change (drawn on the root or
+    // in a window), which bring the buffer up to date; rows outside a
+    // change are left as they are (a mark the test writes there stays).
+    void grabChangesCopiesTheChangedRows()
+    {
+        painter->fillRoot(0x101010);
+        const QRect area(50, 40, 700, 500);
+        plat::ScreenGrabber grabber(area, true);
+        plat::ScreenGrabber check(area);
+        auto upToDate = [&] {
+            if (!check.grab())
+                return QStringLiteral("no check copy");
+            for (int y = 0; y < area.height(); ++y)
+                if (memcmp(grabber.data() + y * area.width() * 4, check.data() + y * area.width() * 4,
+                           size_t(area.width()) * 4)
+                    != 0)
+                    return QStringLiteral("row %1 differs from the screen").arg(y);
+            return QString();
+        };
+        int top = -1, bottom = -1;
+        QVERIFY(grabber.grabChanges(&top, &bottom));
+        QCOMPARE(top, 0);
+        QCOMPARE(bottom, area.height());
+        QVERIFY(upToDate().isEmpty());
+        QVERIFY(grabber.grabChanges(&top, &bottom));
+        QCOMPARE(bottom - top, 0);
+
+        // A change on the root, rows 150-189 of the screen (110-149 of the area).
+        const quint32 mark = 0xdeadbeef;
+        memcpy(grabber.data() + 5 * area.width() * 4, &mark, 4);
+        painter->fillRootRect(QRect(300, 150, 80, 40), 0x3060c0);
+        QVERIFY(grabber.waitForChange(60000));
+        QVERIFY(grabber.grabChanges(&top, &bottom));
+        QVERIFY2(top <= 110 && bottom >= 150 && bottom - top < area.height(),
+                 qPrintable(QStringLiteral("rows %1-%2").arg(top).arg(bottom)));
+        quint32 kept;
+        memcpy(&kept, grabber.data() + 5 * area.width() * 4, 4);
+        QCOMPARE(kept, mark);
+        memcpy(grabber.data() + 5 * area.width() * 4, check.data() + 5 * area.width() * 4, 4);
+        QVERIFY2(upToDate().isEmpty(), qPrintable(upToDate()));
+
+        // A window appearing, partly outside the area, and one of its
+        // changes; and a change outside the area, which copies nothing.
+        const quint64 window = painter->createSolidWindow(QRect(500, 400, 400, 300), 0xc03030);
+        QVERIFY(grabber.waitForChange(60000));
+        QVERIFY(grabber.grabChanges(&top, &bottom));
+        QVERIFY2(top <= 360 && bottom == area.height(), qPrintable(QStringLiteral("rows %1-%2").arg(top).arg(bottom)));
+        QVERIFY2(upToDate().isEmpty(), qPrintable(upToDate()));
+        painter->fillRootRect(QRect(900, 10, 20, 20), 0x00ff00);
+        painter->destroyWindow(window);
+        QVERIFY(grabber.waitForChange(60000));
+        QVERIFY(grabber.grabChanges(&top, &bottom));
+        QVERIFY2(upToDate().isEmpty(), qPrintable(upToDate()));
+
+        // Without change tracking every copy is whole.
+        plat::ScreenGrabber untracked(area);
+        QVERIFY(untracked.grabChanges(&top, &bottom));
+        QVERIFY(untracked.grabChanges(&top, &bottom));
+        QCOMPARE(top, 0);
+        QCOMPARE(bottom, area.height());
+    }
+
     void cursorIsWhereXTestPutIt()
     {
         QVERIFY(painter->setRootCursor(16, 0xff0000, 0x0000ff, QPoint(3, 5)));

@@ -16,6 +16,7 @@
 #include "h264fixture.h"
 #include "streamsender.h"
 
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
@@ -116,6 +117,52 @@ private slots:
         QCOMPARE(impl->lastFrameSize(), QSize(320, 240));
         QCOMPARE(preview->view()->currentFrame().size(), QSize(320, 240));
         QCOMPARE(statuses, (QList<int>{1, 2}));
+    }
+
+    // The picture is converted straight into the window's buffer, at the
+    // view's place in the window and at its size (here half the stream's),
+    // and nowhere around it.
+    void paintsAtItsPlaceInTheWindow()
+    {
+        statuses.clear();
+        QWidget window;
+        window.resize(200, 150);
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
+        window.setPalette(palette);
+        auto *preview = new VideoPreview(&window);
+        preview->setGeometry(13, 7, 160, 120);
+        preview->setReceiverAddress(QStringLiteral("127.0.0.1"));
+        qint64 lastPainted = -1;
+        preview->view()->setPaintObserver([&](qint64 number) { lastPainted = number; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        preview->setPreviewing(true);
+        StreamSender sender;
+        QVERIFY(sender.connectTo(receiver->streamPort()));
+        sender.send(wire(stream320));
+        // Packets are numbered from 0: the thirtieth picture's is 29.
+        QVERIFY(testenv::processEventsUntil([&] { return lastPainted == 29; }, 30000));
+
+        const QImage shown = preview->view()->currentFrame();
+        QCOMPARE(shown.size(), QSize(160, 120));
+        QPaintDevice *device = window.backingStore()->paintDevice();
+        QCOMPARE(device->devType(), int(QInternal::Image));
+        const QImage painted = static_cast<QImage *>(device)->convertToFormat(QImage::Format_RGB32);
+        const QRgb background = qRgb(0x12, 0x34, 0x56);
+        for (int y = 0; y < 150; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                const bool inView = x >= 13 && x < 173 && y >= 7 && y < 127;
+                const QRgb want = inView ? shown.pixel(x - 13, y - 7) : background;
+                if (painted.pixel(x, y) != want)
+                    QFAIL(qPrintable(QStringLiteral("window pixel %1,%2: %3 instead of %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(painted.pixel(x, y), 8, 16)
+                                         .arg(want, 8, 16)));
+            }
+        }
     }
 
     // The same configuration again does not reopen the decoder (but drops
