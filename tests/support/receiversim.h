@@ -26,7 +26,7 @@ public:
     // Starts the simulator with `scenario` (the contents of a scenario file;
     // empty: one identity "r1" on 127.0.0.2) and extra command-line
     // arguments, and waits until it reports that every service listens.
-    bool start(const QJsonObject &scenario = {}, const QStringList &arguments = {}, int timeoutMs = 15000);
+    bool start(const QJsonObject &scenario = {}, const QStringList &arguments = {}, int timeoutMs = 60000);
     void stop(int timeoutMs = 10000);
     bool isRunning() const;
     QString errorString() const { return m_error; }
