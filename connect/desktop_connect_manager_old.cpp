@@ -41,10 +41,10 @@ void desktop_connect_manager_old::run()
     auto socket = std::make_unique<QTcpSocket>();
     socket->setReadBufferSize(cmdport::kMaxReplyBytes + 1);
     socket->connectToHost(m_address, m_timing.port, QIODevice::ReadWrite);
-    emit report_status_signal(0);
+    emit report_status_signal(KeepAliveConnecting);
     if (!socket->waitForConnected(m_timing.connectWaitMs)) {
         LOG_DEBUG() << "desktop_connect_manager_old::run" << "connect failed" << m_address;
-        emit report_status_signal(3);
+        emit report_status_signal(KeepAliveTimedOut);
         return;
     }
 
@@ -66,20 +66,20 @@ void desktop_connect_manager_old::run()
         }
         if (socket->state() != QAbstractSocket::ConnectedState) {
             LOG_DEBUG() << "desktop_connect_manager_old::run" << "the socket is not Connected";
-            emit report_status_signal(2);
+            emit report_status_signal(KeepAliveLost);
             return;
         }
         if (socket->waitForReadyRead(m_timing.readWaitMs)) {
             if (!answered) {
                 answered = true;
-                emit report_status_signal(1);
+                emit report_status_signal(KeepAliveConnected);
             }
             // A sign of life is a few bytes; more than a reply's worth
             // between two probes is a flood, and the connection goes.
             answeredBytes += socket->readAll().size();
             if (answeredBytes > cmdport::kMaxReplyBytes) {
                 LOG_DEBUG() << "desktop_connect_manager_old::run" << "too much data, connection closed";
-                emit report_status_signal(2);
+                emit report_status_signal(KeepAliveLost);
                 return;
             }
             count = 0;
@@ -87,7 +87,7 @@ void desktop_connect_manager_old::run()
             LOG_DEBUG() << "count ++";
             if (++count >= m_timing.lostCount) {
                 LOG_DEBUG() << "desktop_connect_manager timeout...";
-                emit report_status_signal(2);
+                emit report_status_signal(KeepAliveLost);
                 return;
             }
         }

@@ -13,12 +13,17 @@
 // name every second; any answer counts as a sign of life. It does not
 // reconnect: after status 2 or 3 its work is over.
 //
-// report_status_signal: 0 the connection attempt started, 1 the first answer
-// arrived (once per run), 2 the receiver was lost (the connection dropped or
-// the counter reached its limit), 3 the connection did not open in time.
+// report_status_signal carries a State (as int).
 class desktop_connect_manager_old : public desktop_thread {
     Q_OBJECT
 public:
+    enum State : int {
+        KeepAliveConnecting = 0, // the connection attempt started
+        KeepAliveConnected = 1,  // the first answer arrived (once per run)
+        KeepAliveLost = 2,       // the connection dropped, or the counter reached its limit
+        KeepAliveTimedOut = 3,   // the connection did not open in time
+    };
+
     struct Timing {
         int connectWaitMs = 4000;
         int probeIntervalMs = 1000;

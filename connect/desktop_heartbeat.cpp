@@ -172,10 +172,10 @@ int desktop_heartbeat::replyCommand(const QByteArray &body)
     switch (map.value(QStringLiteral("command")).toInt()) {
     case 768:
         LOG_DEBUG() << "recv start command from receiver";
-        return 34;
+        return STATUS_RECEIVER_START;
     case 769:
         LOG_DEBUG() << "recv stop command from receiver";
-        return 35;
+        return STATUS_RECEIVER_STOP;
     case 770:
         LOG_DEBUG() << "recv pause command from receiver";
         return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connect/windowstatus.h"
 #include "core/desktop_thread.h"
 
 #include <QString>
@@ -13,7 +14,8 @@ class QTcpSocket;
 // client is connected to it. Every half second or so it sends an OPTIONS
 // request with the client's name and whether it is casting; a reply body
 // with a JSON "command" asks the client to start (768) or stop (769)
-// casting, which is passed on as signalCmdFromAirplay(34) or (35).
+// casting, which is passed on as signalCmdFromAirplay(STATUS_RECEIVER_START)
+// or (STATUS_RECEIVER_STOP).
 // Six failed requests in a row close the connection and open a new one.
 class desktop_heartbeat : public desktop_thread {
     Q_OBJECT
@@ -45,9 +47,9 @@ public:
     // '%' in the name stays as it is.
     static QString requestText(const QString &address, quint16 sequence, const QString &clientName, int status);
 
-    // What a reply body asks for: 34 (start casting, "command" 768), 35
-    // (stop, 769), or 0 (nothing: 770 pauses nothing, other values, other
-    // bodies).
+    // What a reply body asks for: STATUS_RECEIVER_START ("command" 768),
+    // STATUS_RECEIVER_STOP (769), or 0 (nothing: 770 pauses nothing, other
+    // values, other bodies).
     static int replyCommand(const QByteArray &body);
 
 signals:

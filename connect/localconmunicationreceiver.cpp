@@ -50,7 +50,7 @@ void LocalConmunicationReceiver::stopReceiver()
 void LocalConmunicationReceiver::dealStopRunning(const QVariantMap &message)
 {
     Q_UNUSED(message);
-    emit signalNotifyStatus(38);
+    emit signalNotifyStatus(STATUS_EXIT);
 }
 
 bool LocalConmunicationReceiver::isOwnAddress(const QHostAddress &address)
@@ -104,7 +104,7 @@ void LocalConmunicationReceiver::handleDatagram(const QByteArray &datagram, cons
                 continue;
             LOG_INFO() << "LocalConmunicationReceiver::run" << "Message: " << line.left(kLoggedPrefix);
             if (name == QLatin1String("stopRunning"))
-                emit signalNotifyStatus(38);
+                emit signalNotifyStatus(STATUS_EXIT);
         }
     }
 }

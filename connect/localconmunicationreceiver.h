@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connect/windowstatus.h"
+
 #include <QHostAddress>
 #include <QStringList>
 #include <QThread>
@@ -9,7 +11,7 @@
 
 // Listens for the local stop message: UDP datagrams on port 48700 holding
 // one JSON object per line; an object with a non-null "stopRunning" emits
-// signalNotifyStatus(38), which makes the client quit. Only datagrams sent
+// signalNotifyStatus(STATUS_EXIT), which makes the client quit. Only datagrams sent
 // from this computer (a loopback address or one of its own addresses) are
 // obeyed; any other sender is ignored with a short log line that does not
 // quote the datagram. What is logged of a datagram is only its start. The
@@ -38,7 +40,7 @@ public:
 
     void startReceiver();
     void stopReceiver();
-    // Emits 38 for an already parsed message.
+    // Emits STATUS_EXIT for an already parsed message.
     void dealStopRunning(const QVariantMap &message);
 
     // The command names looked for in every message, in order.

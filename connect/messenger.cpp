@@ -140,10 +140,10 @@ void Messenger::dealStateMessage(QString cmd)
             short code;
         };
         const Remembered remembered[] = {
-            {"castMode", &m_castMode, 2},
-            {"mirrorMode", &m_mirrorMode, 3},
-            {"multiScreen", &m_multiScreen, 4},
-            {"castState", &m_castState, 5},
+            {"castMode", &m_castMode, CMD_CAST_MODE},
+            {"mirrorMode", &m_mirrorMode, CMD_MIRROR_MODE},
+            {"multiScreen", &m_multiScreen, CMD_MULTI_SCREEN},
+            {"castState", &m_castState, CMD_CAST_STATE},
         };
         for (const Remembered &r : remembered) {
             const QString key = QLatin1String(r.key);
@@ -156,30 +156,31 @@ void Messenger::dealStateMessage(QString cmd)
             }
         }
         if (present(object, QStringLiteral("disconnectClient")))
-            emit signalCmd(short(1));
+            emit signalCmd(short(CMD_DISCONNECT_CLIENT));
         if (present(object, QStringLiteral("supportMirror"))) {
             const int number = numberOf(object.value(QStringLiteral("supportMirror")));
             if (number == 0 || number == 1)
-                emit signalCmd(short(12), short(number));
+                emit signalCmd(short(CMD_SUPPORT_MIRROR), short(number));
         }
         if (present(object, QStringLiteral("rotation"))) {
             const int number = numberOf(object.value(QStringLiteral("rotation")));
             if (number >= 0 && number <= 360)
-                emit signalCmd(short(11), short(number));
+                emit signalCmd(short(CMD_ROTATION), short(number));
         }
         if (present(object, QStringLiteral("replyCastRequest")))
-            emit signalCmd(short(6), short(numberOf(object.value(QStringLiteral("replyCastRequest")))));
+            emit signalCmd(short(CMD_REQUEST_ANSWER),
+                           short(numberOf(object.value(QStringLiteral("replyCastRequest")))));
         if (present(object, QStringLiteral("inviteCast")))
-            emit signalCmd(short(7), textOf(object.value(QStringLiteral("inviteCast"))));
+            emit signalCmd(short(CMD_INVITE_CAST), textOf(object.value(QStringLiteral("inviteCast"))));
         if (present(object, QStringLiteral("cancelCastInvite")))
-            emit signalCmd(short(8));
+            emit signalCmd(short(CMD_INVITE_WITHDRAWN));
         if (present(object, QStringLiteral("reportInfo")))
             sendReplyInfor();
         if (present(object, QStringLiteral("deviceName"))) {
             const QString name = textOf(object.value(QStringLiteral("deviceName")));
             if (name != m_deviceName) {
                 m_deviceName = name;
-                emit signalCmd(short(9), m_deviceName);
+                emit signalCmd(short(CMD_DEVICE_NAME), m_deviceName);
             }
         }
         if (present(object, QStringLiteral("replyClientInfo"))) {
@@ -187,14 +188,14 @@ void Messenger::dealStateMessage(QString cmd)
             // now on finds the channel answered and stays quiet.
             if (!m_answered.exchange(true)) {
                 QMetaObject::invokeMethod(&m_connectTimer, "stop", Qt::QueuedConnection);
-                emit signalCmd(short(0));
+                emit signalCmd(short(CMD_CONNECTED));
                 sendHeartbeat();
                 emit signalStartHeartbeat();
             }
             m_stopAnnouncing = true;
         }
         if (present(object, QStringLiteral("replyExitFullscreen")))
-            emit signalCmd(short(14));
+            emit signalCmd(short(CMD_FULLSCREEN_LEFT));
     }
 }
 
@@ -207,7 +208,7 @@ void Messenger::sendHeartbeat()
     const short misses = m_missCount;
     LOG_DEBUG() << "Messenger heartbeat:" << misses;
     if (misses > m_missLimit)
-        emit signalCmd(short(10));
+        emit signalCmd(short(CMD_HEARTBEAT_MISSING));
     m_missCount.fetch_add(1);
 }
 
@@ -222,7 +223,7 @@ void Messenger::connectTimeout()
 void Messenger::slotConnectFailed()
 {
     LOG_DEBUG() << "Messenger::slotConnectFailed";
-    emit signalCmd(short(13));
+    emit signalCmd(short(CMD_CONNECT_FAILED));
     m_heartbeatTimer.stop();
 }
 

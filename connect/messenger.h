@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connect/channelcommand.h"
 #include "connect/socketowner.h"
 
 #include <QByteArray>
@@ -15,16 +16,10 @@
 // over TCP to the receiver's control-channel port. It announces the client
 // on every connection, keeps a heartbeat once the receiver has answered,
 // sends the client's requests and replies, and turns each message of the
-// receiver into a command code emitted through signalCmd:
-//
-//   0 connected (first "replyClientInfo")   8 invitation withdrawn
-//   1 the receiver drops this client        9 receiver name changed (text)
-//   2 cast mode changed (number)           10 heartbeats unanswered
-//   3 mirror mode changed (number)         11 rotation 0..360 (number)
-//   4 multi-screen changed (number)        12 mirroring offered 0/1 (number)
-//   5 cast state changed (number)          13 no answer to the announce in time
-//   6 answer to a cast request (number)    14 the receiver left full screen
-//   7 invitation to cast (text)
+// receiver into a command code emitted through signalCmd (ChannelCommand,
+// connect/channelcommand.h: connected, dropped, the permission and mode
+// words, answers, invitations, name, rotation, mirror support, missed
+// heartbeats, no answer in time, full screen left).
 //
 // Created on the GUI thread, where its timers run; the socket worker starts
 // at the next turn of that thread's event loop, so whatever the creator
