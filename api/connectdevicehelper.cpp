@@ -147,8 +147,9 @@ void ConnectDeviceHelper::doConnectDeviceIP()
         LOG_DEBUG() << "connect to 8121 error ip:" << r.ip;
     }
     socket.reset();
-    m_busy = false;
+    // The result goes out before another request can be taken.
     emit connectResultSignal(result, name);
+    m_busy = false;
 }
 
 void ConnectDeviceHelper::doConnectDevice8BitLetter()
@@ -164,8 +165,8 @@ void ConnectDeviceHelper::doConnectDevice8BitLetter()
         name = readServerInfo(socket.get(), &mask);
     }
     socket.reset();
-    m_busy = false;
     emit connectResultSignal(result, r.ip, name);
+    m_busy = false;
 }
 
 void ConnectDeviceHelper::doConnectDevice6BitDigital()
@@ -190,8 +191,8 @@ void ConnectDeviceHelper::doConnectDevice6BitDigital()
             break;
         }
     }
-    m_busy = false;
     emit connectResultSignal(result, lastTried, name);
+    m_busy = false;
 }
 
 void ConnectDeviceHelper::doCheckPassword()
@@ -203,6 +204,6 @@ void ConnectDeviceHelper::doCheckPassword()
     if (socket && proveCode(socket.get(), r.code, t.passwordReplyMs))
         result = 1;
     socket.reset();
-    m_busy = false;
     emit checkPsResultSignal(result);
+    m_busy = false;
 }

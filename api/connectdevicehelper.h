@@ -12,7 +12,8 @@ class QTcpSocket;
 // receiver's command port, and checks passwords, for the local control API.
 // One exchange runs at a time, on a one-shot thread of its own; a request
 // made while one runs is dropped without a result. Results arrive through
-// the signals, from the exchange's thread.
+// the signals, from the exchange's thread; the exchange counts as running
+// until its result is out.
 class ConnectDeviceHelper : public QObject {
     Q_OBJECT
 public:

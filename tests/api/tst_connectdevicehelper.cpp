@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
 
 struct Result {
@@ -83,6 +85,25 @@ private slots:
         QCOMPARE(results.list.first().result, expected);
         QCOMPARE(results.list.first().name, QStringLiteral("Box Six"));
         QVERIFY(!results.list.first().withAddress);
+    }
+
+    // The result is out while the exchange still counts as running: whoever
+    // hears it first hears it before a later request can be taken.
+    void busyUntilTheResultIsOut()
+    {
+        FakeCommandPort port(QStringLiteral("127.0.0.6"));
+        QVERIFY(port.isListening());
+        port.setReply("getServerInfo", info("Box Six", "100000"));
+        ConnectDeviceHelper helper;
+        helper.setTiming(fast());
+        std::atomic<int> busyAtResult{-1};
+        connect(
+            &helper, qOverload<int, QString>(&ConnectDeviceHelper::connectResultSignal), &helper,
+            [&](int, const QString &) { busyAtResult = helper.isBusy() ? 1 : 0; }, Qt::DirectConnection);
+        QVERIFY(helper.connectDevice(QStringLiteral("127.0.0.6")));
+        QVERIFY(testenv::processEventsUntil([&] { return busyAtResult != -1; }, 15000));
+        QCOMPARE(busyAtResult.load(), 1);
+        QVERIFY(testenv::processEventsUntil([&] { return !helper.isBusy(); }, 15000));
     }
 
     void nothingListens()
