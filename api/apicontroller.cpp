@@ -3,16 +3,14 @@
 #include "api/apicommands.h"
 #include "api/connectdevicehelper.h"
 #include "api/devicesmanager.h"
-#include "connect/desktop_heartbeat.h"
 #include "connect/messenger.h"
-#include "connect/mirrorstatemanager.h"
+#include "connect/windowstatus.h"
 #include "core/hardinfomanager.h"
 #include "core/hasipaddress.h"
 #include "core/logger.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"
 #include "engine/monitordriver.h"
-#include "platform/clock.h"
 #include "platform/window.h"
 #include "preview/desktop_preview_v2.h"
 #include "preview/pointercontrl.h"
@@ -21,6 +19,8 @@
 #include <QIcon>
 #include <QJsonArray>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
@@ -42,9 +42,45 @@ const char *const kReplyNames[] = {
 constexpr int kReplyCount = int(sizeof(kReplyNames) / sizeof(kReplyNames[0]));
 constexpr int kRepliesStartingWithResult = 3;
 
-constexpr int kReceiverStopPollMs = 50;
 constexpr int kMaxReconnects = 3;
 constexpr int kClientNameLength = 13;
+constexpr int kServerStateDelayMs = 200;
+
+// The request types of "controlServerRequestCast".
+constexpr int kRequestCast = 7;
+constexpr int kRequestFullScreen = 8;
+
+// "volume" as a number from 0 to 100: a JSON number, or a text that holds
+// a whole number; -1 for anything else (absent, a flag, a list, out of
+// range), which is refused.
+int volumeParameter(const QVariantMap &p)
+{
+    const QString key = QStringLiteral("volume");
+    if (!hasParameter(p, key))
+        return -1;
+    const QVariant value = p.value(key);
+    switch (value.userType()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        return std::isfinite(number) && number >= 0 && number <= 100 ? value.toInt() : -1;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const qlonglong number = value.toLongLong();
+        return number >= 0 && number <= 100 ? int(number) : -1;
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        const int number = value.toString().trimmed().toInt(&ok);
+        return ok && number >= 0 && number <= 100 ? number : -1;
+    }
+    default:
+        return -1;
+    }
+}
 
 } // namespace
 
@@ -56,8 +92,6 @@ ApiController *ApiController::instance()
 
 ApiController::ApiController()
     : QObject(nullptr),
-      m_restartTimer(new QTimer(this)),
-      m_stopWaitTimer(new QTimer(this)),
       m_devices(DevicesManager::instance()),
       m_connectHelper(new ConnectDeviceHelper(this))
 {
@@ -83,16 +117,19 @@ ApiController::ApiController()
     connect(this, &ApiController::signalNotifyStatus, this, &ApiController::updateControlState,
             Qt::QueuedConnection);
 
-    m_restartTimer->setSingleShot(true);
-    m_restartTimer->setInterval(kRestartDelayMs);
-    connect(m_restartTimer, &QTimer::timeout, this, [this] { startMirror(m_castTarget); });
-    m_stopWaitTimer->setInterval(kReceiverStopPollMs);
-    connect(m_stopWaitTimer, &QTimer::timeout, this, &ApiController::checkReceiverStop);
+    m_cast.setRemoteInputFactory(&pointercontrl::create);
+    connect(&m_cast, &CastController::sessionStatus, this, &ApiController::mirroringStatus);
+    connect(&m_cast, &CastController::castEndedByReceiver, this, &ApiController::receiverEndedCast);
+    connect(&m_cast, &CastController::castLost, this, &ApiController::castLost);
+    connect(&m_cast, &CastController::restartDue, this, [this] { startMirror(m_castTarget); });
+    connect(&m_cast, &CastController::receiverCommand, this, &ApiController::updateLayoutStatus);
 
     if (readClientName().isEmpty())
         saveClientName(HardInfoManager().hostName().left(kClientNameLength));
     saveVirtualAudioEnable(1);
 }
+
+ApiController::~ApiController() = default;
 
 void ApiController::post(int command, const QVariantMap &parameters, quint64 asker)
 {
@@ -171,18 +208,16 @@ void ApiController::dealStartShareScreen(const QVariantMap &p, quint64 asker)
         return;
     }
     saveExtendScreenEnable(extend ? 1 : 0);
-    if (m_session) {
+    if (m_cast.isCasting()) {
         stopMirror();
-        m_restartTimer->start();
+        m_cast.restartAfter(kRestartDelayMs);
     } else {
-        m_restartTimer->stop();
         startMirror(m_castTarget);
     }
 }
 
 void ApiController::dealStopShareScreen(const QVariantMap &, quint64 asker)
 {
-    m_restartTimer->stop();
     stopMirror();
     sendReply(QStringLiteral("replyStopShareScreen"), asker);
 }
@@ -209,7 +244,6 @@ void ApiController::dealStopDEDerivo(const QVariantMap &, quint64)
 
 void ApiController::dealStopRunning(const QVariantMap &, quint64)
 {
-    m_restartTimer->stop();
     stopMirror();
     QCoreApplication::exit(0);
 }
@@ -217,7 +251,7 @@ void ApiController::dealStopRunning(const QVariantMap &, quint64)
 void ApiController::dealGetShareScreenState(const QVariantMap &, quint64 asker)
 {
     QJsonObject &reply = m_replies[QStringLiteral("replyShareScreenState")];
-    reply.insert(QStringLiteral("sharing"), m_session != nullptr);
+    reply.insert(QStringLiteral("sharing"), m_cast.isCasting());
     reply.insert(QStringLiteral("touchAble"), bool(gTouchAble));
     reply.insert(QStringLiteral("supportExtendScreen"), isExtendScreenSupported());
     reply.insert(QStringLiteral("installExtendScreenDrive"), isExtendScreenDriverInstalled());
@@ -276,21 +310,31 @@ void ApiController::dealConnectDevice(const QVariantMap &p, quint64 asker)
     else if (hasParameter(p, QStringLiteral("pincode")))
         code = p.value(QStringLiteral("pincode")).toString();
     else {
-        m_connectAsker = asker;
-        dealConnectResult(0, QString());
+        QJsonObject &reply = m_replies[QStringLiteral("replyConnectDevice")];
+        reply.insert(kResult, 0);
+        reply.insert(QStringLiteral("name"), QString());
+        reply.remove(QStringLiteral("IP"));
+        sendReply(QStringLiteral("replyConnectDevice"), asker);
         return;
     }
     LOG_DEBUG() << "ApiController::dealConnectDevice";
+    // One exchange at a time, until its result has gone to its asker: a
+    // request made meanwhile gets no answer, as one the helper refuses.
+    if (m_exchangePending) {
+        LOG_DEBUG() << "ApiController::dealConnectDevice" << "an exchange runs, dropped";
+        return;
+    }
     // A text that is no code answers at once, through the result slot.
-    const quint64 waiting = m_connectAsker;
+    m_exchangePending = true;
     m_connectAsker = asker;
-    if (!m_connectHelper->connectDevice(code))
-        m_connectAsker = waiting; // busy: no answer for this one
+    if (!m_connectHelper->connectDevice(code)) {
+        m_exchangePending = false;
+        m_connectAsker = 0;
+    }
 }
 
 void ApiController::dealDisconnectDevice(const QVariantMap &, quint64 asker)
 {
-    m_restartTimer->stop();
     stopMirror();
     stopControlChannel();
     sendReply(QStringLiteral("replyDisconnectDevice"), asker);
@@ -306,42 +350,43 @@ void ApiController::dealCheckPasswod(const QVariantMap &p, quint64 asker)
         sendResult(QStringLiteral("replyCheckPassword"), 0, asker);
         return;
     }
-    const quint64 waiting = m_passwordAsker;
+    if (m_exchangePending) {
+        LOG_DEBUG() << "ApiController::dealCheckPasswod" << "an exchange runs, dropped";
+        return;
+    }
+    m_exchangePending = true;
     m_passwordAsker = asker;
-    if (!m_connectHelper->checkPassword(ip, password))
-        m_passwordAsker = waiting;
+    if (!m_connectHelper->checkPassword(ip, password)) {
+        m_exchangePending = false;
+        m_passwordAsker = 0;
+    }
 }
 
 void ApiController::dealStartControlServer(const QVariantMap &p, quint64 asker)
 {
     const QString ip = p.value(QStringLiteral("IP")).toString();
     LOG_DEBUG() << "ApiController::dealStartControlServer" << "ip" << ip;
-    m_controlAsker = asker;
-    if (hasParameter(p, QStringLiteral("IP")) && !ip.isEmpty() && hasIPAddress(ip)) {
-        m_controlIp = ip;
-        emit signalNotifyStatus(0);
-    } else {
-        emit signalNotifyStatus(6);
-    }
+    if (hasParameter(p, QStringLiteral("IP")) && !ip.isEmpty() && hasIPAddress(ip))
+        raiseControlState(CONTROL_OPEN, asker, 0, ip);
+    else
+        raiseControlState(CONTROL_BAD_ADDRESS, asker);
 }
 
 void ApiController::dealStopControlServer(const QVariantMap &, quint64 asker)
 {
-    m_controlAsker = asker;
-    emit signalNotifyStatus(1);
+    raiseControlState(CONTROL_CLOSE, asker);
 }
 
 void ApiController::dealControlServerRequestCast(const QVariantMap &p, quint64 asker)
 {
-    const int type = hasParameter(p, QStringLiteral("type")) ? p.value(QStringLiteral("type")).toInt() : 7;
-    m_requestCastType = type == 8 ? 8 : 7;
-    m_requestCastAsker = asker;
-    emit signalNotifyStatus(7);
+    const int type =
+        hasParameter(p, QStringLiteral("type")) ? p.value(QStringLiteral("type")).toInt() : kRequestCast;
+    raiseControlState(CONTROL_REQUEST_CAST, asker, type == kRequestFullScreen ? kRequestFullScreen : kRequestCast);
 }
 
 void ApiController::dealSetShareScreenVolume(const QVariantMap &p, quint64 asker)
 {
-    const int volume = hasParameter(p, QStringLiteral("volume")) ? p.value(QStringLiteral("volume")).toInt() : -1;
+    const int volume = volumeParameter(p);
     LOG_DEBUG() << "ApiController::dealSetShareScreenVolume" << " value " << volume;
     int result = 0;
     if (volume >= 0 && volume <= 100) {
@@ -353,16 +398,14 @@ void ApiController::dealSetShareScreenVolume(const QVariantMap &p, quint64 asker
 
 void ApiController::dealScreenSharePause(const QVariantMap &, quint64 asker)
 {
-    if (m_session)
-        m_session->pauseMirror();
-    sendResult(QStringLiteral("replyPauseShareScreen"), m_session ? 1 : -1, asker);
+    m_cast.pause();
+    sendResult(QStringLiteral("replyPauseShareScreen"), m_cast.isCasting() ? 1 : -1, asker);
 }
 
 void ApiController::dealScreenShareResume(const QVariantMap &, quint64 asker)
 {
-    if (m_session)
-        m_session->resumeMirror();
-    sendResult(QStringLiteral("replyResumeShareScreen"), m_session ? 1 : -1, asker);
+    m_cast.resume();
+    sendResult(QStringLiteral("replyResumeShareScreen"), m_cast.isCasting() ? 1 : -1, asker);
 }
 
 void ApiController::dealSetClientName(const QVariantMap &p, quint64 asker)
@@ -384,8 +427,7 @@ void ApiController::dealGetClientName(const QVariantMap &, quint64 asker)
 
 void ApiController::dealControlServerCancelFullScreen(const QVariantMap &, quint64 asker)
 {
-    m_cancelFullScreenAsker = asker;
-    emit signalNotifyStatus(8);
+    raiseControlState(CONTROL_CANCEL_FULLSCREEN, asker);
 }
 
 // ---- Results of the connect helper ----
@@ -397,6 +439,7 @@ void ApiController::dealConnectResult(int result, QString name)
     reply.insert(QStringLiteral("name"), name);
     reply.remove(QStringLiteral("IP"));
     sendReply(QStringLiteral("replyConnectDevice"), take(m_connectAsker));
+    m_exchangePending = false;
 }
 
 void ApiController::dealConnectResult(int result, QString ip, QString name)
@@ -406,11 +449,13 @@ void ApiController::dealConnectResult(int result, QString ip, QString name)
     reply.insert(QStringLiteral("IP"), ip);
     reply.insert(QStringLiteral("name"), name);
     sendReply(QStringLiteral("replyConnectDevice"), take(m_connectAsker));
+    m_exchangePending = false;
 }
 
 void ApiController::dealCheckPasswordResult(int result)
 {
     sendResult(QStringLiteral("replyCheckPassword"), result, take(m_passwordAsker));
+    m_exchangePending = false;
 }
 
 // ---- Casting ----
@@ -422,50 +467,17 @@ void ApiController::dealShareScreenResult(int result)
 
 void ApiController::startMirror(const QString &ip)
 {
-    m_stopWaitTimer->stop();
-    delete m_mirrorState;
-    m_mirrorState = nullptr;
-    stopMirror();
-    stopHeartbeat();
-    m_mirrorState = new MirrorStateManager(ip);
-    m_session = new desktop_rtsp(ip.toLatin1().constData(), plat::desktopWindow(), false);
-    m_session->setRemoteInputFactory(&pointercontrl::create);
-    m_session->setReconnecting(false);
-    const quint64 serial = ++m_sessionSerial;
-    connect(m_session, &desktop_rtsp::notifyStatus, this, [this, serial](int status) {
-        // Reports still queued from a session that was replaced mean nothing.
-        if (m_session && serial == m_sessionSerial)
-            mirroringStatus(status);
-    });
-    m_session->startRTSP();
-    m_heartbeat = new desktop_heartbeat(ip);
-    connect(m_heartbeat, &desktop_heartbeat::signalCmdFromAirplay, this, &ApiController::updateLayoutStatus);
-    m_heartbeat->start();
-    m_heartbeat->setStatus(true);
+    // The cast before goes with its heartbeat: each cast has its own.
+    m_cast.stop();
+    m_cast.stopHeartbeat();
+    m_cast.start(ip, plat::desktopWindow(), false);
+    m_cast.startHeartbeat(ip);
 }
 
 void ApiController::stopMirror()
 {
     LOG_DEBUG() << "ApiController::stopMirror";
-    if (m_session) {
-        desktop_rtsp *session = m_session;
-        m_session = nullptr;
-        disconnect(session, nullptr, this, nullptr);
-        session->stopRTSP();
-        delete session;
-    }
-    if (m_heartbeat)
-        m_heartbeat->setStatus(false);
-}
-
-void ApiController::stopHeartbeat()
-{
-    if (!m_heartbeat)
-        return;
-    disconnect(m_heartbeat, nullptr, this, nullptr);
-    m_heartbeat->stop();
-    delete m_heartbeat;
-    m_heartbeat = nullptr;
+    m_cast.stop();
 }
 
 void ApiController::mirroringStatus(int status)
@@ -483,12 +495,9 @@ void ApiController::mirroringStatus(int status)
     stopMirror();
     if (status == desktop_rtsp::StatusConnectionLost) {
         LOG_DEBUG() << "STATUS_ERROR_STREAM_H264";
-        // The receiver's "STOP_MIRROR" may still be on its way: the flag is
-        // read every 50 ms for up to a second, by a timer rather than a
-        // nested event loop, so nothing else runs inside this decision.
-        m_stopWaitStart = plat::tickCountMs();
-        m_stopWaitTimer->start();
-        checkReceiverStop();
+        // The receiver may have ended the cast itself: the cast controller
+        // says which within a second (receiverEndedCast or castLost).
+        m_cast.waitForReceiverStop();
         return;
     }
     if (m_reconnectCount == 1 || m_reconnectCount == 2) {
@@ -506,22 +515,14 @@ void ApiController::mirroringStatus(int status)
     }
 }
 
-void ApiController::checkReceiverStop()
+void ApiController::receiverEndedCast()
 {
-    // A new cast started meanwhile: nothing left to decide.
-    if (m_session) {
-        m_stopWaitTimer->stop();
-        return;
-    }
-    if (m_mirrorState && !m_mirrorState->mirroring) {
-        m_stopWaitTimer->stop();
-        LOG_ERROR() << m_castTarget << " is disconnected by user cutoff";
-        dealShareScreenResult(3);
-        return;
-    }
-    if (plat::tickCountMs() - m_stopWaitStart < quint32(kReceiverStopWaitMs))
-        return;
-    m_stopWaitTimer->stop();
+    LOG_ERROR() << m_castTarget << " is disconnected by user cutoff";
+    dealShareScreenResult(3);
+}
+
+void ApiController::castLost()
+{
     LOG_ERROR() << "isReconnect is true,reset connect count";
     if (m_reconnectCount >= kMaxReconnects)
         dealShareScreenResult(2);
@@ -533,11 +534,11 @@ void ApiController::checkReceiverStop()
 void ApiController::updateLayoutStatus(int state)
 {
     LOG_DEBUG() << "ApiController::updateLayoutStatus" << " state:" << state;
-    if (state == 34) {
+    if (state == STATUS_RECEIVER_START) {
         // Only a receiver the API has cast to can ask for the cast again.
         if (!m_castTarget.isEmpty())
             startMirror(m_castTarget);
-    } else if (state == 35) {
+    } else if (state == STATUS_RECEIVER_STOP) {
         stopMirror();
         dealShareScreenResult(3);
     }
@@ -552,7 +553,7 @@ void ApiController::startDEDerivo(QString ip)
         m_preview->stopPreview();
     if (!m_preview) {
         LOG_DEBUG() << "ApiController::startDEDerivo" << " new preview v2";
-        m_preview = new desktop_preview_v2(nullptr);
+        m_preview = std::make_unique<desktop_preview_v2>(nullptr);
     }
     m_preview->startPreview(ip, QString(), false);
 }
@@ -573,26 +574,27 @@ void ApiController::stopDEDerivo()
 void ApiController::startControlChannel(const QString &ip)
 {
     if (m_messenger) {
+        disconnect(m_messenger.get(), nullptr, this, nullptr);
         m_messenger->dealDisconnect();
-        delete m_messenger;
-        m_messenger = nullptr;
+        m_messenger.reset();
     }
     resetServerInfo();
     m_serverIp = ip;
-    m_messenger = new Messenger(ip, this);
-    connect(m_messenger, qOverload<short, QString>(&Messenger::signalCmd), this,
+    m_messenger = std::make_unique<Messenger>(ip);
+    connect(m_messenger.get(), qOverload<short, QString>(&Messenger::signalCmd), this,
             qOverload<short, QString>(&ApiController::dealCMD), Qt::QueuedConnection);
-    connect(m_messenger, qOverload<short, short>(&Messenger::signalCmd), this,
+    connect(m_messenger.get(), qOverload<short, short>(&Messenger::signalCmd), this,
             qOverload<short, short>(&ApiController::dealCMD), Qt::QueuedConnection);
-    connect(m_messenger, qOverload<short>(&Messenger::signalCmd), this, qOverload<short>(&ApiController::dealCMD),
+    connect(m_messenger.get(), qOverload<short>(&Messenger::signalCmd), this, qOverload<short>(&ApiController::dealCMD),
             Qt::QueuedConnection);
 }
 
 void ApiController::stopControlChannel()
 {
     if (m_messenger) {
-        Messenger *messenger = m_messenger;
-        m_messenger = nullptr;
+        // Deleted from the event loop: this may run inside one of its own
+        // signals' handlers.
+        Messenger *messenger = m_messenger.release();
         disconnect(messenger, nullptr, this, nullptr);
         messenger->sendDisconnect();
         messenger->dealDisconnect();
@@ -613,12 +615,23 @@ void ApiController::dealCMD(short code)
 {
     LOG_DEBUG() << "dealCMD:" << code;
     switch (code) {
-    case 0: emit signalNotifyStatus(3); break;
-    case 1: emit signalNotifyStatus(5); break;
-    case 10: emit signalNotifyStatus(4); break;
-    case 13: emit signalNotifyStatus(2); break;
-    case 14: emit signalNotifyStatus(9); break;
-    default: break;
+    case CMD_CONNECTED:
+        raiseControlState(CONTROL_CONNECTED);
+        break;
+    case CMD_DISCONNECT_CLIENT:
+        raiseControlState(CONTROL_DROPPED);
+        break;
+    case CMD_HEARTBEAT_MISSING:
+        raiseControlState(CONTROL_HEARTBEAT_MISSING);
+        break;
+    case CMD_CONNECT_FAILED:
+        raiseControlState(CONTROL_CONNECT_FAILED);
+        break;
+    case CMD_FULLSCREEN_LEFT:
+        raiseControlState(CONTROL_FULLSCREEN_LEFT);
+        break;
+    default:
+        break;
     }
 }
 
@@ -626,50 +639,55 @@ void ApiController::dealCMD(short code, short value)
 {
     LOG_DEBUG() << "dealCMD code:" << code << " value::" << value;
     switch (code) {
-    case 2: m_castMode = value; break;
-    case 3: m_mirrorMode = value; break;
-    case 4: {
+    case CMD_CAST_MODE:
+        m_castMode = value;
+        break;
+    case CMD_MIRROR_MODE:
+        m_mirrorMode = value;
+        break;
+    case CMD_MULTI_SCREEN: {
         const bool reported = m_maxCastScreen != -1;
         m_maxCastScreen = value;
         if (reported)
-            emit signalNotifyStatus(14);
+            raiseControlState(CONTROL_MAX_SCREENS_CHANGED);
         break;
     }
-    case 5: {
+    case CMD_CAST_STATE: {
         const bool reported = m_fullScreenMode != -1;
         m_fullScreenMode = value;
         if (reported)
-            emit signalNotifyStatus(15);
+            raiseControlState(CONTROL_FULLSCREEN_MODE_CHANGED);
         break;
     }
-    case 6:
-        if (value == 0)
-            emit signalNotifyStatus(11);
-        else if (value == 1)
-            emit signalNotifyStatus(10);
-        else if (value == 2)
-            emit signalNotifyStatus(12);
+    case CMD_REQUEST_ANSWER:
+        if (value == ANSWER_REFUSED)
+            raiseControlState(CONTROL_REQUEST_REFUSED);
+        else if (value == ANSWER_ACCEPTED)
+            raiseControlState(CONTROL_REQUEST_ACCEPTED);
+        else if (value == ANSWER_TIMEOUT)
+            raiseControlState(CONTROL_REQUEST_TIMEOUT);
         break;
-    case 11:
+    case CMD_ROTATION:
         if (value != m_rotation) {
             m_rotation = value;
             if (m_preview && m_preview->isPreviewing())
                 m_preview->resetServerRotation(value);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void ApiController::dealCMD(short code, QString value)
 {
     LOG_DEBUG() << "dealCMD code:" << code << " value::" << value;
-    if (code != 9 || value == m_serverName)
+    if (code != CMD_DEVICE_NAME || value == m_serverName)
         return;
     const bool named = !m_serverName.isEmpty();
     m_serverName = value;
     if (named)
-        emit signalNotifyStatus(13);
+        raiseControlState(CONTROL_SERVER_NAME_CHANGED);
 }
 
 void ApiController::sendControlServerState(int state)
@@ -682,72 +700,115 @@ void ApiController::sendControlServerState(int state)
     sendReply(QStringLiteral("replyControlServerState"), 0);
 }
 
+void ApiController::raiseControlState(ControlState state, quint64 asker, int number, const QString &text)
+{
+    // Every state goes through here, on this thread, and reaches the
+    // machine queued in the same order: the queue's head is its own.
+    m_raisedStates.enqueue({state, asker, number, text});
+    emit signalNotifyStatus(state);
+}
+
 void ApiController::updateControlState(int state)
 {
     LOG_DEBUG() << "ApiController::updateControlState" << "state:" << state;
+    RaisedState raised{state, 0, 0, QString()};
+    if (!m_raisedStates.isEmpty() && m_raisedStates.head().state == state)
+        raised = m_raisedStates.dequeue();
+    const quint64 asker = raised.asker;
     const QString startReply = QStringLiteral("replyStartControlServer");
     const QString castReply = QStringLiteral("replyControlServerRequestCast");
     const QString fullReply = QStringLiteral("replyControlServerCancelFullScreen");
     switch (state) {
-    case 0: startControlChannel(m_controlIp); break;
-    case 1:
+    case CONTROL_OPEN:
+        if (!raised.text.isEmpty())
+            m_controlIp = raised.text;
+        startControlChannel(m_controlIp);
+        // The channel's own answer (connected or failed) is this asker's.
+        m_controlAsker = asker;
+        break;
+    case CONTROL_CLOSE:
         stopControlChannel();
-        sendReply(QStringLiteral("replyStopControlServer"), take(m_controlAsker));
+        // Nothing the channel would have answered comes any more.
+        m_controlAsker = m_requestCastAsker = m_cancelFullScreenAsker = 0;
+        sendReply(QStringLiteral("replyStopControlServer"), asker);
         break;
-    case 2: sendResult(startReply, 0, take(m_controlAsker)); break;
-    case 3:
+    case CONTROL_CONNECT_FAILED:
+        sendResult(startReply, 0, take(m_controlAsker));
+        break;
+    case CONTROL_CONNECTED:
         sendResult(startReply, 1, take(m_controlAsker));
-        QTimer::singleShot(200, this, [this] { sendControlServerState(0); });
+        QTimer::singleShot(kServerStateDelayMs, this, [this] { sendControlServerState(0); });
         break;
-    case 4: sendResult(startReply, 2, 0); break;
-    case 5: sendResult(startReply, 3, 0); break;
-    case 6: sendResult(startReply, 4, take(m_controlAsker)); break;
-    case 7:
+    case CONTROL_HEARTBEAT_MISSING:
+        sendResult(startReply, 2, 0);
+        break;
+    case CONTROL_DROPPED:
+        sendResult(startReply, 3, 0);
+        break;
+    case CONTROL_BAD_ADDRESS:
+        sendResult(startReply, 4, asker);
+        break;
+    case CONTROL_REQUEST_CAST:
+        if (raised.number)
+            m_requestCastType = raised.number;
         LOG_DEBUG() << "STATU_CONTROL_REQUEST_CAST type " << m_requestCastType;
-        if (!m_messenger)
-            sendResult(castReply, -1, take(m_requestCastAsker));
-        else if (m_requestCastType == 8)
+        if (!m_messenger) {
+            sendResult(castReply, -1, asker);
+            break;
+        }
+        m_requestCastAsker = asker;
+        if (m_requestCastType == kRequestFullScreen)
             m_messenger->sendRequestFullScreenMsg();
         else
             m_messenger->sendRequestCast();
         break;
-    case 8:
-        if (m_messenger)
-            m_messenger->sendCancelFullScreenMsg();
-        else
-            sendResult(fullReply, -1, take(m_cancelFullScreenAsker));
+    case CONTROL_CANCEL_FULLSCREEN:
+        if (!m_messenger) {
+            sendResult(fullReply, -1, asker);
+            break;
+        }
+        m_cancelFullScreenAsker = asker;
+        m_messenger->sendCancelFullScreenMsg();
         break;
-    case 9: sendResult(fullReply, 1, take(m_cancelFullScreenAsker)); break;
-    case 10: sendResult(castReply, 1, take(m_requestCastAsker)); break;
-    case 11: sendResult(castReply, 0, take(m_requestCastAsker)); break;
-    case 12: sendResult(castReply, 2, take(m_requestCastAsker)); break;
-    case 13: sendControlServerState(1); break;
-    case 14: sendControlServerState(2); break;
-    case 15: sendControlServerState(3); break;
-    default: break;
+    case CONTROL_FULLSCREEN_LEFT:
+        sendResult(fullReply, 1, take(m_cancelFullScreenAsker));
+        break;
+    case CONTROL_REQUEST_ACCEPTED:
+        sendResult(castReply, 1, take(m_requestCastAsker));
+        break;
+    case CONTROL_REQUEST_REFUSED:
+        sendResult(castReply, 0, take(m_requestCastAsker));
+        break;
+    case CONTROL_REQUEST_TIMEOUT:
+        sendResult(castReply, 2, take(m_requestCastAsker));
+        break;
+    case CONTROL_SERVER_NAME_CHANGED:
+        sendControlServerState(1);
+        break;
+    case CONTROL_MAX_SCREENS_CHANGED:
+        sendControlServerState(2);
+        break;
+    case CONTROL_FULLSCREEN_MODE_CHANGED:
+        sendControlServerState(3);
+        break;
+    default:
+        break;
     }
 }
 
 void ApiController::stopAll()
 {
-    m_restartTimer->stop();
-    m_stopWaitTimer->stop();
-    stopMirror();
-    delete m_mirrorState;
-    m_mirrorState = nullptr;
-    stopHeartbeat();
+    m_cast.shutdown();
     if (m_messenger) {
-        disconnect(m_messenger, nullptr, this, nullptr);
+        disconnect(m_messenger.get(), nullptr, this, nullptr);
         m_messenger->dealDisconnect();
-        delete m_messenger;
-        m_messenger = nullptr;
+        m_messenger.reset();
     }
     resetServerInfo();
     if (m_preview) {
         if (m_preview->isPreviewing())
             m_preview->stopPreview();
-        delete m_preview;
-        m_preview = nullptr;
+        m_preview.reset();
     }
 }
 

@@ -1,33 +1,57 @@
 #pragma once
 
+#include "cast/castcontroller.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QQueue>
 #include <QString>
 #include <QVariantMap>
+
+#include <memory>
 
 class ConnectDeviceHelper;
 class DevicesManager;
 class Messenger;
-class MirrorStateManager;
 class QTcpSocket;
-class QTimer;
-class desktop_heartbeat;
 class desktop_preview_v2;
-class desktop_rtsp;
 
-// Carries out the commands of the local control API with a casting set-up of
-// its own (session, mirror-state channel, heartbeat), a control channel to
-// one receiver, a preview window, the API's device list and connect helper.
-// It does not use the main window.
+// Carries out the commands of the local control API with a cast controller
+// of its own (session, mirror-state channel, heartbeat), a control channel
+// to one receiver, a preview window, the API's device list and connect
+// helper. It does not use the main window.
 //
 // All of its state belongs to the thread that made it (the GUI thread): the
 // connections hand each command over with post(), and every collaborator
 // reports through queued signals. Replies leave through sendMsg, tagged
-// with the connection that asked (0: every open connection).
+// with the connection that asked (0: every open connection). An answer that
+// comes later goes to the connection whose command it answers, whatever
+// other connections asked meanwhile.
 class ApiController : public QObject {
     Q_OBJECT
 public:
+    // The control states: the inputs of the control channel's state machine
+    // (updateControlState), raised by commands and by the channel's codes.
+    enum ControlState : int {
+        CONTROL_OPEN = 0,              // "startControlServer" with an address
+        CONTROL_CLOSE = 1,             // "stopControlServer"
+        CONTROL_CONNECT_FAILED = 2,    // the channel could not connect
+        CONTROL_CONNECTED = 3,         // the channel is connected
+        CONTROL_HEARTBEAT_MISSING = 4, // its heartbeats go unanswered
+        CONTROL_DROPPED = 5,           // the receiver dropped this client
+        CONTROL_BAD_ADDRESS = 6,       // "startControlServer" without a usable address
+        CONTROL_REQUEST_CAST = 7,      // "controlServerRequestCast"
+        CONTROL_CANCEL_FULLSCREEN = 8, // "controlServerCancelFullScreen"
+        CONTROL_FULLSCREEN_LEFT = 9,   // the receiver left full screen
+        CONTROL_REQUEST_ACCEPTED = 10, // answers to a request
+        CONTROL_REQUEST_REFUSED = 11,
+        CONTROL_REQUEST_TIMEOUT = 12,
+        CONTROL_SERVER_NAME_CHANGED = 13, // notices for every program
+        CONTROL_MAX_SCREENS_CHANGED = 14,
+        CONTROL_FULLSCREEN_MODE_CHANGED = 15,
+    };
+
     // The process-wide controller, made on first use on the calling thread.
     static ApiController *instance();
 
@@ -63,16 +87,15 @@ public:
     bool isExtendScreenSupported();
     bool isExtendScreenDriverInstalled();
 
-    bool isSharing() const { return m_session != nullptr; }
+    bool isSharing() const { return m_cast.isCasting(); }
+    CastController &castController() { return m_cast; }
     // Ends what the controller runs (cast, heartbeat, control channel,
     // preview) when the API goes before the program ends: none of their
     // threads may outlive the application.
     void stopAll();
     ConnectDeviceHelper *connectHelper() const { return m_connectHelper; }
 
-    // How long a lost connection waits for the receiver's "STOP_MIRROR",
-    // and the pause before a cast to a new address replaces a running one.
-    static constexpr int kReceiverStopWaitMs = 1000;
+    // The pause before a cast to a new address replaces a running one.
     static constexpr int kRestartDelayMs = 1000;
 
 signals:
@@ -99,14 +122,20 @@ private slots:
 
 private:
     ApiController();
+    ~ApiController() override;
 
     void runCommand(int command, const QVariantMap &parameters, quint64 asker);
 
     void startMirror(const QString &ip);
-    // Ends the session; the heartbeat goes on, reporting no cast.
+    // Ends the session and whatever waited to restart it; the heartbeat goes
+    // on, reporting no cast.
     void stopMirror();
-    void stopHeartbeat();
-    void checkReceiverStop();
+    // The outcomes of the wait after a lost connection.
+    void receiverEndedCast();
+    void castLost();
+    // Raises a control state for the state machine, remembering who asked
+    // and what (the request's type, the channel's address) until its turn.
+    void raiseControlState(ControlState state, quint64 asker = 0, int number = 0, const QString &text = QString());
     void startControlChannel(const QString &ip);
     void stopControlChannel();
     void resetServerInfo();
@@ -120,24 +149,18 @@ private:
     // a later answer of the kind is a notice for everyone.
     static quint64 take(quint64 &asker);
 
-    desktop_rtsp *m_session = nullptr;
-    quint64 m_sessionSerial = 0;
-    MirrorStateManager *m_mirrorState = nullptr;
-    desktop_heartbeat *m_heartbeat = nullptr;
+    CastController m_cast;
     QString m_castTarget;
     int m_reconnectCount = 0;
     bool m_outcomeReported = false;
-    QTimer *m_restartTimer;
-    QTimer *m_stopWaitTimer;
-    quint32 m_stopWaitStart = 0;
 
     QHash<QString, QJsonObject> m_replies;
 
-    desktop_preview_v2 *m_preview = nullptr;
+    std::unique_ptr<desktop_preview_v2> m_preview;
     DevicesManager *m_devices;
     ConnectDeviceHelper *m_connectHelper;
 
-    Messenger *m_messenger = nullptr;
+    std::unique_ptr<Messenger> m_messenger;
     QString m_serverName;
     QString m_serverIp;
     short m_castMode = -1;
@@ -148,11 +171,23 @@ private:
     QString m_controlIp;
     int m_requestCastType = -1;
 
+    // Control states raised and not handled yet, in order, with who asked.
+    struct RaisedState {
+        int state;
+        quint64 asker;
+        int number;
+        QString text;
+    };
+    QQueue<RaisedState> m_raisedStates;
+
     // Connections waiting for a later answer.
     quint64 m_castAsker = 0;
     quint64 m_connectAsker = 0;
     quint64 m_passwordAsker = 0;
-    quint64 m_controlAsker = 0;
+    quint64 m_controlAsker = 0; // the channel being opened
     quint64 m_requestCastAsker = 0;
     quint64 m_cancelFullScreenAsker = 0;
+    // A connect or password exchange was asked for and its result is not
+    // handled yet: another one is dropped until then.
+    bool m_exchangePending = false;
 };

@@ -144,7 +144,7 @@ int main(int argc, char **argv)
     probe.connectTo(receiver, QStringLiteral("Tavelo Sim"), true, new Messenger(receiver));
     probe.wireCommands();
     if (!testenv::processEventsUntil(
-            [&]() { return window.currentPage() == VexoraClientMain::PageConnected && probe.castMode() == 1; },
+            [&]() { return window.currentPage() == VexoraClientMain::PageConnected && window.connection().castMode == 1; },
             10000)) {
         fprintf(stderr, "the window did not connect to the simulator\n");
         return 1;
@@ -159,7 +159,7 @@ int main(int argc, char **argv)
         const double clicked = nowSeconds();
         share->click();
         const QJsonObject first = sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark);
-        if (first.isEmpty() || !probe.session()) {
+        if (first.isEmpty() || !window.castController().session()) {
             fprintf(stderr, "run %d: no first picture\n", run);
             return 1;
         }

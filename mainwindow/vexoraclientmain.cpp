@@ -3,10 +3,10 @@
 #include "mainwindow/vexoraclientmain.h"
 
 #include "connect/connectserverhelper.h"
+#include "connect/desktop_connect_manager_old.h"
 #include "connect/desktop_mdns.h"
 #include "connect/localconmunicationreceiver.h"
 #include "connect/messenger.h"
-#include "connect/mirrorstatemanager.h"
 #include "core/datafolder.h"
 #include "core/hardinfomanager.h"
 #include "core/logger.h"
@@ -103,7 +103,6 @@ VexoraClientMain::VexoraClientMain(QWidget *parent)
 VexoraClientMain::~VexoraClientMain()
 {
     stopWorkers();
-    delete ui;
 }
 
 void VexoraClientMain::initWindowSize()
@@ -157,14 +156,15 @@ void VexoraClientMain::initConnections()
     initTrayMenu();
     initVolumeControl();
 
-    mMdns = new desktop_mdns();
+    mMdns = std::make_unique<desktop_mdns>();
     // Each batch is taken over at once on the discovery thread: a queued
     // signal still pending when the window goes would lose it.
-    connect(mMdns, &desktop_mdns::notifyResults, this, &VexoraClientMain::queueDeviceBatch, Qt::DirectConnection);
+    connect(mMdns.get(), &desktop_mdns::notifyResults, this, &VexoraClientMain::queueDeviceBatch,
+            Qt::DirectConnection);
     mMdns->startDiscovery();
 
-    mLocalReceiver = new LocalConmunicationReceiver();
-    connect(mLocalReceiver, &LocalConmunicationReceiver::signalNotifyStatus, this,
+    mLocalReceiver = std::make_unique<LocalConmunicationReceiver>();
+    connect(mLocalReceiver.get(), &LocalConmunicationReceiver::signalNotifyStatus, this,
             &VexoraClientMain::updateLayoutStatus);
     mLocalReceiver->startReceiver();
 
@@ -214,6 +214,7 @@ void VexoraClientMain::initConnections()
         "QPushButton#btn_fullscreen:hover{border-image:url(:/res/ui/connected_control_screen_full_btn_pressed.png);}");
 
     initReconnectDialog();
+    initCastController();
     if (mUpdateManager) {
         connect(mUpdateManager.get(), &UpdateChecker::signalNewVersion, this, &VexoraClientMain::newVersionEvent);
         initUpdateChecks();
@@ -231,28 +232,20 @@ void VexoraClientMain::initConnections()
 
 void VexoraClientMain::stopWorkers()
 {
-    for (QTimer *timer : {mRequestTimer, mInviteTimer, mNetworkTimer, mRestartTimer}) {
+    for (QTimer *timer : {mRequestTimer, mInviteTimer, mNetworkTimer}) {
         if (timer)
             timer->stop();
     }
     if (mConnectHelper)
         mConnectHelper->cancelConnectEvent();
     stopMirror(true);
-    delete mMirrorStateManager;
-    mMirrorStateManager = nullptr;
     stopConnectionWorkers();
+    mCast.shutdown();
     stopFileServer();
     stopPreviews();
-    if (mMdns) {
-        mMdns->stopDiscovery();
-        delete mMdns;
-        mMdns = nullptr;
-    }
-    if (mLocalReceiver) {
-        mLocalReceiver->stopReceiver();
-        delete mLocalReceiver;
-        mLocalReceiver = nullptr;
-    }
+    // Each of these ends its thread before it goes.
+    mMdns.reset();
+    mLocalReceiver.reset();
 }
 
 int VexoraClientMain::currentPage() const

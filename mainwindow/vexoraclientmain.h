@@ -1,12 +1,14 @@
 #pragma once
 
+#include "cast/castcontroller.h"
 #include "connect/deviceentry.h"
+#include "connect/windowstatus.h"
 #include "dialogs/dialogabout.h"
 #include "dialogs/dialogchangename.h"
 #include "dialogs/dialogshortcut.h"
 #include "connect/fileserver.h"
+#include "mainwindow/connectionstate.h"
 #include "mainwindow/launchargs.h"
-#include "mainwindow/serverinfo.h"
 #include "platform/window.h"
 
 #include <QMainWindow>
@@ -34,7 +36,6 @@ class HistoryWidget;
 class IPConnectHistoryWidget;
 class LocalConmunicationReceiver;
 class Messenger;
-class MirrorStateManager;
 class QAction;
 class QDialog;
 class QMenu;
@@ -44,12 +45,10 @@ class StartMirror;
 class UpdateChecker;
 class widget_voice;
 class desktop_connect_manager_old;
-class desktop_heartbeat;
 class desktop_mdns;
 class desktop_preview;
 class desktop_preview_control;
 class desktop_preview_v2;
-class desktop_rtsp;
 class ConnectServerHelper;
 
 namespace Ui {
@@ -112,6 +111,10 @@ public:
 
     int currentPage() const;
     int currentStatus() const { return mCurrentStatus; }
+    // The cast (session, mirror-state channel, heartbeat, pending retries)
+    // and the receiver in use, for whoever needs to look.
+    CastController &castController() { return mCast; }
+    const ConnectionState &connection() const { return mConnection; }
 
     // ---- Command line and second-instance messages (vexoraclientmain_cmdline.cpp) ----
 
@@ -255,6 +258,11 @@ private slots:
     void mirroringStatus(int code);
     void pauseMirrorLater();
     void cancelReconnectEvent();
+    // The outcomes of the wait after a lost connection, and a retry that is
+    // due (from the cast controller).
+    void receiverEndedCast();
+    void beginReconnect();
+    void restartMirrorNow();
     // The share-mode menu's entries and the two halves of its button.
     void setMirrorScreen();
     void setExtendScreen();
@@ -367,10 +375,6 @@ private:
     void showRequestDialog(const QString &title, const QString &text);
     void showReceiverScreen();
     void showPermissionDenied();
-    // Status 32: a retried cast starts only after more than 1000 ms since
-    // the previous start; a single-shot timer waits out the rest.
-    void restartMirrorWhenDue();
-    void restartMirrorNow();
 
     // ---- Connecting and leaving (vexoraclientmain_connect.cpp) ----
     void resetConnectionState();
@@ -403,7 +407,7 @@ private:
     void receiverDropped();
 
     // ---- Casting control (vexoraclientmain_cast.cpp) ----
-    bool isMirroring() const { return mHandleshake != nullptr; }
+    bool isMirroring() const { return mCast.isCasting(); }
     void setCastingUi(bool casting);
     // 0 the whole screen, 1 the extended screen, 2 one application window.
     void setShareMode(int mode);
@@ -411,18 +415,13 @@ private:
     void ensurePicker();
     void hidePicker();
     bool isPickerVisible() const;
+    void initCastController();
     void initReconnectDialog();
+    // Ends the reconnect sequence: the dialog, and the wait or retry that
+    // was pending.
     void stopReconnect();
     // No probes and no purge of the device list while a cast runs.
     void pauseDiscovery(bool paused);
-    // A session's report, dropped unless it comes from the session that
-    // runs now (a stopped or replaced session may still have one queued).
-    void sessionStatus(quint64 session, int code);
-    // After a lost connection: waits up to 1000 ms, without a nested event
-    // loop, for the receiver's "STOP_MIRROR" before it starts reconnecting.
-    void waitForReceiverStop();
-    void checkReceiverStop();
-    void beginReconnect();
     // The extended screen needs the virtual display; without it the helper
     // that installs it is started instead.
     bool extendScreenNeedsDriver() const;
@@ -533,19 +532,19 @@ private:
     // ---- Members ----
 
     // Form and geometry.
-    Ui::VexoraClientMain *ui = nullptr;
+    std::unique_ptr<Ui::VexoraClientMain> ui;
     float mScale = 1.0f;
     int mExtraHeight = 150;
     bool mDragging = false;
     QPoint mDragOffset;
 
     // Workers that live as long as the window.
-    desktop_mdns *mMdns = nullptr;
+    std::unique_ptr<desktop_mdns> mMdns;
     // Batches on their way from the discovery thread; what is left when the
     // window goes is freed with it.
     QMutex mBatchMutex;
     std::vector<std::unique_ptr<DeviceBatch>> mQueuedBatches;
-    LocalConmunicationReceiver *mLocalReceiver = nullptr;
+    std::unique_ptr<LocalConmunicationReceiver> mLocalReceiver;
     ConnectServerHelper *mConnectHelper = nullptr; // process-wide, not owned
 
     // Pages before a connection.
@@ -556,35 +555,20 @@ private:
     QParallelAnimationGroup *mHistoryShowAnimation = nullptr;
     QParallelAnimationGroup *mHistoryHideAnimation = nullptr;
 
-    // The receiver in use and its workers.
-    ServerInfo mServerInfo;
-    Messenger *mMessenger = nullptr;
-    desktop_connect_manager_old *mConnectManagerOld = nullptr;
-    desktop_heartbeat *mHeartbeat = nullptr;
+    // The receiver in use and its workers (the heartbeat is the cast
+    // controller's).
+    ConnectionState mConnection;
+    std::unique_ptr<Messenger> mMessenger;
+    std::unique_ptr<desktop_connect_manager_old> mConnectManagerOld;
     quint64 mMessengerSerial = 0; // counts the control channels connected
     quint64 mKeepAliveSerial = 0; // counts the legacy keep-alives started
     std::unique_ptr<DialogLoading> mLoadingDialog;
 
-    // Receiver state: permission and mode words (-1 while unknown) and flags.
-    int mCastMode = -1;
-    int mMirrorMode = -1;
-    int mMultiScreen = -1;
-    int mCastState = -1;
-    int mRotation = 0;
-    bool mSupportMirror = true;
-    bool mIsKelvadonPro = false;
-    bool mIsPreviewV2Version = false;
-
-    // The cast.
-    desktop_rtsp *mHandleshake = nullptr; // set exactly while a cast runs
-    quint64 mSessionSerial = 0;           // counts the sessions started
-    MirrorStateManager *mMirrorStateManager = nullptr;
+    // The cast: session, mirror-state channel, heartbeat and the timing of
+    // retries; a cast runs exactly while it has a session.
+    CastController mCast;
     plat::WindowHandle mSharedWindow = 0;
-    quint32 mLastStartTick = 0;
-    QTimer *mRestartTimer = nullptr;
     std::unique_ptr<DialogReconnect> mReconnectDialog;
-    QTimer *mStopMirrorWait = nullptr; // polls for the receiver's own stop
-    quint32 mStopMirrorWaitStart = 0;
     // The share-mode menu and its three entries, built with the tray menus.
     QMenu *mShareModeMenu = nullptr;
     QAction *mShareScreenAction = nullptr;

@@ -3,15 +3,13 @@
 // casting controls.
 #include "mainwindow/vexoraclientmain.h"
 
-#include "connect/desktop_heartbeat.h"
 #include "connect/desktop_mdns.h"
-#include "connect/mirrorstatemanager.h"
 #include "core/logger.h"
 #include "dialogs/dialogreconnect.h"
 #include "dialogs/startmirror.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"
-#include "platform/clock.h"
+#include "mainwindow/deviceswidget.h"
 #include "preview/desktop_preview_control.h"
 #include "preview/pointercontrl.h"
 #include "ui_vexoraclientmain.h"
@@ -19,14 +17,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
-
-// How long a lost connection waits for the receiver's own "STOP_MIRROR"
-// before it counts as a network failure, and how often the flag is read.
-constexpr quint32 kReceiverStopWaitMs = 1000;
-constexpr int kReceiverStopPollMs = 20;
 
 // The share modes.
 constexpr int kShareScreen = 0;
@@ -35,21 +27,35 @@ constexpr int kShareApp = 2;
 
 } // namespace
 
+void VexoraClientMain::initCastController()
+{
+    mCast.setRemoteInputFactory(&pointercontrl::create);
+    connect(&mCast, &CastController::sessionStatus, this, &VexoraClientMain::mirroringStatus);
+    connect(&mCast, &CastController::castEndedByReceiver, this, &VexoraClientMain::receiverEndedCast);
+    connect(&mCast, &CastController::castLost, this, &VexoraClientMain::beginReconnect);
+    connect(&mCast, &CastController::restartDue, this, &VexoraClientMain::restartMirrorNow);
+    // The receiver's start and stop requests (34, 35) go to the status
+    // machine, queued from the heartbeat's thread.
+    connect(&mCast, &CastController::receiverCommand, this, &VexoraClientMain::updateLayoutStatus);
+}
+
 void VexoraClientMain::initReconnectDialog()
 {
     mReconnectDialog = std::make_unique<DialogReconnect>();
     connect(mReconnectDialog.get(), &DialogReconnect::reconnectCancelSignal, this,
             &VexoraClientMain::cancelReconnectEvent);
-    mStopMirrorWait = new QTimer(this);
-    mStopMirrorWait->setInterval(kReceiverStopPollMs);
-    connect(mStopMirrorWait, &QTimer::timeout, this, &VexoraClientMain::checkReceiverStop);
 }
 
 void VexoraClientMain::pauseDiscovery(bool paused)
 {
-    // The device list's purge pauses with discovery once the list owns it.
     if (mMdns)
         mMdns->setPause(paused);
+    // Without probes every purge would empty the list, and the receivers'
+    // addresses would be gone from the registry for the connect helper and
+    // the local API. After the cast the purge starts afresh, unless the
+    // network is gone, which keeps it paused.
+    if (mDevicesWidget && (paused || mNetworkOk))
+        mDevicesWidget->setPurgePaused(paused);
 }
 
 void VexoraClientMain::startMirror()
@@ -59,55 +65,29 @@ void VexoraClientMain::startMirror()
         return;
     }
     // Without a receiver nothing starts, and discovery goes on.
-    if (mServerInfo.ip.isEmpty())
+    if (mConnection.server.ip.isEmpty())
         return;
     // One session at a time: a second one would orphan the first.
-    if (mHandleshake) {
+    if (isMirroring()) {
         LOG_DEBUG() << "VexoraClientMain::startMirror" << "a cast runs already";
         return;
     }
     pauseDiscovery(true);
-    LOG_DEBUG() << "VexoraClientMain::startMirror" << mServerInfo.ip;
-
-    // A new cast settles whatever a lost one was still waiting for.
-    mStopMirrorWait->stop();
-
-    delete mMirrorStateManager;
-    mMirrorStateManager = new MirrorStateManager(mServerInfo.ip);
-
-    // Only receivers with the control channel take the cursor as a stream
-    // of its own; for the others it is drawn into the picture.
-    mHandleshake = new desktop_rtsp(mServerInfo.ip.toLatin1().constData(), mSharedWindow, !mIsKelvadonPro);
-    mHandleshake->setRemoteInputFactory(&pointercontrl::create);
+    LOG_DEBUG() << "VexoraClientMain::startMirror" << mConnection.server.ip;
     if (mSharedWindow != plat::desktopWindow())
         raiseCastWindow(mSharedWindow);
-
-    mHandleshake->setReconnecting(false);
-    const quint64 session = ++mSessionSerial;
-    connect(mHandleshake, &desktop_rtsp::notifyStatus, this,
-            [this, session](int code) { sessionStatus(session, code); });
-    mHandleshake->startRTSP();
-
+    // Only receivers with the control channel take the cursor as a stream
+    // of its own; for the others it is drawn into the picture.
+    mCast.start(mConnection.server.ip, mSharedWindow, !mConnection.isKelvadonPro);
     updateFullScreenUI();
-    if (mHeartbeat)
-        mHeartbeat->setStatus(true);
 }
 
 void VexoraClientMain::stopMirror(bool)
 {
     pauseDiscovery(false);
-    if (mHandleshake) {
-        LOG_DEBUG() << "VexoraClientMain::stopMirror";
-        desktop_rtsp *session = mHandleshake;
-        mHandleshake = nullptr;
-        // Reports it still has on their way are dropped by sessionStatus.
-        disconnect(session, nullptr, this, nullptr);
-        session->stopRTSP();
-        delete session;
-    }
+    // Ends the session, and a retry or a wait still pending with it.
+    mCast.stop();
     updateFullScreenUI();
-    if (mHeartbeat)
-        mHeartbeat->setStatus(false);
 }
 
 void VexoraClientMain::stopMirror()
@@ -115,88 +95,68 @@ void VexoraClientMain::stopMirror()
     stopMirror(true);
 }
 
-void VexoraClientMain::sessionStatus(quint64 session, int code)
-{
-    if (!mHandleshake || session != mSessionSerial) {
-        LOG_DEBUG() << "VexoraClientMain::mirroringStatus" << " status:" << code << "of an ended session, ignored";
-        return;
-    }
-    mirroringStatus(code);
-}
-
 void VexoraClientMain::mirroringStatus(int code)
 {
     LOG_DEBUG() << "VexoraClientMain::mirroringStatus" << " status:" << code;
     if (code == desktop_rtsp::StatusFirstFrame) {
         LOG_ERROR() << "the mirror success";
-        emit signalNotifyStatus(6);
+        emit signalNotifyStatus(STATUS_MIRROR_SUCCESS);
         return;
     }
-    emit signalNotifyStatus(7);
+    emit signalNotifyStatus(STATUS_MIRROR_ERROR);
     if (currentPage() != PageConnected)
         return;
     if (code == desktop_rtsp::StatusConnectionLost) {
         LOG_DEBUG() << "STATUS_ERROR_STREAM_H264";
-        waitForReceiverStop();
+        // The receiver may have ended the cast itself: the controller says
+        // which within a second (receiverEndedCast or beginReconnect).
+        mCast.waitForReceiverStop();
     } else if (code == desktop_rtsp::StatusWindowClosed) {
         setShareMode(kShareScreen);
     } else if (mReconnectDialog->isReconnecting()) {
         LOG_ERROR() << "reconnect +++++++++++";
         mReconnectDialog->nextAttempt();
         if (mReconnectDialog->isReconnecting())
-            emit signalNotifyStatus(32);
+            emit signalNotifyStatus(STATUS_MIRROR_RESTART);
     }
 }
 
-// The receiver ends a cast by sending "STOP_MIRROR" on the mirror-state
-// channel and then dropping the connection; a network failure drops it
-// without the word. The word may still be on its way when the session
-// reports the loss, so the flag is read every 20 ms for up to a second. The
-// wait is a timer, not a nested event loop: whatever arrives meanwhile
-// (a new cast, a disconnect, the window closing) runs normally, and
-// checkReceiverStop looks again at what is current before it acts.
-void VexoraClientMain::waitForReceiverStop()
+void VexoraClientMain::receiverEndedCast()
 {
-    mStopMirrorWaitStart = plat::tickCountMs();
-    mStopMirrorWait->start();
-    checkReceiverStop();
-}
-
-void VexoraClientMain::checkReceiverStop()
-{
-    // A cast started or the connection ended meanwhile: nothing to decide.
-    if (mHandleshake || currentPage() != PageConnected) {
-        mStopMirrorWait->stop();
+    // Left the connected page meanwhile: nothing to decide.
+    if (currentPage() != PageConnected)
         return;
-    }
-    if (mMirrorStateManager && !mMirrorStateManager->mirroring) {
-        mStopMirrorWait->stop();
-        LOG_ERROR() << mServerInfo.ip << " is disconnected by user cutoff";
-        stopReconnect();
-        return;
-    }
-    if (plat::tickCountMs() - mStopMirrorWaitStart < kReceiverStopWaitMs)
-        return;
-    mStopMirrorWait->stop();
-    beginReconnect();
+    LOG_ERROR() << mConnection.server.ip << " is disconnected by user cutoff";
+    stopReconnect();
 }
 
 void VexoraClientMain::beginReconnect()
 {
+    if (currentPage() != PageConnected)
+        return;
     LOG_ERROR() << "isReconnect is true,reset connect count";
     mReconnectDialog->setReconnecting(true);
     mReconnectDialog->move(centerPosFor(mReconnectDialog.get()));
     mReconnectDialog->nextAttempt();
-    emit signalNotifyStatus(32);
+    emit signalNotifyStatus(STATUS_MIRROR_RESTART);
+}
+
+// Status 32, once the controller lets the retry start (more than a second
+// after the one before).
+void VexoraClientMain::restartMirrorNow()
+{
+    if (currentPage() != PageConnected) {
+        stopReconnect();
+    } else if (!isMirroring()) {
+        showNormal();
+        startMirror();
+    }
 }
 
 void VexoraClientMain::stopReconnect()
 {
     // A retry still waiting for its turn belongs to the sequence that ends.
-    if (mRestartTimer)
-        mRestartTimer->stop();
-    if (mStopMirrorWait)
-        mStopMirrorWait->stop();
+    mCast.cancelPending();
     if (mReconnectDialog)
         mReconnectDialog->stopReconnect();
 }
@@ -204,20 +164,19 @@ void VexoraClientMain::stopReconnect()
 void VexoraClientMain::cancelReconnectEvent()
 {
     LOG_DEBUG() << "VexoraClientMain::cancelReconnectEvent";
-    // The dialog has reset itself; the retry it was waiting for goes too.
-    if (mRestartTimer)
-        mRestartTimer->stop();
+    // The dialog has reset itself; the retry it was waiting for goes with
+    // the cast.
     stopMirror(true);
 }
 
 void VexoraClientMain::pauseMirrorLater()
 {
-    if (mCurrentStatus != 8) {
+    if (mCurrentStatus != STATUS_MIRROR_PAUSE) {
         LOG_DEBUG() << "mirror pause but current is not STATUS_MIRROR_PAUSE";
         return;
     }
-    if (mHandleshake) {
-        mHandleshake->pauseMirror();
+    if (isMirroring()) {
+        mCast.pause();
         LOG_DEBUG() << "mirror pause!";
     } else {
         LOG_DEBUG() << "mirror pause but mHandleshake is null!";

@@ -110,7 +110,7 @@ void VexoraClientMain::checkNetwork()
     }
     if (ok != mNetworkOk) {
         mNetworkOk = ok;
-        emit signalNotifyStatus(ok ? 14 : 13);
+        emit signalNotifyStatus(ok ? STATUS_NETWORK_BACK : STATUS_NETWORK_LOST);
     }
 }
 

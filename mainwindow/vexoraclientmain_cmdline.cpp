@@ -79,29 +79,29 @@ void VexoraClientMain::resetLaunchArgs()
 
 void VexoraClientMain::startCommandLineMirror()
 {
-    if (mLaunchArgs.mode != LaunchArgs::ShareScreen || mServerInfo.ip != mLaunchArgs.ip)
+    if (mLaunchArgs.mode != LaunchArgs::ShareScreen || mConnection.server.ip != mLaunchArgs.ip)
         return;
-    LOG_INFO() << "cmd start mirror::" << mServerInfo.ip;
+    LOG_INFO() << "cmd start mirror::" << mConnection.server.ip;
     mLaunchArgs.mode = LaunchArgs::None;
-    emit signalNotifyStatus(5);
+    emit signalNotifyStatus(STATUS_MIRROR_START);
 }
 
 void VexoraClientMain::startCommandLineExtendMirror()
 {
-    if (mLaunchArgs.mode != LaunchArgs::ShareExtendScreen || mServerInfo.ip != mLaunchArgs.ip)
+    if (mLaunchArgs.mode != LaunchArgs::ShareExtendScreen || mConnection.server.ip != mLaunchArgs.ip)
         return;
-    LOG_INFO() << "cmd start extend mirror::" << mServerInfo.ip;
+    LOG_INFO() << "cmd start extend mirror::" << mConnection.server.ip;
     mLaunchArgs.mode = LaunchArgs::None;
     setShareMode(1);
-    emit signalNotifyStatus(5);
+    emit signalNotifyStatus(STATUS_MIRROR_START);
 }
 
 void VexoraClientMain::startCommandLineDeDerivo()
 {
-    if (mLaunchArgs.mode != LaunchArgs::DeDerivo || mServerInfo.ip != mLaunchArgs.ip)
+    if (mLaunchArgs.mode != LaunchArgs::DeDerivo || mConnection.server.ip != mLaunchArgs.ip)
         return;
     mLaunchArgs.mode = LaunchArgs::None;
-    emit signalNotifyStatus(11);
+    emit signalNotifyStatus(STATUS_TV_MIRROR);
 }
 
 void VexoraClientMain::autoConnectSingleReceiver()

@@ -13,6 +13,8 @@
 namespace {
 
 const QString kAutoAcceptKey = QStringLiteral("invate_cast_auto_accept");
+// The receiver shows this client full screen (its "castState").
+constexpr int kCastStateFullScreen = 2;
 
 } // namespace
 
@@ -50,34 +52,34 @@ void VexoraClientMain::connectMessengerCommands(Messenger *messenger)
 
 void VexoraClientMain::receiverDropped()
 {
-    emit signalNotifyStatus(mCurrentStatus == 1 ? 2 : 4);
+    emit signalNotifyStatus(mCurrentStatus == STATUS_CONNECTING ? STATUS_CONNECT_TIMEOUT : STATUS_DISCONNECT);
 }
 
 void VexoraClientMain::dealCMD(short code)
 {
     LOG_DEBUG() << "dealCMD:" << code;
     switch (code) {
-    case 0: // the channel is connected
-        emit signalNotifyStatus(3);
+    case CMD_CONNECTED:
+        emit signalNotifyStatus(STATUS_CONNECTED);
         break;
-    case 1:  // the receiver dropped this client
-    case 13: // the channel could not connect
+    case CMD_DISCONNECT_CLIENT:
+    case CMD_CONNECT_FAILED:
         receiverDropped();
         break;
-    case 8: // invitation withdrawn
-        emit signalNotifyStatus(21);
+    case CMD_INVITE_WITHDRAWN:
+        emit signalNotifyStatus(STATUS_INVITE_WITHDRAWN);
         break;
-    case 10: // heartbeat answers missing
+    case CMD_HEARTBEAT_MISSING:
         // A cast (or the attempt to bring one back) keeps the receiver busy;
         // give its answers more time instead of leaving.
-        if (mHandleshake || mReconnectDialog->isReconnecting()) {
+        if (isMirroring() || mReconnectDialog->isReconnecting()) {
             if (mMessenger)
                 mMessenger->addTimeOutCount();
         } else {
             receiverDropped();
         }
         break;
-    default: // 14 (full screen left) and codes of the other overloads
+    default: // CMD_FULLSCREEN_LEFT, and codes of the other overloads
         break;
     }
 }
@@ -86,40 +88,40 @@ void VexoraClientMain::dealCMD(short code, short value)
 {
     LOG_DEBUG() << "dealCMD code:" << code << " value::" << value;
     switch (code) {
-    case 2:
-        mCastMode = value;
-        emit signalNotifyStatus(24);
+    case CMD_CAST_MODE:
+        mConnection.castMode = value;
+        emit signalNotifyStatus(STATUS_CAST_MODE_CHANGED);
         break;
-    case 3:
-        mMirrorMode = value;
-        emit signalNotifyStatus(25);
+    case CMD_MIRROR_MODE:
+        mConnection.mirrorMode = value;
+        emit signalNotifyStatus(STATUS_MIRROR_MODE_CHANGED);
         break;
-    case 4:
-        mMultiScreen = value;
-        emit signalNotifyStatus(26);
+    case CMD_MULTI_SCREEN:
+        mConnection.multiScreen = value;
+        emit signalNotifyStatus(STATUS_MULTI_SCREEN_CHANGED);
         break;
-    case 5:
-        mCastState = value;
-        emit signalNotifyStatus(27);
+    case CMD_CAST_STATE:
+        mConnection.castState = value;
+        emit signalNotifyStatus(STATUS_CAST_STATE_CHANGED);
         break;
-    case 6: // the answer to a request
-        if (value == 0)
-            emit signalNotifyStatus(15);
-        else if (value == 1)
-            emit signalNotifyStatus(16);
-        else if (value == 2)
-            emit signalNotifyStatus(17);
+    case CMD_REQUEST_ANSWER:
+        if (value == ANSWER_REFUSED)
+            emit signalNotifyStatus(STATUS_REQUEST_REFUSED);
+        else if (value == ANSWER_ACCEPTED)
+            emit signalNotifyStatus(STATUS_REQUEST_ACCEPTED);
+        else if (value == ANSWER_TIMEOUT)
+            emit signalNotifyStatus(STATUS_REQUEST_TIMEOUT);
         break;
-    case 11: // rotation; a preview started later takes it from mRotation
-        if (value != mRotation) {
-            mRotation = value;
+    case CMD_ROTATION: // a preview started later takes it from the connection state
+        if (value != mConnection.rotation) {
+            mConnection.rotation = value;
             if (isPreviewShown())
                 mPreviewControl->resetServerRotation(value);
         }
         break;
-    case 12:
-        mSupportMirror = value > 0;
-        emit signalNotifyStatus(37);
+    case CMD_SUPPORT_MIRROR:
+        mConnection.supportMirror = value > 0;
+        emit signalNotifyStatus(STATUS_SUPPORT_MIRROR_CHANGED);
         break;
     default:
         break;
@@ -130,16 +132,16 @@ void VexoraClientMain::dealCMD(short code, const QString &value)
 {
     LOG_DEBUG() << "dealCMD code:" << code << " value::" << value;
     switch (code) {
-    case 7: // invitation, honoured only from the receiver in use
-        if (value == mServerInfo.name)
-            emit signalNotifyStatus(19);
+    case CMD_INVITE_CAST: // honoured only from the receiver in use
+        if (value == mConnection.server.name)
+            emit signalNotifyStatus(STATUS_INVITE_CAST);
         else
             LOG_DEBUG() << "invite cast name is the server name";
         break;
-    case 9: // the receiver's new name
-        if (value != mServerInfo.name) {
-            mServerInfo.name = value;
-            emit signalNotifyStatus(29);
+    case CMD_DEVICE_NAME:
+        if (value != mConnection.server.name) {
+            mConnection.server.name = value;
+            emit signalNotifyStatus(STATUS_SERVER_NAME_CHANGED);
         }
         break;
     default:
@@ -149,8 +151,8 @@ void VexoraClientMain::dealCMD(short code, const QString &value)
 
 void VexoraClientMain::updateFullScreenUI()
 {
-    if (mHandleshake && mMultiScreen > 1) {
-        const bool fullScreen = mCastState == 2;
+    if (isMirroring() && mConnection.multiScreen > 1) {
+        const bool fullScreen = mConnection.castState == kCastStateFullScreen;
         ui->btn_fullscreen->setStyleSheet(fullScreen ? mFullscreenRestoreStyle : mFullscreenStyle);
         ui->label_fullscreen->setText(fullScreen ? tr("restore") : tr("fullscreen"));
         ui->btn_fullscreen->show();

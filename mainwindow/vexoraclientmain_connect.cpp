@@ -5,7 +5,6 @@
 #include "connect/cmdport.h"
 #include "connect/connectserverhelper.h"
 #include "connect/desktop_connect_manager_old.h"
-#include "connect/desktop_heartbeat.h"
 #include "connect/ipconnectdatahelper.h"
 #include "connect/messenger.h"
 #include "core/logger.h"
@@ -56,7 +55,7 @@ void VexoraClientMain::on_clicked_connect_device(const QString &ip, bool isPro, 
             if (password != mLaunchArgs.pin && mLaunchArgs.fromShortcut)
                 updateShortcutAfterConnect();
         } else {
-            emit signalNotifyStatus(4);
+            emit signalNotifyStatus(STATUS_DISCONNECT);
         }
         return;
     }
@@ -68,7 +67,7 @@ void VexoraClientMain::on_clicked_connect_device(const QString &ip, bool isPro, 
             saveConnectData(ip, isPro, name, havePassword, byIp);
         } else {
             // Cancelled: back to where the user was.
-            emit signalNotifyStatus(4);
+            emit signalNotifyStatus(STATUS_DISCONNECT);
             if (byIp)
                 focusAddressInput();
         }
@@ -87,11 +86,11 @@ void VexoraClientMain::startConnectDevices(const QString &ip, bool isPro, const 
     // instance) goes first; its workers would otherwise run on unowned.
     releaseConnectionWorkers();
     resetConnectionState();
-    mServerInfo.ip = ip;
-    mServerInfo.name = name;
-    mServerInfo.password = password;
-    mIsKelvadonPro = isPro;
-    mIsPreviewV2Version = isPreviewV2Version;
+    mConnection.server.ip = ip;
+    mConnection.server.name = name;
+    mConnection.server.password = password;
+    mConnection.isKelvadonPro = isPro;
+    mConnection.isPreviewV2Version = isPreviewV2Version;
     LOG_DEBUG() << "VexoraClientMain::startConnectDevices"
                 << " isPreviewV2Version:" << (isPreviewV2Version ? "true" : "false");
     updateShortcutToolTip();
@@ -99,24 +98,23 @@ void VexoraClientMain::startConnectDevices(const QString &ip, bool isPro, const 
     // otherwise.
     choosePreview(isPreviewV2Version);
 
-    // The heartbeat runs for both kinds of receiver.
-    mHeartbeat = new desktop_heartbeat(ip);
-    connect(mHeartbeat, &desktop_heartbeat::signalCmdFromAirplay, this, &VexoraClientMain::updateLayoutStatus);
-    mHeartbeat->start();
+    // The heartbeat runs for both kinds of receiver; its start and stop
+    // requests reach the status machine through the cast controller.
+    mCast.startHeartbeat(ip);
 
     if (isPro) {
         LOG_DEBUG() << "================is Kelvadon Pro servr version";
-        emit signalNotifyStatus(1);
+        emit signalNotifyStatus(STATUS_CONNECTING);
         // Connects by itself; reports 0 (connected) or 13 (failed).
-        mMessenger = new Messenger(ip, this);
-        connectMessengerCommands(mMessenger);
+        mMessenger = std::make_unique<Messenger>(ip);
+        connectMessengerCommands(mMessenger.get());
     } else {
         LOG_DEBUG() << "================is old Server version";
-        mConnectManagerOld = new desktop_connect_manager_old(ip);
+        mConnectManagerOld = std::make_unique<desktop_connect_manager_old>(ip);
         // A state still queued from a keep-alive that was stopped since
         // belongs to a connection that is gone.
         const quint64 keepAlive = ++mKeepAliveSerial;
-        connect(mConnectManagerOld, &desktop_connect_manager_old::report_status_signal, this,
+        connect(mConnectManagerOld.get(), &desktop_connect_manager_old::report_status_signal, this,
                 [this, keepAlive](int state) {
                     if (mConnectManagerOld && keepAlive == mKeepAliveSerial)
                         connectManagerUpdateUI(state);
@@ -138,17 +136,29 @@ void VexoraClientMain::saveConnectData(const QString &ip, bool isPro, const QStr
 
 void VexoraClientMain::connectManagerUpdateUI(int state)
 {
-    static const int statusOf[] = {1, 3, 4, 2};
-    if (state < 0 || state >= 4)
-        return;
-    // Lost before its first answer: the receiver was never reached, which
-    // is the connection timing out, as for the control channel.
-    if (state == 2 && mCurrentStatus == 1) {
-        LOG_INFO() << "VexoraClientMain::connectManagerUpdateUI" << "no answer from" << mServerInfo.ip;
-        emit signalNotifyStatus(2);
-        return;
+    switch (state) {
+    case desktop_connect_manager_old::KeepAliveConnecting:
+        emit signalNotifyStatus(STATUS_CONNECTING);
+        break;
+    case desktop_connect_manager_old::KeepAliveConnected:
+        emit signalNotifyStatus(STATUS_CONNECTED);
+        break;
+    case desktop_connect_manager_old::KeepAliveLost:
+        // Lost before its first answer: the receiver was never reached, which
+        // is the connection timing out, as for the control channel.
+        if (mCurrentStatus == STATUS_CONNECTING) {
+            LOG_INFO() << "VexoraClientMain::connectManagerUpdateUI" << "no answer from" << mConnection.server.ip;
+            emit signalNotifyStatus(STATUS_CONNECT_TIMEOUT);
+        } else {
+            emit signalNotifyStatus(STATUS_DISCONNECT);
+        }
+        break;
+    case desktop_connect_manager_old::KeepAliveTimedOut:
+        emit signalNotifyStatus(STATUS_CONNECT_TIMEOUT);
+        break;
+    default:
+        break;
     }
-    emit signalNotifyStatus(statusOf[state]);
 }
 
 void VexoraClientMain::enterIPErrorEvent()
@@ -156,7 +166,7 @@ void VexoraClientMain::enterIPErrorEvent()
     LOG_DEBUG() << "VexoraClientMain::enterIPErrorEvent";
     mPasswordDialog->move(centerPosFor(mPasswordDialog.get()));
     mPasswordDialog->showErrorPage();
-    emit signalNotifyStatus(4);
+    emit signalNotifyStatus(STATUS_DISCONNECT);
     focusAddressInput();
 }
 
@@ -172,7 +182,7 @@ void VexoraClientMain::devicesWidgetConnecttingEvent()
 {
     LOG_DEBUG() << "VexoraClientMain::devicesWidgetConnecttingEvent";
     hideIPConnectHistoryEvent();
-    emit signalNotifyStatus(33);
+    emit signalNotifyStatus(STATUS_SHOW_CONNECTING);
 }
 
 void VexoraClientMain::dismissLoadingDialogEvent()
@@ -207,9 +217,9 @@ void VexoraClientMain::on_btn_disconnect_device_clicked()
         mMessenger->sendDisconnect();
     // Receivers without the control channel expect a goodbye on their
     // command port instead.
-    if (!mIsKelvadonPro && !mServerInfo.ip.isEmpty())
-        sayByebyeInThread(mServerInfo.ip);
-    emit signalNotifyStatus(4);
+    if (!mConnection.isKelvadonPro && !mConnection.server.ip.isEmpty())
+        sayByebyeInThread(mConnection.server.ip);
+    emit signalNotifyStatus(STATUS_DISCONNECT);
 }
 
 void VexoraClientMain::sayByebyeInThread(const QString &ip)
@@ -256,25 +266,15 @@ void VexoraClientMain::disconnectServer()
 
 void VexoraClientMain::updateReceiverScreenControls()
 {
-    ui->widget_tv_mirror->setVisible(mSupportMirror);
-    ui->widget_dederivo_extend->setVisible(mSupportMirror);
+    ui->widget_tv_mirror->setVisible(mConnection.supportMirror);
+    ui->widget_dederivo_extend->setVisible(mConnection.supportMirror);
     ui->btn_mirror_select->setFixedWidth(int(mScale * 23));
 }
 
 void VexoraClientMain::resetConnectionState()
 {
-    mServerInfo.name.clear();
-    mServerInfo.ip.clear();
-    mServerInfo.password.clear();
-    mCastMode = -1;
-    mMirrorMode = -1;
-    mMultiScreen = -1;
-    mCastState = -1;
-    mIsKelvadonPro = false;
-    mIsPreviewV2Version = false;
-    mRotation = 0;
+    mConnection.reset();
     mSharedWindow = plat::desktopWindow();
-    mSupportMirror = true;
 }
 
 void VexoraClientMain::releaseConnectionWorkers()
@@ -283,21 +283,12 @@ void VexoraClientMain::releaseConnectionWorkers()
         // Its socket thread ends now; the object goes from the event loop,
         // since this may run inside one of its own signals.
         mMessenger->dealDisconnect();
-        mMessenger->deleteLater();
-        mMessenger = nullptr;
+        mMessenger.release()->deleteLater();
     }
-    if (mConnectManagerOld) {
-        mConnectManagerOld->stop();
-        delete mConnectManagerOld;
-        mConnectManagerOld = nullptr;
-    }
-    if (mHeartbeat) {
-        // No start or stop request may reach the window after this.
-        disconnect(mHeartbeat, nullptr, this, nullptr);
-        mHeartbeat->stop();
-        delete mHeartbeat;
-        mHeartbeat = nullptr;
-    }
+    // The keep-alive's thread ends before it goes.
+    mConnectManagerOld.reset();
+    // No start or stop request of the heartbeat reaches the window after this.
+    mCast.stopHeartbeat();
 }
 
 void VexoraClientMain::stopConnectionWorkers()
@@ -310,8 +301,7 @@ void VexoraClientMain::stopConnectionWorkers()
         // Deleting the channel writes what it still has queued, then joins
         // its socket thread.
         mMessenger->dealDisconnect();
-        delete mMessenger;
-        mMessenger = nullptr;
+        mMessenger.reset();
     }
     releaseConnectionWorkers();
     // A goodbye on its way is let finish: its thread is the window's child.

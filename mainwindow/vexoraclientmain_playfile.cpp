@@ -153,7 +153,7 @@ void VexoraClientMain::doPlayFile()
 
     // The receiver may fetch this file from now on, and only this receiver.
     mFileServer->addFile(path, mimeType);
-    mFileServer->setAllowedPeer(QHostAddress(mServerInfo.ip));
+    mFileServer->setAllowedPeer(QHostAddress(mConnection.server.ip));
 
     // The connection is made and written while the window goes on: the
     // auth request once it is up, the open request after the pause the
@@ -194,7 +194,7 @@ void VexoraClientMain::doPlayFile()
         });
     });
     deadline->start(kConnectWaitMs);
-    socket->connectToHost(mServerInfo.ip, kCommandPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    socket->connectToHost(mConnection.server.ip, kCommandPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     LOG_DEBUG() << "CONNECT 8121";
     // The connection stays open until the next push or the end of the
     // connection to the receiver; nothing is read from it.

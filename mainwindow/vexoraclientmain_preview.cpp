@@ -56,7 +56,7 @@ void VexoraClientMain::startPreviewInFront()
 {
     if (!mPreviewControl)
         return;
-    mPreviewControl->startPreview(mServerInfo.ip, mLocalAddress, false);
+    mPreviewControl->startPreview(mConnection.server.ip, mLocalAddress, false);
     bringPreviewToFront();
 }
 
@@ -90,7 +90,7 @@ void VexoraClientMain::createPreviews()
     mPreviewV2->setMainWindow(this);
     connect(mPreviewV2.get(), &desktop_preview_v2::previewStopByServerSignal, this,
             &VexoraClientMain::dealServerStopPreview);
-    choosePreview(mIsPreviewV2Version);
+    choosePreview(mConnection.isPreviewV2Version);
 }
 
 void VexoraClientMain::choosePreview(bool previewV2)

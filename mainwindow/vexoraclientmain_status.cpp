@@ -21,7 +21,13 @@ namespace {
 constexpr int kModeDenied = 0;
 constexpr int kModeAllowed = 1;
 constexpr int kModeOnRequest = 2;
+// The mirror mode: the receiver's screen with input, for viewing only, or
+// on request.
+constexpr int kMirrorWithInput = 1;
+constexpr int kMirrorViewOnly = 2;
 constexpr int kMirrorModeOnRequest = 3;
+// The receiver shows this client full screen (its "castState").
+constexpr int kCastStateFullScreen = 2;
 
 // What a pending request asked for.
 constexpr int kRequestCast = 0;
@@ -31,7 +37,6 @@ constexpr int kRequestPlayFile = 3;
 
 constexpr int kRequestWaitMs = 11000;
 constexpr int kInviteWaitMs = 10000;
-constexpr quint32 kRestartSpacingMs = 1000;
 
 } // namespace
 
@@ -41,25 +46,25 @@ void VexoraClientMain::updateLayoutStatus(int state)
     mCurrentStatus = state;
 
     switch (state) {
-    case 1: // connecting
+    case STATUS_CONNECTING:
         updateLoading(tr("Connectting"));
         break;
-    case 2: // connection timed out
+    case STATUS_CONNECT_TIMEOUT:
         showMessage(tr("Vexora"), tr("connect time out!!"));
         disconnectServer();
         break;
-    case 3: { // connected
+    case STATUS_CONNECTED: {
         setPage(PageConnected);
         setCastingUi(false);
         setShareMode(0);
-        const bool noName = mServerInfo.name.trimmed().isEmpty();
+        const bool noName = mConnection.server.name.trimmed().isEmpty();
         ui->label_name->setVisible(!noName);
         ui->label_ip->setAlignment(noName ? Qt::AlignVCenter : Qt::AlignTop);
-        ui->label_name->setText(mServerInfo.name);
-        ui->label_ip->setText(mServerInfo.ip);
+        ui->label_name->setText(mConnection.server.name);
+        ui->label_ip->setText(mConnection.server.ip);
         clearAddressInputs();
         updateFullScreenUI();
-        if (mLaunchArgs.ipGiven && mLaunchArgs.ip == mServerInfo.ip) {
+        if (mLaunchArgs.ipGiven && mLaunchArgs.ip == mConnection.server.ip) {
             if (mLaunchArgs.mode == LaunchArgs::ShareScreen)
                 QTimer::singleShot(1000, this, &VexoraClientMain::startCommandLineMirror);
             else if (mLaunchArgs.mode == LaunchArgs::ShareExtendScreen && isExtendScreenSupported())
@@ -69,12 +74,12 @@ void VexoraClientMain::updateLayoutStatus(int state)
         }
         break;
     }
-    case 4: // disconnected
+    case STATUS_DISCONNECT:
         disconnectServer();
         break;
-    case 5: // start casting
+    case STATUS_MIRROR_START:
         LOG_DEBUG() << "statr mirror";
-        if (mHandleshake) {
+        if (isMirroring()) {
             LOG_DEBUG() << "isMirroring return !";
             break;
         }
@@ -82,10 +87,10 @@ void VexoraClientMain::updateLayoutStatus(int state)
             showMessage(QString(), tr("Please stop DE Derivo first!"));
             break;
         }
-        if (permissionGate(mCastMode, kRequestCast, tr("request cast"), &Messenger::sendRequestCast))
+        if (permissionGate(mConnection.castMode, kRequestCast, tr("request cast"), &Messenger::sendRequestCast))
             startMirror();
         break;
-    case 6: // the cast sent its first frame
+    case STATUS_MIRROR_SUCCESS: // the cast sent its first frame
         if (currentPage() == PageConnected) {
             showMinimized();
             stopReconnect();
@@ -95,53 +100,52 @@ void VexoraClientMain::updateLayoutStatus(int state)
             stopMirror(true);
         }
         break;
-    case 7: // the cast failed
+    case STATUS_MIRROR_ERROR: // the cast failed
         LOG_DEBUG() << ".....STATUS_MIRROR_ERROR";
         setCastingUi(false);
         stopMirror(false);
         showNormal();
         raiseTopmost();
         break;
-    case 8: // pause
+    case STATUS_MIRROR_PAUSE:
         ui->btn_share_pause->setChecked(true);
         ui->label_connected_state->setText(tr("has stop mirror"));
         showMinimized();
         QTimer::singleShot(300, this, &VexoraClientMain::pauseMirrorLater);
         keepOnScreen();
         break;
-    case 9: // resume
+    case STATUS_MIRROR_RESUME:
         ui->btn_share_pause->setChecked(false);
-        if (mHandleshake)
-            mHandleshake->resumeMirror();
+        mCast.resume();
         ui->label_connected_state->setText(tr("casting"));
         break;
-    case 10: // stop casting
-    case 35: // the receiver asks this client to stop
+    case STATUS_MIRROR_STOP:
+    case STATUS_RECEIVER_STOP: // the receiver asks this client to stop
         keepOnScreen();
         stopMirror(true);
         setCastingUi(false);
         raiseTopmost();
         break;
-    case 11: // the receiver's screen on this computer
+    case STATUS_TV_MIRROR: // the receiver's screen on this computer
         showReceiverScreen();
         break;
-    case 13: // network lost
+    case STATUS_NETWORK_LOST:
         disconnectServer();
         setDeviceSearch(false);
         showEmptyEvent();
         break;
-    case 14: // network back
+    case STATUS_NETWORK_BACK:
         refreshDevices();
         setDeviceSearch(true);
         break;
-    case 15: // request refused
+    case STATUS_REQUEST_REFUSED:
         mRequestTimer->stop();
         if (mRequestDialog->isVisible()) {
             mRequestDialog->reject();
             showMessage(tr("cast result"), tr("Request is refused!"));
         }
         break;
-    case 16: // request accepted
+    case STATUS_REQUEST_ACCEPTED:
         mRequestTimer->stop();
         mRequestDialog->accept();
         if (mRequestKind == kRequestCast)
@@ -151,45 +155,45 @@ void VexoraClientMain::updateLayoutStatus(int state)
         else if (mRequestKind == kRequestPlayFile)
             doPlayFile();
         break;
-    case 17: // request not answered in time
+    case STATUS_REQUEST_TIMEOUT: // request not answered in time
         mRequestTimer->stop();
         if (mRequestDialog->isVisible()) {
             mRequestDialog->reject();
             showMessage(tr("cast result"), tr("Request timeout!"));
         }
         break;
-    case 18: // the user cancelled the request
+    case STATUS_REQUEST_CANCEL: // the user cancelled the request
         if (mRequestTimer)
             mRequestTimer->stop();
         if (mMessenger)
             mMessenger->senCancelRequestMsg();
         break;
-    case 19: // the receiver invites this client to cast
-        if (mHandleshake) {
+    case STATUS_INVITE_CAST: // the receiver invites this client to cast
+        if (isMirroring()) {
             LOG_DEBUG() << "STATUS_INVITE_CAST isMIrroring return!";
             break;
         }
         if (getInviteCastAutoAccept() != 0) {
-            emit signalNotifyStatus(22);
+            emit signalNotifyStatus(STATUS_INVITE_ACCEPT);
             break;
         }
         mInviteTimer->start(kInviteWaitMs);
         mInviteDialog->move(centerPosFor(mInviteDialog.get()));
-        mInviteDialog->showConfirm(tr("invite cast"), tr("%1,invite cast").arg(mServerInfo.name));
+        mInviteDialog->showConfirm(tr("invite cast"), tr("%1,invite cast").arg(mConnection.server.name));
         break;
-    case 20: // invitation not answered in time
+    case STATUS_INVITE_TIMEOUT: // invitation not answered in time
         mInviteTimer->stop();
         if (mInviteDialog->isVisible())
             mInviteDialog->reject();
         if (mMessenger)
             mMessenger->sendInviteCastTimeoutMsg();
         break;
-    case 21: // invitation withdrawn
+    case STATUS_INVITE_WITHDRAWN:
         mInviteTimer->stop();
         if (mInviteDialog->isVisible())
             mInviteDialog->reject();
         break;
-    case 22: // invitation accepted
+    case STATUS_INVITE_ACCEPT:
         mInviteTimer->stop();
         if (isPreviewShown())
             mPreviewControl->stopPreview();
@@ -199,97 +203,98 @@ void VexoraClientMain::updateLayoutStatus(int state)
         if (mMessenger)
             mMessenger->sendInviteCastAllowMsg();
         break;
-    case 23: // invitation denied
+    case STATUS_INVITE_DENY:
         mInviteTimer->stop();
         if (mInviteDialog->isVisible())
             mInviteDialog->reject();
         if (mMessenger)
             mMessenger->sendInviteCastDenyMsg();
         break;
-    case 24: // cast mode changed
-        if (mCastMode == kModeDenied && mHandleshake) {
-            emit signalNotifyStatus(10);
+    case STATUS_CAST_MODE_CHANGED:
+        if (mConnection.castMode == kModeDenied && isMirroring()) {
+            emit signalNotifyStatus(STATUS_MIRROR_STOP);
             showNormal();
             showPermissionDenied();
         }
         break;
-    case 25: // mirror mode changed
-        if (mMirrorMode == kModeDenied) {
+    case STATUS_MIRROR_MODE_CHANGED:
+        if (mConnection.mirrorMode == kModeDenied) {
             if (isPreviewShown()) {
                 mPreviewControl->stopPreview();
                 showPermissionDenied();
             }
-        } else if (mPreviewControl && (mMirrorMode == 1 || mMirrorMode == 3)) {
+        } else if (mPreviewControl
+                   && (mConnection.mirrorMode == kMirrorWithInput || mConnection.mirrorMode == kMirrorModeOnRequest)) {
             mPreviewControl->setTouchAllowed(true);
-        } else if (mPreviewControl && mMirrorMode == 2) {
+        } else if (mPreviewControl && mConnection.mirrorMode == kMirrorViewOnly) {
             mPreviewControl->setTouchAllowed(false);
             mPreviewControl->enforceTouchPermission();
         }
         break;
-    case 26: // multi-screen changed
-    case 27: // cast state changed
+    case STATUS_MULTI_SCREEN_CHANGED:
+    case STATUS_CAST_STATE_CHANGED:
         updateFullScreenUI();
         break;
-    case 28: // this client's name changed
+    case STATUS_CLIENT_NAME_CHANGED: // this client's name changed
         if (mMessenger)
             mMessenger->senClientInfor();
         break;
-    case 29: // the receiver's name changed
-        ui->label_name->setText(mServerInfo.name);
+    case STATUS_SERVER_NAME_CHANGED: // the receiver's name changed
+        ui->label_name->setText(mConnection.server.name);
         updateShortcutToolTip();
         break;
-    case 30: // ask for full screen
-        if (mCastMode == kModeDenied) {
+    case STATUS_REQUEST_FULLSCREEN:
+        if (mConnection.castMode == kModeDenied) {
             showPermissionDenied();
-        } else if (mCastMode == kModeAllowed || mCastMode == kModeOnRequest) {
+        } else if (mConnection.castMode == kModeAllowed || mConnection.castMode == kModeOnRequest) {
             mRequestKind = kRequestFullScreen;
             if (mMessenger)
                 mMessenger->sendRequestFullScreenMsg();
-            if (mCastMode == kModeOnRequest) {
+            if (mConnection.castMode == kModeOnRequest) {
                 mRequestTimer->start(kRequestWaitMs);
                 showRequestDialog(tr("request mirror"), tr("Waiting for cast permission..."));
             }
         }
         break;
-    case 31: // leave full screen
+    case STATUS_CANCEL_FULLSCREEN:
         if (mMessenger)
             mMessenger->sendCancelFullScreenMsg();
         break;
-    case 32: // retry a broken cast
-        restartMirrorWhenDue();
+    case STATUS_MIRROR_RESTART: // retry a broken cast
+        mCast.restartWhenDue();
         break;
-    case 33: // a connect attempt starts
+    case STATUS_SHOW_CONNECTING: // a connect attempt starts
         showLoadingDialog(true);
         break;
-    case 34: // the receiver asks this client to cast
-        if (!mHandleshake) {
+    case STATUS_RECEIVER_START: // the receiver asks this client to cast
+        if (!isMirroring()) {
             if (isPreviewShown())
                 showMessage(QString(), tr("Please stop DE Derivo first!"));
             else
                 startMirror();
         }
         break;
-    case 36: // the start/stop shortcut while casting
+    case STATUS_MIRROR_STOP_RESTORE: // the start/stop shortcut while casting
         keepOnScreen();
         stopMirror(true);
         setCastingUi(false);
         showNormal();
         raiseTopmost();
         break;
-    case 37: // the receiver offers its screen or not
-        ui->widget_tv_mirror->setVisible(mSupportMirror);
-        ui->widget_dederivo_extend->setVisible(mSupportMirror);
+    case STATUS_SUPPORT_MIRROR_CHANGED: // the receiver offers its screen or not
+        ui->widget_tv_mirror->setVisible(mConnection.supportMirror);
+        ui->widget_dederivo_extend->setVisible(mConnection.supportMirror);
         ui->btn_mirror_select->setFixedWidth(int(mScale * 23));
         break;
-    case 38: // the local stop message
+    case STATUS_EXIT: // the local stop message
         exitApp();
         break;
-    case 39: // push a file
+    case STATUS_PLAY_FILE: // push a file
         if (isPickerVisible()) {
             castWindowSelect(0);
             hidePicker();
         }
-        if (permissionGate(mCastMode, kRequestPlayFile, tr("request cast"), &Messenger::sendRequestCast))
+        if (permissionGate(mConnection.castMode, kRequestPlayFile, tr("request cast"), &Messenger::sendRequestCast))
             doPlayFile();
         break;
     default: // 12 and numbers outside 1 to 39: nothing
@@ -300,7 +305,7 @@ void VexoraClientMain::updateLayoutStatus(int state)
 bool VexoraClientMain::permissionGate(int word, int requestKind, const QString &requestTitle,
                                       void (Messenger::*sendRequest)())
 {
-    if (!mIsKelvadonPro)
+    if (!mConnection.isKelvadonPro)
         return true;
     if (word == kModeDenied)
         showPermissionDenied();
@@ -316,7 +321,7 @@ void VexoraClientMain::requestPermission(int requestKind, const QString &request
                 << " CAST_AUTH_MODE_REQUEST currentThreadId" << QThread::currentThreadId();
     mRequestKind = requestKind;
     if (mMessenger)
-        (mMessenger->*sendRequest)();
+        (mMessenger.get()->*sendRequest)();
     mRequestTimer->start(kRequestWaitMs);
     showRequestDialog(requestTitle, tr("Waiting for cast permission..."));
 }
@@ -353,24 +358,24 @@ void VexoraClientMain::showReceiverScreen()
         LOG_DEBUG() << "VexoraClientMain::showReceiverScreen" << "no preview";
         return;
     }
-    mPreviewControl->setRotation(mRotation);
+    mPreviewControl->setRotation(mConnection.rotation);
     if (mPreviewControl->isPreviewing()) {
         mPreviewControl->showNormal();
         bringPreviewToFront();
         return;
     }
-    if (!mIsKelvadonPro) {
+    if (!mConnection.isKelvadonPro) {
         startPreviewInFront();
         return;
     }
-    switch (mMirrorMode) {
+    switch (mConnection.mirrorMode) {
     case kModeDenied:
         showPermissionDenied();
         break;
-    case 1:
-    case 2:
+    case kMirrorWithInput:
+    case kMirrorViewOnly:
         startPreviewInFront();
-        mPreviewControl->setTouchAllowed(mMirrorMode == 1);
+        mPreviewControl->setTouchAllowed(mConnection.mirrorMode == kMirrorWithInput);
         break;
     case kMirrorModeOnRequest:
         requestPermission(kRequestMirror, tr("request mirror"), &Messenger::sendRequestDEDerivoMsg);
@@ -380,106 +385,77 @@ void VexoraClientMain::showReceiverScreen()
     }
 }
 
-void VexoraClientMain::restartMirrorWhenDue()
-{
-    if (!mRestartTimer) {
-        mRestartTimer = new QTimer(this);
-        mRestartTimer->setSingleShot(true);
-        mRestartTimer->setTimerType(Qt::PreciseTimer);
-        connect(mRestartTimer, &QTimer::timeout, this, &VexoraClientMain::restartMirrorNow);
-    }
-    // A retry already waiting does the work when it is due.
-    if (!mRestartTimer->isActive())
-        restartMirrorNow();
-}
-
-void VexoraClientMain::restartMirrorNow()
-{
-    const quint32 elapsed = plat::tickCountMs() - mLastStartTick;
-    if (elapsed <= kRestartSpacingMs) {
-        mRestartTimer->start(int(kRestartSpacingMs + 1 - elapsed));
-        return;
-    }
-    if (currentPage() != PageConnected) {
-        stopReconnect();
-    } else if (!mHandleshake) {
-        showNormal();
-        startMirror();
-    }
-    mLastStartTick = plat::tickCountMs();
-}
-
 // ---- Slots that only request a status ----
 
 void VexoraClientMain::on_btn_screen_share_clicked()
 {
-    emit signalNotifyStatus(5);
+    emit signalNotifyStatus(STATUS_MIRROR_START);
 }
 
 void VexoraClientMain::on_btn_tv_mirror_clicked()
 {
-    emit signalNotifyStatus(11);
+    emit signalNotifyStatus(STATUS_TV_MIRROR);
 }
 
 void VexoraClientMain::on_btn_share_stop_clicked()
 {
-    emit signalNotifyStatus(10);
+    emit signalNotifyStatus(STATUS_MIRROR_STOP);
 }
 
 void VexoraClientMain::on_btn_share_pause_clicked(bool)
 {
-    if (mHandleshake)
-        emit signalNotifyStatus(mHandleshake->isPaused() ? 9 : 8);
+    if (isMirroring())
+        emit signalNotifyStatus(mCast.isPaused() ? STATUS_MIRROR_RESUME : STATUS_MIRROR_PAUSE);
 }
 
 void VexoraClientMain::on_btn_doc_clicked()
 {
-    emit signalNotifyStatus(39);
+    emit signalNotifyStatus(STATUS_PLAY_FILE);
 }
 
 void VexoraClientMain::on_btn_fullscreen_clicked()
 {
-    if (mCastState == 2) {
+    if (mConnection.castState == kCastStateFullScreen) {
         LOG_DEBUG() << "STATUS_CANCEL_FULLSCREEN";
-        emit signalNotifyStatus(31);
+        emit signalNotifyStatus(STATUS_CANCEL_FULLSCREEN);
     } else {
         LOG_DEBUG() << "STATUS_REQUEST_FULLSCREEN";
-        emit signalNotifyStatus(30);
+        emit signalNotifyStatus(STATUS_REQUEST_FULLSCREEN);
     }
 }
 
 void VexoraClientMain::requestTimeoutEvent()
 {
     LOG_DEBUG() << "VexoraClientMain::requestTimeoutEvent";
-    emit signalNotifyStatus(17);
+    emit signalNotifyStatus(STATUS_REQUEST_TIMEOUT);
 }
 
 void VexoraClientMain::cancelRequestEvent()
 {
     LOG_DEBUG() << "VexoraClientMain::cancelRequestEvent";
-    emit signalNotifyStatus(18);
+    emit signalNotifyStatus(STATUS_REQUEST_CANCEL);
 }
 
 void VexoraClientMain::requestInviteCastTimoutEvent()
 {
     LOG_DEBUG() << "VexoraClientMain::requestInviteCastTimoutEvent";
-    emit signalNotifyStatus(20);
+    emit signalNotifyStatus(STATUS_INVITE_TIMEOUT);
 }
 
 void VexoraClientMain::allowInviteCastEvent()
 {
     LOG_DEBUG() << "VexoraClientMain::allowInviteCastEvent";
-    emit signalNotifyStatus(22);
+    emit signalNotifyStatus(STATUS_INVITE_ACCEPT);
 }
 
 void VexoraClientMain::denyInviteCastEvent()
 {
     LOG_DEBUG() << "VexoraClientMain::denyInviteCastEvent";
-    emit signalNotifyStatus(23);
+    emit signalNotifyStatus(STATUS_INVITE_DENY);
 }
 
 void VexoraClientMain::changeNameEvent()
 {
     LOG_DEBUG() << "VexoraClientMain::changeNameEvent";
-    emit signalNotifyStatus(28);
+    emit signalNotifyStatus(STATUS_CLIENT_NAME_CHANGED);
 }

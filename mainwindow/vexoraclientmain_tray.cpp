@@ -236,7 +236,7 @@ void VexoraClientMain::shortCutKeyPressedCtrlE()
     LOG_DEBUG() << "VexoraClientMain::shortCutKeyPressedCtrlE";
     if (currentPage() != PageConnected)
         return;
-    emit signalNotifyStatus(mHandleshake ? 36 : 5);
+    emit signalNotifyStatus(isMirroring() ? STATUS_MIRROR_STOP_RESTORE : STATUS_MIRROR_START);
 }
 
 void VexoraClientMain::shortCutKeyPressedCtrlP()
@@ -244,16 +244,16 @@ void VexoraClientMain::shortCutKeyPressedCtrlP()
     LOG_DEBUG() << "VexoraClientMain::shortCutKeyPressedCtrlP";
     // The pause button is part of the casting look; the window itself may
     // be minimised meanwhile.
-    if (currentPage() != PageConnected || !ui->btn_share_pause->isVisibleTo(this) || !mHandleshake)
+    if (currentPage() != PageConnected || !ui->btn_share_pause->isVisibleTo(this) || !isMirroring())
         return;
-    emit signalNotifyStatus(mHandleshake->isPaused() ? 9 : 8);
+    emit signalNotifyStatus(mCast.isPaused() ? STATUS_MIRROR_RESUME : STATUS_MIRROR_PAUSE);
 }
 
 // ---- The desktop shortcut of the connected receiver ----
 
 QString VexoraClientMain::receiverTitle() const
 {
-    return mServerInfo.name.isEmpty() ? mServerInfo.ip : mServerInfo.name;
+    return mConnection.server.name.isEmpty() ? mConnection.server.ip : mConnection.server.name;
 }
 
 void VexoraClientMain::updateShortcutToolTip()
@@ -281,8 +281,8 @@ void VexoraClientMain::updateShortcutAfterConnect()
 
 bool VexoraClientMain::createReceiverShortcut(bool extendScreen)
 {
-    return createShortcutWithInfor(mServerInfo.name, mServerInfo.ip, mServerInfo.password, mLaunchArgs.mode,
-                                   extendScreen);
+    return createShortcutWithInfor(mConnection.server.name, mConnection.server.ip, mConnection.server.password,
+                                   mLaunchArgs.mode, extendScreen);
 }
 
 // ---- The tray icon ----

@@ -91,6 +91,12 @@ TABLE = [
     ({"setShareScreenVolume": 1, "volume": 0}, [{"result": 1}]),
     ({"setShareScreenVolume": 1, "volume": 100}, [{"result": 1}]),
     ({"setShareScreenVolume": 1, "volume": 35}, [{"result": 1}]),
+    # Only a number is a volume; none of these is stored.
+    ({"setShareScreenVolume": 1, "volume": "abc"}, [{"result": 0}]),
+    ({"setShareScreenVolume": 1, "volume": [50]}, [{"result": 0}]),
+    ({"setShareScreenVolume": 1, "volume": True}, [{"result": 0}]),
+    ({"setShareScreenVolume": 1, "volume": 1e300}, [{"result": 0}]),
+    ({"setShareScreenVolume": 1, "volume": {"level": 50}}, [{"result": 0}]),
     ({"getShareScreenState": 1}, [{"volume": 35}]),
     ({"setShareScreenTouchable": 1}, [{"replySetShareScreenTouchable": "N", "result": 0}]),
     ({"getShareScreenState": 1}, [{"touchAble": True}]),

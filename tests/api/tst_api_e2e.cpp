@@ -10,11 +10,13 @@
 #include "api/devicesmanager.h"
 #include "api/localapi.h"
 #include "api/vexoratcpserver.h"
+#include "cast/castcontroller.h"
 #include "core/datafolder.h"
 #include "engine/castingsettings.h"
 #include "platform/screen.h"
 #include "tests/api/apiclient.h"
 #include "tests/support/eventwait.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/privatepulse.h"
 #include "tests/support/receiversim.h"
@@ -179,6 +181,84 @@ private slots:
             kWait));
         QVERIFY(sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
         QCOMPARE(client.reply("replyStartShareScreen").value("result"), QJsonValue(3));
+        QCOMPARE(sharing(client), QJsonValue(false));
+        QVERIFY(sim.violationsExceptCutPayload().isEmpty());
+    }
+
+    // Lost connections from which the cast comes back each time: the count
+    // of retries starts afresh with every picture, so more losses than the
+    // retry limit are all retried.
+    void everyLossIsRetried()
+    {
+        ApiClient client;
+        QVERIFY(client.open(api->port()));
+        QVERIFY(castStarted(client));
+        for (int loss = 1; loss <= 4; ++loss) {
+            const int mark = sim.mark();
+            QVERIFY(sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
+            QVERIFY2(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty(),
+                     qPrintable(QString::number(loss)));
+        }
+        QCOMPARE(sharing(client), QJsonValue(true));
+        QCOMPARE(client.ask({{"stopShareScreen", 1}}, "replyStopShareScreen").value("result"), QJsonValue(1));
+        // The start was reported once, when it began: no failure since.
+        for (const QJsonObject &other : client.m_others)
+            QVERIFY2(!other.contains("replyStartShareScreen"), QJsonDocument(other).toJson().constData());
+        QVERIFY(sim.violationsExceptCutPayload().isEmpty());
+    }
+
+    // A receiver that no longer takes casts after the connection broke:
+    // three retries, then result 2, and no cast.
+    void retriesEndAfterThree()
+    {
+        ApiClient client;
+        QVERIFY(client.open(api->port()));
+        QVERIFY(castStarted(client));
+        testenv::LogCapture log;
+        QVERIFY(sim.command({{"cmd", "stop_service"}, {"service", "rtsp"}}).value("ok").toBool());
+        QVERIFY(sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
+        QCOMPARE(client.reply("replyStartShareScreen", 60000).value("result"), QJsonValue(2));
+        QCOMPARE(log.linesWith({QStringLiteral("CastController::start"), QStringLiteral("127.0.0.2")}).size(), 3);
+        QCOMPARE(sharing(client), QJsonValue(false));
+        QVERIFY(!ApiController::instance()->castController().isPending());
+        QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "rtsp"}}).value("ok").toBool());
+    }
+
+    // A stop, a disconnect or the receiver's own stop while the controller
+    // waits to learn whether the receiver ended a lost cast: the stop holds,
+    // the wait and its retry are gone.
+    void stopDuringTheWaitHolds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("stopShareScreen") << "stopShareScreen";
+        QTest::newRow("disconnectDevice") << "disconnectDevice";
+        QTest::newRow("the receiver's stop") << "heartbeat";
+    }
+    void stopDuringTheWaitHolds()
+    {
+        QFETCH(QString, how);
+        CastController &cast = ApiController::instance()->castController();
+        const CastController::Timing saved = cast.timing();
+        const auto restore = qScopeGuard([&] { cast.setTiming(saved); });
+        // The wait outlasts the steps below, so the stop surely falls into it.
+        CastController::Timing longWait = saved;
+        longWait.receiverStopWaitMs = 600000;
+        cast.setTiming(longWait);
+        ApiClient client;
+        QVERIFY(client.open(api->port()));
+        QVERIFY(castStarted(client));
+
+        QVERIFY(sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
+        QVERIFY(testenv::processEventsUntil([&] { return cast.isWaitingForReceiverStop(); }, kWait));
+        if (how == QLatin1String("heartbeat")) {
+            QVERIFY(sim.command({{"cmd", "push"}, {"service", "heartbeat"}, {"command", 769}}).value("ok").toBool());
+            QCOMPARE(client.reply("replyStartShareScreen").value("result"), QJsonValue(3));
+        } else {
+            const QString reply = how == QLatin1String("stopShareScreen") ? QStringLiteral("replyStopShareScreen")
+                                                                          : QStringLiteral("replyDisconnectDevice");
+            QCOMPARE(client.ask({{how, 1}}, reply).value("result"), QJsonValue(1));
+        }
+        QVERIFY(!cast.isPending());
         QCOMPARE(sharing(client), QJsonValue(false));
         QVERIFY(sim.violationsExceptCutPayload().isEmpty());
     }

@@ -166,8 +166,11 @@ protected:
         m_probe->connectTo(kReceiver, kName, true, messenger);
         m_probe->wireCommands();
         return testenv::processEventsUntil(
-            [this]() { return m_window->currentPage() == VexoraClientMain::PageConnected && m_probe->castMode() == 1; },
-            10000);
+                [this]() {
+                    return m_window->currentPage() == VexoraClientMain::PageConnected
+                            && m_window->connection().castMode == 1;
+                },
+                10000);
     }
 
     // The receiver stops taking casts (until the test ends).
@@ -190,7 +193,7 @@ protected:
     bool startCastByClick()
     {
         const int mark = m_sim.mark();
-        if (!click("btn_screen_share") || !m_probe->session())
+        if (!click("btn_screen_share") || !m_window->castController().session())
             return false;
         return !m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty()
                && testenv::processEventsUntil([this]() { return isCasting(); }, 10000);
@@ -198,14 +201,15 @@ protected:
 
     bool isCasting()
     {
-        return m_probe->session() && m_window->findChild<QWidget *>("widget_connectedPage_share_bottom")->isVisible()
+        return m_window->castController().session()
+               && m_window->findChild<QWidget *>("widget_connectedPage_share_bottom")->isVisible()
                && label("label_connected_state") == QLatin1String("Sharing");
     }
 
     // The connected page with its idle controls.
     bool isIdle()
     {
-        return !m_probe->session() && m_window->currentPage() == VexoraClientMain::PageConnected
+        return !m_window->castController().session() && m_window->currentPage() == VexoraClientMain::PageConnected
                && m_window->findChild<QWidget *>("widget_connectedPage_main_bottom")->isVisible()
                && !m_window->findChild<QWidget *>("widget_connectedPage_share_bottom")->isVisible()
                && label("label_connected_state") == QLatin1String("Ready to share");

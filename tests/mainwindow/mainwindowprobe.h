@@ -14,8 +14,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 
-class desktop_rtsp;
-
 // Reaches the window's connection state, which the tests set up the way
 // connecting to a receiver leaves it, and the parts a person sees only on
 // screen (dialogs, timers). Header-only; each window test program uses it.
@@ -27,34 +25,30 @@ public:
     // channel (owned by the window from here on).
     void connectTo(const QString &ip, const QString &name, bool isPro, Messenger *messenger = nullptr)
     {
-        w.mServerInfo.ip = ip;
-        w.mServerInfo.name = name;
-        w.mIsKelvadonPro = isPro;
-        w.mMessenger = messenger;
+        w.mConnection.server.ip = ip;
+        w.mConnection.server.name = name;
+        w.mConnection.isKelvadonPro = isPro;
+        w.mMessenger.reset(messenger);
     }
-    void setPassword(const QString &password) { w.mServerInfo.password = password; }
+    void setPassword(const QString &password) { w.mConnection.server.password = password; }
     // The connect helper's result for a receiver without a password.
     void connectResult(const QString &ip, bool isPro, bool previewV2)
     {
         w.on_clicked_connect_device(ip, isPro, QStringLiteral("Tavelo Sim"), false, false, previewV2, QString(),
                                     false);
     }
-    void setCastMode(int mode) { w.mCastMode = mode; }
-    int castMode() const { return w.mCastMode; }
-    int mirrorMode() const { return w.mMirrorMode; }
-    int multiScreen() const { return w.mMultiScreen; }
-    int castState() const { return w.mCastState; }
-    QString receiverName() const { return w.mServerInfo.name; }
-    void setMirrorMode(int mode) { w.mMirrorMode = mode; }
+    void setCastMode(int mode) { w.mConnection.castMode = mode; }
+    void setMirrorMode(int mode) { w.mConnection.mirrorMode = mode; }
     void setPreview(desktop_preview_control *preview) { w.mPreviewControl = preview; }
     void setPage(int page) { w.setPage(page); }
 
     // The control channel's commands reach the window, as connecting wires them.
-    void wireCommands() { w.connectMessengerCommands(w.mMessenger); }
+    void wireCommands() { w.connectMessengerCommands(w.mMessenger.get()); }
     // Replaces the control channel (the old one is the caller's to delete).
     void replaceMessenger(Messenger *messenger)
     {
-        w.mMessenger = messenger;
+        (void)w.mMessenger.release();
+        w.mMessenger.reset(messenger);
         w.connectMessengerCommands(messenger);
     }
 
@@ -68,12 +62,10 @@ public:
     // The picker's choice of one window.
     void selectWindow(plat::WindowHandle window) { w.OnWindowMirrorSelected(window); }
     plat::WindowHandle sharedWindow() const { return w.mSharedWindow; }
-    desktop_rtsp *session() const { return w.mHandleshake; }
-    MirrorStateManager *mirrorState() const { return w.mMirrorStateManager; }
-    desktop_mdns *discovery() const { return w.mMdns; }
+    desktop_mdns *discovery() const { return w.mMdns.get(); }
     DialogReconnect *reconnectDialog() const { return w.mReconnectDialog.get(); }
     StartMirror *picker() const { return w.mPicker.get(); }
-    Messenger *messenger() const { return w.mMessenger; }
+    Messenger *messenger() const { return w.mMessenger.get(); }
     int requestKind() const { return w.mRequestKind; }
 
     // The window's checks.

@@ -17,8 +17,10 @@ class TestCastControl : public CastWindowTest {
 private slots:
     // The share button casts the screen at the receiver's size, with sound
     // and (only for receivers with the control channel) the cursor as a
-    // stream of its own; discovery rests meanwhile. The stop button ends
-    // with TEARDOWN and the idle controls.
+    // stream of its own; discovery and the device list's purge rest
+    // meanwhile (without probes every purge would empty the list). The stop
+    // button ends with TEARDOWN and the idle controls, and the purge runs
+    // again.
     void shareAndStop_data()
     {
         QTest::addColumn<bool>("json");
@@ -33,12 +35,15 @@ private slots:
         else
             QVERIFY(connectLegacy());
         QSignalSpy discoveryPaused(m_probe->discovery(), &desktop_mdns::pauseTaken);
+        auto *purge = m_window->findChild<QTimer *>(QStringLiteral("purgeTimer"));
+        QVERIFY(purge && purge->isActive());
         const int audio = m_sim.datagrams(QStringLiteral("audio"));
         const int cursor = m_sim.datagrams(QStringLiteral("cursor"));
 
         QVERIFY(startCastByClick());
         QVERIFY(!m_sim.waitEvent({{"service", "mirror_state"}, {"event", "connected"}}, 5000, m_mark).isEmpty());
         QVERIFY(discoveryPaused.count() > 0 || discoveryPaused.wait(5000));
+        QVERIFY(!purge->isActive());
         QVERIFY(!button("btn_fullscreen")->isVisible()); // one sender on the receiver
         QVERIFY(testenv::processEventsUntil([&]() { return m_sim.datagrams("audio") > audio; }, 10000));
         if (json) {
@@ -54,9 +59,10 @@ private slots:
         testenv::keepScreenshot(m_window->grab().toImage(), QStringLiteral("castcontrol-casting"));
 
         QVERIFY(click("btn_share_stop"));
-        QVERIFY(!m_probe->session());
+        QVERIFY(!m_window->castController().session());
         QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 5000, m_mark).isEmpty());
         QVERIFY(isIdle());
+        QVERIFY(purge->isActive());
         const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, m_mark);
         const testenv::ProbedVideo video = testenv::probeH264(end.value("file").toString());
         QVERIFY2(video.ok && video.error.isEmpty(), qPrintable(video.error));
@@ -76,7 +82,8 @@ private slots:
         QVERIFY(click("btn_share_pause"));
         QCOMPARE(label("label_connected_state"), QStringLiteral("Paused"));
         QVERIFY(button("btn_share_pause")->isChecked());
-        QVERIFY(testenv::processEventsUntil([this]() { return m_probe->session()->isPaused(); }, 5000));
+        QVERIFY(testenv::processEventsUntil([this]() { return m_window->castController().session()->isPaused(); },
+                                            5000));
         // What was on its way has arrived; then a second without a picture.
         const int paused = testenv::waitUntilQuiet([this]() { return videoPackets(); }, 300);
         QVERIFY(paused >= 0);
@@ -86,7 +93,7 @@ private slots:
         QVERIFY(click("btn_share_pause"));
         QCOMPARE(label("label_connected_state"), QStringLiteral("Sharing"));
         QVERIFY(!button("btn_share_pause")->isChecked());
-        QVERIFY(!m_probe->session()->isPaused());
+        QVERIFY(!m_window->castController().session()->isPaused());
         QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > paused + 5; }, 5000));
 
         testenv::LogCapture log;
@@ -95,7 +102,7 @@ private slots:
         QVERIFY(testenv::processEventsUntil(
             [&]() { return log.contains(QStringLiteral("mirror pause but current is not STATUS_MIRROR_PAUSE")); },
             5000));
-        QVERIFY(!m_probe->session()->isPaused());
+        QVERIFY(!m_window->castController().session()->isPaused());
     }
 
     // The data connection breaks: the reconnect dialog counts attempt 1 and
@@ -148,7 +155,7 @@ private slots:
         // A further start would be due a second after the last.
         testenv::processEventsFor(1500);
         QCOMPARE(loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size(), 10);
-        QVERIFY(!m_probe->session());
+        QVERIFY(!m_window->castController().session());
     }
 
     // Cancel ends the sequence, the retry it was waiting for included.
@@ -168,7 +175,7 @@ private slots:
         const int starts = loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size();
         testenv::processEventsFor(1500);
         QCOMPARE(loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size(), starts);
-        QVERIFY(!m_probe->session());
+        QVERIFY(!m_window->castController().session());
         QVERIFY(isIdle());
     }
 
@@ -182,15 +189,80 @@ private slots:
         QVERIFY(m_sim.command({{"cmd", "push"}, {"service", "mirror_state"}, {"text", "STOP_MIRROR"}})
                     .value("ok")
                     .toBool());
-        QVERIFY(testenv::processEventsUntil([this]() { return !m_probe->mirrorState()->mirroring; }, 5000));
+        QVERIFY(testenv::processEventsUntil([this]() { return !m_window->castController().mirrorState()->mirroring; },
+                                            5000));
         QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
         QVERIFY(testenv::processEventsUntil(
             [&]() { return log.contains(QStringLiteral(" is disconnected by user cutoff")); }, 10000));
         QVERIFY(isIdle());
         testenv::processEventsFor(1500);
         QVERIFY(!m_probe->reconnectDialog()->isVisible());
-        QVERIFY(!m_probe->session());
+        QVERIFY(!m_window->castController().session());
         QCOMPARE(loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size(), 0);
+    }
+
+    // The receiver asks over its heartbeat to be cast to (768) and to stop
+    // (769), whichever kind of receiver it is; the heartbeat then tells it
+    // whether a cast runs.
+    void receiverStartsAndStops_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("receiver with the control channel") << true;
+        QTest::newRow("legacy receiver") << false;
+    }
+    void receiverStartsAndStops()
+    {
+        QFETCH(bool, json);
+        QVERIFY(connectAsAPersonWould(json));
+        int mark = m_sim.mark();
+        QVERIFY(pushHeartbeat(768));
+        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty());
+        QVERIFY(testenv::processEventsUntil([this]() { return isCasting(); }, 10000));
+        QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "1"}}, 10000, mark)
+                     .isEmpty());
+
+        mark = m_sim.mark();
+        QVERIFY(pushHeartbeat(769));
+        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
+        QVERIFY(testenv::processEventsUntil([this]() { return isIdle(); }, 10000));
+        QCOMPARE(m_window->currentStatus(), int(STATUS_RECEIVER_STOP));
+        QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "0"}}, 10000, mark)
+                     .isEmpty());
+    }
+
+    // A stop while the window still waits to learn whether the receiver
+    // ended a lost cast (the receiver's own stop, or leaving it): the stop
+    // holds, and neither the wait nor a retry is left to undo it.
+    void stopDuringTheWaitHolds_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the receiver's stop") << "heartbeat";
+        QTest::newRow("disconnect") << "btn_disconnect_device";
+    }
+    void stopDuringTheWaitHolds()
+    {
+        QFETCH(QString, how);
+        // The wait outlasts the steps below, so the stop surely falls into it.
+        CastController &cast = m_window->castController();
+        CastController::Timing longWait = cast.timing();
+        longWait.receiverStopWaitMs = 600000;
+        cast.setTiming(longWait);
+        QVERIFY(connectAsAPersonWould(true));
+        QVERIFY(startCastByClick());
+        QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "video"}}).value("ok").toBool());
+        QVERIFY(testenv::processEventsUntil([&]() { return cast.isWaitingForReceiverStop(); }, 10000));
+        if (how == QLatin1String("heartbeat")) {
+            QVERIFY(pushHeartbeat(769));
+            QVERIFY(testenv::processEventsUntil(
+                [this]() { return m_window->currentStatus() == STATUS_RECEIVER_STOP; }, 10000));
+            QVERIFY(isIdle());
+        } else {
+            QVERIFY(click(qPrintable(how)));
+            QVERIFY(m_window->currentPage() != VexoraClientMain::PageConnected);
+        }
+        QVERIFY(!cast.isPending());
+        QVERIFY(!cast.session());
+        QVERIFY(!m_probe->reconnectDialog()->isVisible());
     }
 
     // While the window waits to learn whether the receiver ended the cast,
@@ -221,12 +293,12 @@ private slots:
         QVERIFY(startCastByClick());
         testenv::LogCapture log;
         const int mark = m_sim.mark();
-        desktop_rtsp *old = m_probe->session();
+        desktop_rtsp *old = m_window->castController().session();
         std::thread([old]() { emit old->notifyStatus(desktop_rtsp::StatusConnectionLost); }).join();
         // Stop and share again before the report is taken.
         m_probe->status(10);
         m_probe->status(5);
-        QVERIFY(m_probe->session());
+        QVERIFY(m_window->castController().session());
         // Taken for the new session, the report would have stopped it and
         // opened the reconnect dialog a second later.
         QVERIFY(testenv::processEventsUntil([this]() { return isCasting(); }, 15000));
@@ -287,7 +359,7 @@ private slots:
         const int mark = m_sim.mark();
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("pushButton_start_mirror")), Qt::LeftButton);
         QVERIFY(!picker->isVisible());
-        QVERIFY(m_probe->session());
+        QVERIFY(m_window->castController().session());
         QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty());
         const int frames = videoPackets();
         QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > frames + 10; }, 10000));
@@ -295,7 +367,7 @@ private slots:
         testenv::LogCapture log;
         m_painter->destroyWindow(chosen);
         m_painter->sync();
-        QVERIFY(testenv::processEventsUntil([this]() { return !m_probe->session(); }, 10000));
+        QVERIFY(testenv::processEventsUntil([this]() { return !m_window->castController().session(); }, 10000));
         QVERIFY(log.contains(QStringLiteral(" status: -261")));
         QCOMPARE(button("btn_mirror_select_text")->text(), QStringLiteral("Share full screen"));
         QCOMPARE(m_probe->sharedWindow(), plat::desktopWindow());
@@ -406,6 +478,26 @@ private slots:
     }
 
 private:
+    // Connects as the connect helper's result does: the heartbeat, and the
+    // control channel or the keep-alive; true once the connected page shows
+    // (and, with the channel, the receiver allows casting).
+    bool connectAsAPersonWould(bool json)
+    {
+        m_probe->connectResult(kReceiver, json, false);
+        return testenv::processEventsUntil(
+            [&]() {
+                return m_window->currentPage() == VexoraClientMain::PageConnected
+                       && (!json || m_window->connection().castMode == 1);
+            },
+            15000);
+    }
+
+    // The receiver's next heartbeat reply carries this command.
+    bool pushHeartbeat(int command)
+    {
+        return m_sim.command({{"cmd", "push"}, {"service", "heartbeat"}, {"command", command}}).value("ok").toBool();
+    }
+
     // A named application window of one colour, once the window manager
     // lists it; 0 when it never does.
     quint64 appWindow(const QString &title, const QRect &geom, quint32 rgb)

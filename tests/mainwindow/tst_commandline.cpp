@@ -155,7 +155,7 @@ private slots:
         if (share == QLatin1String("screen")) {
             QVERIFY(!m_sim.waitEvent(simEvent(id, "rtsp", "setup"), 20000, m_mark).isEmpty());
             QVERIFY2(m_castAt - m_connectedAt >= 950, qPrintable(QString::number(m_castAt - m_connectedAt)));
-            QVERIFY(m_probe->session());
+            QVERIFY(m_window->castController().session());
         } else if (share == QLatin1String("receiver's screen")) {
             QTRY_VERIFY_WITH_TIMEOUT(m_preview.calls.contains("startPreview " + receiver), 5000);
             QVERIFY(m_castAt - m_connectedAt >= 950);
@@ -193,14 +193,14 @@ private slots:
         Argv argv({kFirst, "sharescreen"});
         m_window->handleCommandLine(argv.argc(), argv.argv());
         QVERIFY(!m_sim.waitEvent(simEvent("r1", "rtsp", "setup"), 20000, m_mark).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(m_probe->session(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->castController().session(), 5000);
 
         const int mark = m_sim.mark();
         m_connectAt = m_connectedAt = m_castAt = -1;
         const qint64 sent = m_clock.elapsed();
         m_window->handleInstanceMessage(QStringLiteral("startArg&&%1&&sharescreen&&pin:TAV123").arg(kSecond));
         // At once: the cast and the connection to the first receiver end.
-        QVERIFY(!m_probe->session());
+        QVERIFY(!m_window->castController().session());
         QVERIFY(m_window->currentPage() != int(VexoraClientMain::PageConnected));
         QVERIFY(!m_sim.waitEvent(simEvent("r1", "rtsp", "teardown"), 10000, mark).isEmpty());
 

@@ -85,10 +85,10 @@ private slots:
             probe.startMirror();
             QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
             QVERIFY(threadNames() != before);
-            QVERIFY(probe.session());
+            QVERIFY(w.castController().session());
 
             w.exitApp();
-            QVERIFY(!probe.session());
+            QVERIFY(!w.castController().session());
             QVERIFY(!probe.messenger());
             QCOMPARE(threadNames(), before);
         }

@@ -31,16 +31,16 @@ private slots:
         QVERIFY(connectJson());
         if (kind == 7) {
             QVERIFY(push({{"castMode", 2}}));
-            QVERIFY(testenv::processEventsUntil([this]() { return m_probe->castMode() == 2; }, 5000));
+            QVERIFY(testenv::processEventsUntil([this]() { return m_window->connection().castMode == 2; }, 5000));
             QVERIFY(click("btn_screen_share"));
         } else if (kind == 8) {
             QVERIFY(startCastByClick());
             QVERIFY(push({{"multiScreen", 2}, {"castMode", 2}}));
-            QVERIFY(testenv::processEventsUntil([this]() { return m_probe->castMode() == 2; }, 5000));
+            QVERIFY(testenv::processEventsUntil([this]() { return m_window->connection().castMode == 2; }, 5000));
             QVERIFY(click("btn_fullscreen"));
         } else {
             QVERIFY(push({{"mirrorMode", 3}}));
-            QVERIFY(testenv::processEventsUntil([this]() { return m_probe->mirrorMode() == 3; }, 5000));
+            QVERIFY(testenv::processEventsUntil([this]() { return m_window->connection().mirrorMode == 3; }, 5000));
             QVERIFY(click("btn_tv_mirror"));
         }
         QVERIFY(!m_sim.waitEvent({{"service", "json"}, {"event", "cast_request"}, {"kind", kind}}, 5000, m_mark)
@@ -55,9 +55,9 @@ private slots:
         if (reply == 0)
             QCOMPARE(message->findChild<QLabel *>(QStringLiteral("label_msg_msg"))->text(), kDenied);
         if (kind == 7)
-            QCOMPARE(m_probe->session() != nullptr, reply == 1);
+            QCOMPARE(m_window->castController().session() != nullptr, reply == 1);
         else if (kind == 8)
-            QVERIFY(m_probe->session()); // the cast goes on either way
+            QVERIFY(m_window->castController().session()); // the cast goes on either way
         else
             QCOMPARE(m_preview.calls.contains(QStringLiteral("startPreview ") + kReceiver), reply == 1);
     }
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(connectJson());
         if (casting)
             QVERIFY(startCastByClick());
-        desktop_rtsp *before = m_probe->session();
+        desktop_rtsp *before = m_window->castController().session();
         testenv::LogCapture log;
         QVERIFY(push({{"inviteCast", from}}));
         DialogPublic *dialog = m_probe->inviteDialog();
@@ -130,11 +130,11 @@ private slots:
                          m_mark);
         if (reply < 0) {
             QVERIFY(replies.isEmpty());
-            QCOMPARE(m_probe->session(), before);
+            QCOMPARE(m_window->castController().session(), before);
         } else {
             QCOMPARE(replies.size(), 1);
             QCOMPARE(replies.first().value("value").toObject().value("replyCastInvite").toInt(), reply);
-            QCOMPARE(m_probe->session() != nullptr, reply == 1);
+            QCOMPARE(m_window->castController().session() != nullptr, reply == 1);
             if (reply == 1)
                 QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, m_mark).isEmpty());
         }
@@ -146,7 +146,7 @@ private slots:
         QVERIFY(connectJson());
         QVERIFY(push({{"deviceName", "Meeting Room"}}));
         QVERIFY(testenv::processEventsUntil([this]() { return label("label_name") == "Meeting Room"; }, 5000));
-        QCOMPARE(m_probe->receiverName(), QStringLiteral("Meeting Room"));
+        QCOMPARE(m_window->connection().server.name, QStringLiteral("Meeting Room"));
 
         // A rotation without a preview is kept for the next one; with one
         // it is handed on.

@@ -88,7 +88,7 @@ private slots:
         m_probe->status(state);
         QCOMPARE(m_window->currentStatus(), state);
         QCOMPARE(snapshot(), before);
-        QVERIFY(!m_probe->session());
+        QVERIFY(!m_window->castController().session());
     }
 
     void permissionGate_data()
@@ -135,7 +135,7 @@ private slots:
         // What each status does when it may go ahead.
         const auto acted = [&]() {
             if (state == 5)
-                return m_probe->session() != nullptr;
+                return m_window->castController().session() != nullptr;
             if (state == 39)
                 return log.contains(QStringLiteral("VexoraClientMain::doPlayFile"));
             return m_preview.calls.contains(QStringLiteral("startPreview ") + kReceiver);
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(m_probe->messageDialog()->isVisible(), !message.isEmpty());
         if (!message.isEmpty())
             QCOMPARE(labelText(m_probe->messageDialog(), "label_msg_msg"), message);
-        QCOMPARE(m_probe->session() != nullptr, casting);
+        QCOMPARE(m_window->castController().session() != nullptr, casting);
     }
 
     // The request's own timer and the dialog's cancel button.
@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(m_window->currentStatus(), 18);
         QVERIFY(!m_probe->requestTimer()->isActive());
         QVERIFY(!m_sim.waitEvent(jsonMessage({{"cancelCastRequest", "N"}}), 5000, m_mark).isEmpty());
-        QVERIFY(!m_probe->session());
+        QVERIFY(!m_window->castController().session());
     }
 
     // A request for full screen answered with yes only closes its dialog.
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(m_probe->requestDialog()->isVisible());
         m_probe->status(16);
         QVERIFY(!m_probe->requestDialog()->isVisible());
-        QVERIFY(!m_probe->session());
+        QVERIFY(!m_window->castController().session());
     }
 
     void invitations_data()
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(!m_probe->inviteTimer()->isActive());
         QVERIFY(!m_sim.waitEvent(jsonMessage({{"replayInviteCast", 1}, {"replyCastInvite", reply}}), 5000, m_mark)
                      .isEmpty());
-        QCOMPARE(m_probe->session() != nullptr, reply == 1);
+        QCOMPARE(m_window->castController().session() != nullptr, reply == 1);
         if (reply == 1)
             QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}}, 15000, m_mark).isEmpty());
     }
@@ -300,7 +300,7 @@ private slots:
             QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}}, 15000, m_mark).isEmpty());
         }
         m_probe->status(24);
-        QVERIFY(!m_probe->session());
+        QVERIFY(!m_window->castController().session());
         QCOMPARE(m_probe->messageDialog()->isVisible(), casting);
         QCOMPARE(m_window->currentStatus(), casting ? 10 : 24);
         if (casting) {
@@ -318,13 +318,14 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         m_probe->status(32);
-        QVERIFY(m_probe->session());
+        QVERIFY(m_window->castController().session());
         const qint64 first = clock.elapsed();
         m_probe->stopMirror();
 
         m_probe->status(32);
-        QVERIFY(!m_probe->session()); // not yet: the status returned at once
-        QVERIFY(testenv::processEventsUntil([this]() { return m_probe->session() != nullptr; }, 10000));
+        QVERIFY(!m_window->castController().session()); // not yet: the status returned at once
+        QVERIFY(testenv::processEventsUntil([this]() { return m_window->castController().session() != nullptr; },
+                                            10000));
         QVERIFY2(clock.elapsed() - first >= 1000, qPrintable(QString::number(clock.elapsed() - first)));
         QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}}, 15000, m_mark).isEmpty());
     }
@@ -335,7 +336,7 @@ private slots:
         connectJson(1);
         m_probe->setPage(VexoraClientMain::PageDevices);
         m_probe->status(32);
-        QVERIFY(!m_probe->session());
+        QVERIFY(!m_window->castController().session());
     }
 
     void connectedPage_data()

@@ -332,7 +332,7 @@ private slots:
         probe.setPage(VexoraClientMain::PageDevices);
         pressAndWait({XK_Control_L, XK_e}, log, QStringLiteral("shortCutKeyPressedCtrlE"));
         QCOMPARE(w->currentStatus(), -1);
-        QVERIFY(!probe.session());
+        QVERIFY(!w->castController().session());
 
         probe.setPage(VexoraClientMain::PageConnected);
         // Not casting: the pause button is hidden, Ctrl+P does nothing.
@@ -342,7 +342,7 @@ private slots:
         testenv::pressKeys(dpy, {XK_Num_Lock});
         QTRY_VERIFY(testenv::numLockOn(dpy));
         pressAndWait({XK_Control_L, XK_e}, log, QStringLiteral("shortCutKeyPressedCtrlE"));
-        QVERIFY(probe.session());
+        QVERIFY(w->castController().session());
         QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(w->currentStatus(), 6, 10000);
         testenv::pressKeys(dpy, {XK_Num_Lock});
@@ -350,14 +350,14 @@ private slots:
 
         pressAndWait({XK_Control_L, XK_p}, log, QStringLiteral("shortCutKeyPressedCtrlP"));
         QCOMPARE(w->currentStatus(), 8);
-        QTRY_VERIFY_WITH_TIMEOUT(probe.session()->isPaused(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->castController().session()->isPaused(), 10000);
         pressAndWait({XK_Control_L, XK_p}, log, QStringLiteral("shortCutKeyPressedCtrlP"));
         QCOMPARE(w->currentStatus(), 9);
-        QVERIFY(!probe.session()->isPaused());
+        QVERIFY(!w->castController().session()->isPaused());
 
         pressAndWait({XK_Control_L, XK_e}, log, QStringLiteral("shortCutKeyPressedCtrlE"));
         QCOMPARE(w->currentStatus(), 36);
-        QVERIFY(!probe.session());
+        QVERIFY(!w->castController().session());
         QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
     }
 

@@ -29,8 +29,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTranslator>
 #include <QtTest>
 
@@ -492,6 +494,39 @@ private slots:
         }
     }
 
+    // A program held the mirror ports at start-up without showing itself as
+    // a receiver program; later it does. Showing the receiver's screen asks
+    // to stop it, and once the user lets the client stop it, both previews
+    // are built anew: the new mirrored one listens on the freed ports.
+    void previewsRebuiltAfterTheReceiverProgramStops()
+    {
+        testenv::ReceiverSim sim;
+        QVERIFY(startLocalProgram(sim, false));
+        VexoraClientMain w;
+        MainWindowProbe probe(w);
+        QVERIFY(probe.localPortsBusy());
+        const QPointer<QWidget> snapshot = topLevel("desktop_preview");
+        const QPointer<QWidget> mirrored = topLevel("desktop_preview_v2");
+        QVERIFY(snapshot && mirrored);
+
+        plat::LockFile marker;
+        QVERIFY(marker.open(plat::instancePath(QStringLiteral("com.vexora.server.pc.lock"))));
+        QVERIFY(marker.tryLock());
+        bool dialogSeen = false;
+        answerCheckPortDialog("btn_ok", &dialogSeen);
+        // A receiver with the control channel that has not said whether it
+        // shows its screen: after the check nothing else starts.
+        probe.connectTo(QStringLiteral("127.0.0.2"), QStringLiteral("Tavelo Sim"), true);
+        probe.status(STATUS_TV_MIRROR);
+        QVERIFY(dialogSeen);
+        QVERIFY(!probe.localPortsBusy());
+        QVERIFY(snapshot.isNull() && mirrored.isNull());
+        QVERIFY(topLevel("desktop_preview") && topLevel("desktop_preview_v2"));
+        QTcpSocket mirrorPort;
+        mirrorPort.connectToHost(QHostAddress::LocalHost, 51040);
+        QVERIFY(mirrorPort.waitForConnected(5000));
+    }
+
     // Refusing to stop the receiver program on this computer ends the
     // program's event loop with code 0 a moment later. Ending the loop stays
     // in force for the rest of the process, so this runs last.
@@ -526,6 +561,14 @@ private:
             return false;
         }
         return true;
+    }
+    static QWidget *topLevel(const char *name)
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String(name))
+                return w;
+        }
+        return nullptr;
     }
     // Clicks the button of the same-computer dialog once the window shows it.
     static void answerCheckPortDialog(const char *button, bool *seen)
