@@ -137,6 +137,9 @@ int main(int argc, char **argv)
     if (!startBenchReceiver(sim, QJsonObject{{"identities", QJsonArray{identity}}}))
         return 1;
 
+    // The namespace has no adapter a person would call a network: without
+    // this the window's network check ends the connection a few seconds in.
+    assumeWiredNetwork();
     VexoraClientMain window;
     window.show();
     MainWindowProbe probe(window);
@@ -144,18 +147,32 @@ int main(int argc, char **argv)
     probe.connectTo(receiver, QStringLiteral("Tavelo Sim"), true, new Messenger(receiver));
     probe.wireCommands();
     if (!testenv::processEventsUntil(
-            [&]() { return window.currentPage() == VexoraClientMain::PageConnected && window.connection().castMode == 1; },
-            10000)) {
+                [&]() {
+                    return window.currentPage() == VexoraClientMain::PageConnected && window.connection().castMode == 1;
+                },
+                10000)) {
         fprintf(stderr, "the window did not connect to the simulator\n");
         return 1;
     }
     auto *share = window.findChild<QPushButton *>(QStringLiteral("btn_screen_share"));
     auto *stop = window.findChild<QPushButton *>(QStringLiteral("btn_share_stop"));
 
+    // Every click is a person's: on the connected page, with the button shown.
+    const auto clickable = [&](QPushButton *button, int run) {
+        if (window.currentPage() != VexoraClientMain::PageConnected || !button->isVisible()) {
+            fprintf(stderr, "run %d: the window left the connected page (page %d, status %d), no %s to click\n", run,
+                    window.currentPage(), window.currentStatus(), qPrintable(button->objectName()));
+            return false;
+        }
+        return true;
+    };
+
     std::vector<double> starts, stops;
     for (int run = 1; run <= runs; ++run) {
         const double offset = simClockOffset(sim, run);
         const int mark = sim.mark();
+        if (!clickable(share, run))
+            return 1;
         const double clicked = nowSeconds();
         share->click();
         const QJsonObject first = sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark);
@@ -166,10 +183,14 @@ int main(int argc, char **argv)
         const double arrived = first.value("time").toDouble() + offset;
         testenv::processEventsFor(500);
 
+        // Only a TEARDOWN after this mark is the stop button's.
+        const int stopMark = sim.mark();
+        if (!clickable(stop, run))
+            return 1;
         const double stopClicked = nowSeconds();
         stop->click();
-        const QJsonObject teardown = sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 5000, mark);
-        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
+        const QJsonObject teardown = sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 5000, stopMark);
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, stopMark);
         if (teardown.isEmpty() || end.isEmpty()) {
             fprintf(stderr, "run %d: no TEARDOWN\n", run);
             return 1;
@@ -181,6 +202,12 @@ int main(int argc, char **argv)
         }
         const double startMs = (arrived - clicked) * 1000 + decodeMs;
         const double stopMs = (teardown.value("time").toDouble() + offset - stopClicked) * 1000;
+        // The clock offset is good to a few milliseconds; a TEARDOWN well
+        // before the click was not the stop button's.
+        if (stopMs < -50) {
+            fprintf(stderr, "run %d: a TEARDOWN %.1f ms before the stop click\n", run, -stopMs);
+            return 1;
+        }
         starts.push_back(startMs);
         stops.push_back(stopMs);
         printf("run=%d start_ms=%.1f (decode %.1f) stop_ms=%.1f\n", run, startMs, decodeMs, stopMs);
