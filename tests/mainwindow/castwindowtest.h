@@ -173,6 +173,26 @@ protected:
                 10000);
     }
 
+    // Connects as the connect helper's result does: the heartbeat, and the
+    // control channel or the keep-alive; true once the connected page shows
+    // (and, with the channel, the receiver allows casting).
+    bool connectAsAPersonWould(bool json)
+    {
+        m_probe->connectResult(kReceiver, json, false);
+        return testenv::processEventsUntil(
+            [&]() {
+                return m_window->currentPage() == VexoraClientMain::PageConnected
+                       && (!json || m_window->connection().castMode == 1);
+            },
+            15000);
+    }
+
+    // The receiver's next heartbeat reply carries this command.
+    bool pushHeartbeat(int command)
+    {
+        return m_sim.command({{"cmd", "push"}, {"service", "heartbeat"}, {"command", command}}).value("ok").toBool();
+    }
+
     // The receiver stops taking casts (until the test ends).
     bool stopListening()
     {

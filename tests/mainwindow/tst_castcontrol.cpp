@@ -201,35 +201,6 @@ private slots:
         QCOMPARE(loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size(), 0);
     }
 
-    // The receiver asks over its heartbeat to be cast to (768) and to stop
-    // (769), whichever kind of receiver it is; the heartbeat then tells it
-    // whether a cast runs.
-    void receiverStartsAndStops_data()
-    {
-        QTest::addColumn<bool>("json");
-        QTest::newRow("receiver with the control channel") << true;
-        QTest::newRow("legacy receiver") << false;
-    }
-    void receiverStartsAndStops()
-    {
-        QFETCH(bool, json);
-        QVERIFY(connectAsAPersonWould(json));
-        int mark = m_sim.mark();
-        QVERIFY(pushHeartbeat(768));
-        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty());
-        QVERIFY(testenv::processEventsUntil([this]() { return isCasting(); }, 10000));
-        QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "1"}}, 10000, mark)
-                     .isEmpty());
-
-        mark = m_sim.mark();
-        QVERIFY(pushHeartbeat(769));
-        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
-        QVERIFY(testenv::processEventsUntil([this]() { return isIdle(); }, 10000));
-        QCOMPARE(m_window->currentStatus(), int(STATUS_RECEIVER_STOP));
-        QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "0"}}, 10000, mark)
-                     .isEmpty());
-    }
-
     // A stop while the window still waits to learn whether the receiver
     // ended a lost cast (the receiver's own stop, or leaving it): the stop
     // holds, and neither the wait nor a retry is left to undo it.
@@ -478,26 +449,6 @@ private slots:
     }
 
 private:
-    // Connects as the connect helper's result does: the heartbeat, and the
-    // control channel or the keep-alive; true once the connected page shows
-    // (and, with the channel, the receiver allows casting).
-    bool connectAsAPersonWould(bool json)
-    {
-        m_probe->connectResult(kReceiver, json, false);
-        return testenv::processEventsUntil(
-            [&]() {
-                return m_window->currentPage() == VexoraClientMain::PageConnected
-                       && (!json || m_window->connection().castMode == 1);
-            },
-            15000);
-    }
-
-    // The receiver's next heartbeat reply carries this command.
-    bool pushHeartbeat(int command)
-    {
-        return m_sim.command({{"cmd", "push"}, {"service", "heartbeat"}, {"command", command}}).value("ok").toBool();
-    }
-
     // A named application window of one colour, once the window manager
     // lists it; 0 when it never does.
     quint64 appWindow(const QString &title, const QRect &geom, quint32 rgb)

@@ -2,7 +2,8 @@
 // channel of the receiver simulator: answers to the window's requests, the
 // full-screen button, invitations, the receiver's name, rotation and
 // offer of its screen, missing heartbeat answers, and commands of a channel
-// that was replaced.
+// that was replaced; and the start and stop commands in the heartbeat's
+// replies.
 #include <algorithm>
 #include "tests/mainwindow/castwindowtest.h"
 
@@ -226,6 +227,35 @@ private slots:
         testenv::processEventsFor(300);
         QCOMPARE(m_window->currentPage(), int(VexoraClientMain::PageConnected));
         QCOMPARE(m_probe->messenger(), replacement);
+    }
+
+    // The receiver asks over its heartbeat to be cast to (768) and to stop
+    // (769), whichever kind of receiver it is; the heartbeat then tells it
+    // whether a cast runs.
+    void receiverStartsAndStops_data()
+    {
+        QTest::addColumn<bool>("json");
+        QTest::newRow("receiver with the control channel") << true;
+        QTest::newRow("legacy receiver") << false;
+    }
+    void receiverStartsAndStops()
+    {
+        QFETCH(bool, json);
+        QVERIFY(connectAsAPersonWould(json));
+        int mark = m_sim.mark();
+        QVERIFY(pushHeartbeat(768));
+        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty());
+        QVERIFY(testenv::processEventsUntil([this]() { return isCasting(); }, 10000));
+        QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "1"}}, 10000, mark)
+                     .isEmpty());
+
+        mark = m_sim.mark();
+        QVERIFY(pushHeartbeat(769));
+        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
+        QVERIFY(testenv::processEventsUntil([this]() { return isIdle(); }, 10000));
+        QCOMPARE(m_window->currentStatus(), int(STATUS_RECEIVER_STOP));
+        QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "0"}}, 10000, mark)
+                     .isEmpty());
     }
 };
 

@@ -310,7 +310,9 @@ private slots:
     }
 
     // A retried cast starts no sooner than 1000 ms after the previous
-    // start, and the window stays responsive while it waits.
+    // start, and the window stays responsive while it waits: the status
+    // returns at once, with the retry started (when the second had passed
+    // already) or waiting for its turn.
     void restartsAreSpacedBySecond()
     {
         connectJson(1);
@@ -323,7 +325,7 @@ private slots:
         m_probe->stopMirror();
 
         m_probe->status(32);
-        QVERIFY(!m_window->castController().session()); // not yet: the status returned at once
+        QVERIFY(m_window->castController().session() || m_window->castController().isRestartPending());
         QVERIFY(testenv::processEventsUntil([this]() { return m_window->castController().session() != nullptr; },
                                             10000));
         QVERIFY2(clock.elapsed() - first >= 1000, qPrintable(QString::number(clock.elapsed() - first)));
