@@ -82,10 +82,16 @@ double firstPictureDecodeMs(const QString &file)
     if (avcodec_open2(ctx, codec, nullptr) == 0 && parser) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(data.constData());
         int left = data.size();
-        while (!decoded && left >= 0) {
+        // The parser hands out a picture once it sees where the next one
+        // starts; the last one (the only one, when the cast was short) only
+        // when it is flushed with empty input.
+        while (!decoded) {
+            const bool flushing = left == 0;
             uint8_t *out = nullptr;
             int outSize = 0;
             const int used = av_parser_parse2(parser, ctx, &out, &outSize, p, left, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            if (used < 0)
+                break;
             p += used;
             left -= used;
             if (outSize > 0) {
@@ -95,11 +101,16 @@ double firstPictureDecodeMs(const QString &file)
                 if (avcodec_send_packet(ctx, packet) == 0 && avcodec_receive_frame(ctx, frame) == 0)
                     decoded = true;
                 spent += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            } else if (flushing) {
+                break;
             }
-            if (left == 0) {
-                if (outSize == 0)
-                    break;
-            }
+        }
+        if (!decoded) {
+            // A picture the decoder still holds.
+            const Clock::time_point start = Clock::now();
+            if (avcodec_send_packet(ctx, nullptr) == 0 && avcodec_receive_frame(ctx, frame) == 0)
+                decoded = true;
+            spent += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
     }
     av_frame_free(&frame);
