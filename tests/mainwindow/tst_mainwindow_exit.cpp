@@ -23,15 +23,20 @@ namespace {
 
 const QString kReceiver = QStringLiteral("127.0.0.2");
 
-// The names of this process's threads, sorted.
+// The names of this process's threads, sorted. The framework's pooled
+// threads are left out: they end by themselves once idle, so one that a
+// moment ago ran a short job is no thread the exit has to end.
 QStringList threadNames()
 {
     QStringList names;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromUtf8(comm.readAll()).trimmed();
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        if (name != QLatin1String("Thread (pooled)") && !name.startsWith(QLatin1String("QThreadPoolThre")))
+            names << name;
     }
     names.sort();
     return names;
