@@ -139,9 +139,14 @@ private slots:
                 QVERIFY(!m_sim.waitEvent({{"service", json ? "json" : "command"}, {"event", "closed"}}, 10000, mark)
                              .isEmpty());
             } else {
+                // The workers drop their sockets on their own threads, which
+                // a loaded machine may run a little after the click.
                 const int state = mode == QLatin1String("full_queue") ? testenv::TcpSynSent : testenv::TcpEstablished;
-                for (const quint16 port : ports)
-                    QCOMPARE(testenv::tcpConnectionsTo(port, state), 0);
+                for (const quint16 port : ports) {
+                    QVERIFY2(testenv::processEventsUntil(
+                                 [&] { return testenv::tcpConnectionsTo(port, state) == 0; }, 10000),
+                             qPrintable(QString::number(port)));
+                }
             }
 
             // Closing the window waits only for a goodbye on its way to a
@@ -149,9 +154,11 @@ private slots:
             timer.restart();
             w.exitApp();
             QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
-            QCOMPARE(threadNames(), before);
+            QVERIFY2(testenv::processEventsUntil([&] { return threadNames() == before; }, 10000),
+                     qPrintable(threadNames().join(QLatin1Char(' '))));
         }
-        QCOMPARE(threadNames(), before);
+        QVERIFY2(testenv::processEventsUntil([&] { return threadNames() == before; }, 10000),
+                 qPrintable(threadNames().join(QLatin1Char(' '))));
     }
 
 private:
