@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QPushButton>
 #include <QSettings>
+#include <QThreadPool>
 #include <QtTest>
 
 using testenv::ReceiverSim;
@@ -33,6 +34,9 @@ constexpr qint64 kWorkerWaitMs = 1000;
 
 QStringList threadNames()
 {
+    // Work on Qt's global pool (the window list of the picker) ends on its
+    // own; its idle threads would stay for half a minute and are let go.
+    QThreadPool::globalInstance()->waitForDone(30000);
     QStringList names;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
