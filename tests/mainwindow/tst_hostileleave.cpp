@@ -48,6 +48,17 @@ QStringList threadNames()
     return names;
 }
 
+// No thread runs now that did not run before (one of Qt's may have ended).
+bool noNewThreads(const QStringList &before)
+{
+    const QStringList now = threadNames();
+    for (const QString &name : now) {
+        if (now.count(name) > before.count(name))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestHostileLeave : public QObject {
@@ -158,10 +169,10 @@ private slots:
             timer.restart();
             w.exitApp();
             QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
-            QVERIFY2(testenv::processEventsUntil([&] { return threadNames() == before; }, 10000),
+            QVERIFY2(testenv::processEventsUntil([&] { return noNewThreads(before); }, 10000),
                      qPrintable(threadNames().join(QLatin1Char(' '))));
         }
-        QVERIFY2(testenv::processEventsUntil([&] { return threadNames() == before; }, 10000),
+        QVERIFY2(testenv::processEventsUntil([&] { return noNewThreads(before); }, 10000),
                  qPrintable(threadNames().join(QLatin1Char(' '))));
     }
 
