@@ -42,7 +42,10 @@ void desktop_connect_manager_old::run()
     socket->setReadBufferSize(cmdport::kMaxReplyBytes + 1);
     socket->connectToHost(m_address, m_timing.port, QIODevice::ReadWrite);
     emit report_status_signal(KeepAliveConnecting);
-    if (!socket->waitForConnected(m_timing.connectWaitMs)) {
+    if (!stopToken().waitForConnected(*socket, m_timing.connectWaitMs)) {
+        // A stop while connecting ends the work without a status.
+        if (!isWorking())
+            return;
         LOG_DEBUG() << "desktop_connect_manager_old::run" << "connect failed" << m_address;
         emit report_status_signal(KeepAliveTimedOut);
         return;
@@ -69,7 +72,10 @@ void desktop_connect_manager_old::run()
             emit report_status_signal(KeepAliveLost);
             return;
         }
-        if (socket->waitForReadyRead(m_timing.readWaitMs)) {
+        const bool arrived = stopToken().waitForReadyRead(*socket, m_timing.readWaitMs);
+        if (!isWorking())
+            return;
+        if (arrived) {
             if (!answered) {
                 answered = true;
                 emit report_status_signal(KeepAliveConnected);

@@ -51,10 +51,8 @@ QString desktop_heartbeat::requestText(const QString &address, quint16 sequence,
 
 void desktop_heartbeat::sleepWhileWorking(int ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (isWorking() && timer.elapsed() < ms)
-        QThread::msleep(quint32(qBound<qint64>(1, ms - timer.elapsed(), 20)));
+    if (isWorking())
+        stopToken().sleep(ms);
 }
 
 void desktop_heartbeat::run()
@@ -83,14 +81,14 @@ void desktop_heartbeat::run()
         socket->setReadBufferSize(kReadBufferSize);
         socket->connectToHost(m_address, quint16(socketPortTool::instance()->getHeartbeatPort()),
                               QIODevice::ReadWrite);
-        if (!socket->waitForConnected(m_timing.connectWaitMs))
+        if (!stopToken().waitForConnected(*socket, m_timing.connectWaitMs))
             continue;
 
         int failures = 0;
         while (isWorking()) {
             const quint32 now = plat::tickCountMs();
             if (sentOnce && now - lastRequest < quint32(m_timing.requestIntervalMs)) {
-                QThread::msleep(quint32(m_timing.idleSleepMs));
+                sleepWhileWorking(m_timing.idleSleepMs);
                 continue;
             }
             sentOnce = true;
@@ -123,7 +121,7 @@ int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
 
     QElapsedTimer timer;
     timer.start();
-    socket.waitForReadyRead(m_timing.replyWaitMs);
+    stopToken().waitForReadyRead(socket, m_timing.replyWaitMs);
     if (socket.bytesAvailable() <= 0)
         return -1;
 
@@ -137,7 +135,7 @@ int desktop_heartbeat::sendHeartbeat(QTcpSocket &socket)
         if (reply.state() >= HttpRequest::Complete)
             break;
         const qint64 left = m_timing.replyWaitMs - timer.elapsed();
-        if (left <= 0 || !socket.waitForReadyRead(int(left)))
+        if (left <= 0 || !stopToken().waitForReadyRead(socket, int(left)))
             break;
     }
     // Past the parser's bounds (an endless first line or header, a body

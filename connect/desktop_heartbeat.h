@@ -69,7 +69,7 @@ private:
     // the parser's bounds, else 0.
     int sendHeartbeat(QTcpSocket &socket);
     void handleReplyBody(const QByteArray &body);
-    // Sleeps in short steps until ms have passed or the worker is told to stop.
+    // Sleeps until ms have passed or the worker is told to stop.
     void sleepWhileWorking(int ms);
 
     const QString m_address;

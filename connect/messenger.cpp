@@ -74,8 +74,15 @@ Messenger::Messenger(const QString &ip, const Timing &timing, QObject *parent)
 Messenger::~Messenger()
 {
     LOG_DEBUG() << "Messenger::~Messenger";
-    m_owner->stop();
-    m_owner.reset();
+    m_owner->requestStop();
+    if (m_owner->waitStopped(m_timing.disconnectWaitMs)) {
+        m_owner.reset();
+        return;
+    }
+    // Still writing its last lines to a receiver that takes them slowly:
+    // it finishes on its own, and hands nothing more to this channel.
+    m_owner->detachReceivers();
+    desktop_thread::finishInBackground(m_owner.release());
 }
 
 QByteArray Messenger::serialize(const QJsonObject &object)
@@ -302,7 +309,11 @@ void Messenger::senClientInfor()
 void Messenger::dealDisconnect()
 {
     m_heartbeatTimer.stop();
-    m_owner->stop();
+    // The socket worker writes what is queued and ends; with a receiver that
+    // takes it at once that is over in a moment. One that does not is not
+    // waited for: deleting the channel leaves the worker to finish alone.
+    m_owner->requestStop();
+    m_owner->waitStopped(m_timing.disconnectWaitMs);
 }
 
 void Messenger::addTimeOutCount()

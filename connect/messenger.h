@@ -33,12 +33,15 @@ public:
         int heartbeatIntervalMs = 1000;
         int firstReannounceMs = 3000;    // announce again unless answered by then
         int secondReannounceMs = 6000;
+        int disconnectWaitMs = 50;       // dealDisconnect and deleting wait this long for the last lines
         SocketOwner::Timing socket;
     };
 
     explicit Messenger(const QString &ip, QObject *parent = nullptr);
     Messenger(const QString &ip, const Timing &timing, QObject *parent = nullptr);
-    // Stops the socket worker, which first writes what is still queued.
+    // Stops the socket worker, which first writes what is still queued; a
+    // worker that needs longer for that is left to finish on its own
+    // (desktop_thread::finishInBackground).
     ~Messenger() override;
 
     // The written form of a message: the indented JSON text with every line

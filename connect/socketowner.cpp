@@ -69,12 +69,18 @@ void SocketOwner::discardQueue()
 
 void SocketOwner::waitSince(quint32 since, int ms)
 {
-    while (isWorking()) {
-        const quint32 elapsed = plat::tickCountMs() - since;
-        if (elapsed >= quint32(ms))
-            return;
-        QThread::msleep(qMin<quint32>(20, quint32(ms) - elapsed));
-    }
+    const quint32 elapsed = plat::tickCountMs() - since;
+    if (isWorking() && elapsed < quint32(ms))
+        stopToken().sleep(int(quint32(ms) - elapsed));
+}
+
+void SocketOwner::detachReceivers()
+{
+    // Waits for a handing-up in progress; none starts after this.
+    QMutexLocker lock(&m_handUpMutex);
+    m_detached = true;
+    disconnect(this, &SocketOwner::receCmd, nullptr, nullptr);
+    disconnect(this, &SocketOwner::socketConnectSignal, nullptr, nullptr);
 }
 
 void SocketOwner::read()
@@ -85,7 +91,9 @@ void SocketOwner::read()
     const QByteArray ready = m_lines.feed(m_socket->readAll());
     if (ready.isEmpty())
         return;
-    emit receCmd(QString::fromUtf8(ready));
+    QMutexLocker lock(&m_handUpMutex);
+    if (!m_detached)
+        emit receCmd(QString::fromUtf8(ready));
 }
 
 void SocketOwner::run()
@@ -109,13 +117,17 @@ void SocketOwner::run()
         m_socket = new QTcpSocket(this);
         m_socket->setReadBufferSize(kReadBufferSize);
         m_socket->connectToHost(address, m_port, QIODevice::ReadWrite);
-        if (m_socket->waitForConnected(m_timing.connectWaitMs)) {
+        if (stopToken().waitForConnected(*m_socket, m_timing.connectWaitMs)) {
             LOG_DEBUG() << "SocketOwner::run" << "connected " << address;
             m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             m_lines.clear();
             m_disconnectRequested = false;
             connect(m_socket, &QTcpSocket::readyRead, this, &SocketOwner::read, Qt::DirectConnection);
-            emit socketConnectSignal();
+            {
+                QMutexLocker lock(&m_handUpMutex);
+                if (!m_detached)
+                    emit socketConnectSignal();
+            }
 
             for (;;) {
                 QByteArray line;
@@ -147,9 +159,12 @@ void SocketOwner::run()
                     LOG_DEBUG() << "SocketOwner::run" << "write pkt data" << line;
                     m_socket->write(line);
                     m_socket->flush();
-                    m_socket->waitForBytesWritten(m_timing.writeWaitMs);
+                    // Once stopping, the remaining lines only go into the
+                    // socket; they leave together below.
+                    if (isWorking())
+                        stopToken().waitForBytesWritten(*m_socket, m_timing.writeWaitMs);
                 } else {
-                    m_socket->waitForReadyRead(m_timing.readWaitMs);
+                    stopToken().waitForReadyRead(*m_socket, m_timing.readWaitMs);
                 }
             }
             disconnect(m_socket, &QTcpSocket::readyRead, this, &SocketOwner::read);
@@ -160,8 +175,11 @@ void SocketOwner::run()
         discardQueue();
         if (m_socket->state() == QAbstractSocket::ConnectedState) {
             m_socket->disconnectFromHost();
+            // What was written (the last lines before a stop among it) gets
+            // a bounded time to leave; a stop does not cut this short, and
+            // whoever must not wait for it does not join this thread.
             if (m_socket->state() != QAbstractSocket::UnconnectedState)
-                m_socket->waitForDisconnected(m_timing.writeWaitMs);
+                m_socket->waitForDisconnected(isWorking() ? m_timing.writeWaitMs : m_timing.finalFlushMs);
         } else {
             LOG_DEBUG() << "socketOwner is disconnect";
         }

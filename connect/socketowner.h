@@ -35,6 +35,7 @@ public:
         int writeWaitMs = 100;       // for one line to be written
         int readWaitMs = 100;        // for incoming data while nothing is queued
         int attemptSpacingMs = 500;  // least distance between the starts of two attempts
+        int finalFlushMs = 1000;     // for the last lines to leave once stopped
     };
 
     explicit SocketOwner(const QString &ip);
@@ -45,6 +46,11 @@ public:
 
     // Lines waiting in the queue now.
     int queuedLines();
+
+    // From here on receCmd and socketConnectSignal reach nobody; returns
+    // once a handing-up in progress has ended. Any thread: the owner of the
+    // receivers calls it before they go while the work still runs.
+    void detachReceivers();
 
 signals:
     // Whole received lines (one or more, each with its line feed), or one
@@ -69,8 +75,8 @@ public slots:
 private:
     QString currentAddress();
     void discardQueue();
-    // Sleeps in short steps until ms have passed since `since` or the worker
-    // is told to stop.
+    // Sleeps until ms have passed since `since` or the worker is told to
+    // stop.
     void waitSince(quint32 since, int ms);
 
     const Timing m_timing;
@@ -85,5 +91,7 @@ private:
     quint16 m_port = 0;
 
     ChannelLineBuffer m_lines;
+    QMutex m_handUpMutex; // held while receCmd or socketConnectSignal is emitted
+    bool m_detached = false;
     std::atomic<bool> m_disconnectRequested{false};
 };

@@ -6,8 +6,10 @@
 #include "platform/processes.h"
 #include "widgetkit/getscreenlongside.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -157,8 +159,6 @@ bool DialogCheckPort::checkPortAvailable()
 
 void DialogCheckPort::on_btn_ok_clicked()
 {
-    for (const QString &name : receiverProgramNames())
-        killProcessByName(name);
     startStopRequest();
     findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->setCurrentIndex(1);
     if (checkPortAvailable())
@@ -177,9 +177,25 @@ void DialogCheckPort::checkPort()
 
 void DialogCheckPort::startStopRequest()
 {
-    // The request runs on a thread of its own and touches nothing of the
-    // dialog, which may be gone before it ends.
-    cmdport::startOneShot([timing = m_timing]() { sendStopRunningRequest(timing.stopPort, timing.stopConnectWaitMs); });
+    // The programs are stopped and the request sent on a thread of their
+    // own: a program that ignores the polite stop is waited for (seconds)
+    // before it is killed, and the dialog keeps turning meanwhile. Once the
+    // programs are gone the ports are looked at again at once, if the
+    // dialog still waits for them; otherwise the thread touches nothing of
+    // the dialog, which may be gone before it ends.
+    const QPointer<DialogCheckPort> self(this);
+    cmdport::startOneShot([self, names = receiverProgramNames(), timing = m_timing]() {
+        for (const QString &name : names)
+            killProcessByName(name);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self]() {
+                if (self && self->m_timer.isActive())
+                    self->checkPort();
+            },
+            Qt::QueuedConnection);
+        sendStopRunningRequest(timing.stopPort, timing.stopConnectWaitMs);
+    });
 }
 
 void DialogCheckPort::doSendeStopRunMsg()

@@ -37,17 +37,22 @@ void desktop_audio::startRecorder()
         m_startCondition.wait(&m_startMutex, deadline);
 }
 
+void desktop_audio::requestStop()
+{
+    if (!m_running)
+        return;
+    m_stop = 1;
+    QMutexLocker parts(&m_partsMutex);
+    if (m_recorder)
+        m_recorder->requestStop();
+}
+
 void desktop_audio::stopRecorder()
 {
     QMutexLocker lock(&m_mutex);
     if (!m_running)
         return;
-    m_stop = 1;
-    {
-        QMutexLocker parts(&m_partsMutex);
-        if (m_recorder)
-            m_recorder->requestStop();
-    }
+    requestStop();
     // The recording may have ended by itself (the sound server went) just
     // after running was seen: then nobody clears the stop raised here.
     stopLoopAndWait(m_stop, m_running);

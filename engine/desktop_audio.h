@@ -40,6 +40,8 @@ public:
     void startRecorder();
     // Ends the capture (devices restored) and returns once it has ended.
     void stopRecorder();
+    // Asks the capture to end and returns at once.
+    void requestStop();
     // Capture goes on; the sound is dropped instead of sent.
     void pauseRecorder();
     void resumeRecorder();

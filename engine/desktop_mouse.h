@@ -37,6 +37,8 @@ public:
 
     void startSendMouse();
     void stopSendMouse();
+    // Asks the loop to end and returns at once.
+    void requestStop() { m_stop = 1; }
     bool isPaused() const { return m_paused; }
 
     // The corner of a pointer image in the receiver's 1920 x 1080 space:

@@ -20,7 +20,6 @@
 #include <QHostAddress>
 #include <QSettings>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <cstring>
 
@@ -114,12 +113,20 @@ void desktop_namager::startMirror()
     m_thread.start(this, &desktop_namager::doWork, m_started);
 }
 
+void desktop_namager::requestStop()
+{
+    m_stopToken.request();
+}
+
 void desktop_namager::stopMirror()
 {
     QMutexLocker lock(&m_mutex);
     if (!m_running)
         return;
     m_stop = 1;
+    // Wakes the loop out of a wait for the connection or for a slow
+    // receiver to take the picture being sent.
+    m_stopToken.request();
     // Releases a capture that waits for a virtual-monitor frame.
     if (virtualMonitorHandle())
         destroyVirtualMonitor();
@@ -259,10 +266,13 @@ void desktop_namager::doWork()
     // Nominal: Linux raises a send buffer this small to its minimum.
     socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 800);
     m_statisticsTime = plat::tickCountMs();
-    if (!socket.waitForConnected(m_timing.connectTimeoutMs)) {
-        LOG_INFO() << "desktop_namager::doWork" << "no video connection" << m_address << m_port;
-        m_errorCode = ErrorNoDataConnection;
-        QThread::msleep(40);
+    if (!m_stopToken.waitForConnected(socket, m_timing.connectTimeoutMs)) {
+        // Stopped while connecting: that is no failure to report.
+        if (!m_stopToken.isRequested()) {
+            LOG_INFO() << "desktop_namager::doWork" << "no video connection" << m_address << m_port;
+            m_errorCode = ErrorNoDataConnection;
+            m_stopToken.sleep(40);
+        }
     } else {
         socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         runLoop();
@@ -291,13 +301,13 @@ void desktop_namager::runLoop()
     // The grabber's buffer holds exactly the encoder's last frame.
     bool bufferEncoded = false;
 
-    while (m_running && !m_stop) {
+    while (m_running && !m_stop && !m_stopToken.isRequested()) {
         // Pacing: sleep only when more than 5 ms remain; never catch up.
         const int interval = 1000 / qMax(1, castingParam().frameRate);
         const quint32 elapsed = firstPass ? 0 : plat::tickCountMs() - passStart;
         firstPass = false;
-        if (qint64(elapsed) + 5 < interval)
-            QThread::msleep(ulong(interval - int(elapsed)));
+        if (qint64(elapsed) + 5 < interval && !m_stopToken.sleep(interval - int(elapsed)))
+            break;
         passStart = plat::tickCountMs();
 
         if (readExtendScreenEnable() != 0) {
@@ -346,7 +356,7 @@ void desktop_namager::runLoop()
         const QSize size = captureSize(window);
         const int w = size.width(), h = size.height();
         if (w == 0 || h == 0) {
-            QThread::msleep(50);
+            m_stopToken.sleep(50);
             continue;
         }
 
@@ -490,8 +500,8 @@ int desktop_namager::sendData(const uchar *payload, int length, quint16 type)
         m_socket->write(reinterpret_cast<const char *>(payload + offset), n);
         m_socket->flush();
         if (m_socket->bytesToWrite() > 0)
-            m_socket->waitForBytesWritten(m_timing.pieceWriteWaitMs);
-        if (m_stop || m_socket->state() != QAbstractSocket::ConnectedState)
+            m_stopToken.waitForBytesWritten(*m_socket, m_timing.pieceWriteWaitMs);
+        if (m_stop || m_stopToken.isRequested() || m_socket->state() != QAbstractSocket::ConnectedState)
             break;
     }
     return 0;

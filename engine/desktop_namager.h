@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/stoptoken.h"
 #include "engine/iscreengrabber.h"
 #include "engine/ownthread.h"
 #include "engine/screenencoderfactory.h"
@@ -62,6 +63,9 @@ public:
     void startMirror();
     // Asks the loop to end and returns once it has.
     void stopMirror();
+    // Asks the loop to end (its waits end at once) and returns at once;
+    // stopMirror then finds it ending already.
+    void requestStop();
 
     // State read by the session.
     int errorCode() const { return m_errorCode; }
@@ -147,4 +151,5 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<bool> m_started{false};
     std::atomic<int> m_stop{0};
+    StopToken m_stopToken;
 };

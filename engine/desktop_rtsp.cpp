@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <QThread>
 
 namespace {
 
@@ -70,6 +69,9 @@ void desktop_rtsp::stopRTSP()
     QMutexLocker lock(&m_threadMutex);
     if (!m_running)
         return;
+    // Wakes the session out of whatever it waits for (the receiver's
+    // connection, a reply): the stop takes as long as ending the streams.
+    m_stopToken.request();
     stopLoopAndWait(m_stop, m_running);
 }
 
@@ -86,6 +88,7 @@ void desktop_rtsp::resumeMirror()
 void desktop_rtsp::setStreamsPaused(bool paused)
 {
     QMutexLocker lock(&m_streamMutex);
+    m_streamsPaused = paused;
     if (m_namager)
         paused ? m_namager->pauseMirror() : m_namager->resumeMirror();
     if (m_audio)
@@ -108,10 +111,10 @@ bool desktop_rtsp::isPaused()
     return m_namager && m_namager->isPaused();
 }
 
-void desktop_rtsp::applyCastingParam(int width, int height, int frameRate)
+void desktop_rtsp::applyCastingParam(desktop_namager &namager, int width, int height, int frameRate)
 {
     const CastingRequest bounded = CastingRequest{width, height, frameRate}.boundedForEncoder();
-    m_namager->setCastingParam(bounded.width, bounded.height, bounded.frameRate);
+    namager.setCastingParam(bounded.width, bounded.height, bounded.frameRate);
 }
 
 bool desktop_rtsp::isSlideShowFullScreen()
@@ -138,10 +141,13 @@ void desktop_rtsp::doWork()
         m_socket = &socket;
         socket.setReadBufferSize(kReadBufferSize);
         socket.connectToHost(QHostAddress(m_ip), m_port, QIODevice::ReadWrite);
-        if (!socket.waitForConnected(m_timing.connectTimeoutMs)) {
-            LOG_INFO() << "desktop_rtsp::doWork" << "no control connection" << m_ip << m_port;
-            QThread::msleep(40);
-            emit notifyStatus(StatusNoControlConnection);
+        if (!m_stopToken.waitForConnected(socket, m_timing.connectTimeoutMs)) {
+            // Stopped while connecting: nobody waits for a status any more.
+            if (!m_stopToken.isRequested()) {
+                LOG_INFO() << "desktop_rtsp::doWork" << "no control connection" << m_ip << m_port;
+                m_stopToken.sleep(40);
+                emit notifyStatus(StatusNoControlConnection);
+            }
         } else {
             runLoop();
         }
@@ -172,7 +178,8 @@ void desktop_rtsp::runLoop()
             firstFrameReported = true;
             emit notifyStatus(StatusFirstFrame);
         }
-        QThread::msleep(ulong(m_timing.loopSleepMs));
+        if (!m_stopToken.sleep(m_timing.loopSleepMs))
+            break;
 
         const int aspectRatio = readAspectRatio();
         if (aspectRatio != m_lastAspectRatio) {
@@ -185,7 +192,12 @@ void desktop_rtsp::runLoop()
             heartbeatSent = true;
             lastHeartbeat = now;
             // Failures alone never end the session; they decide how it ends.
-            failures = sendRequestOptions(failures) < 0 ? failures + 1 : 0;
+            // A wait that a stop cut short decides nothing.
+            const int result = sendRequestOptions(failures);
+            if (result < 0)
+                ++failures;
+            else if (result == 0)
+                failures = 0;
         }
 
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
@@ -215,56 +227,104 @@ void desktop_rtsp::runLoop()
 
 void desktop_rtsp::startMirror()
 {
-    QMutexLocker lock(&m_streamMutex);
+    // The SETUP exchanges wait for the receiver without the stream mutex,
+    // so pausing or asking whether the cast is paused never waits for them;
+    // each stream is made known under the mutex once it runs. A stop that
+    // comes meanwhile starts nothing more.
     sendRequestSetupVideo();
+    if (m_stopToken.isRequested())
+        return;
 
-    m_namager = std::make_unique<desktop_namager>(m_ip, m_timing.mirror);
-    m_namager->setShareWindow(m_window);
+    auto namager = std::make_unique<desktop_namager>(m_ip, m_timing.mirror);
+    namager->setShareWindow(m_window);
     const bool extendScreen = readExtendScreenEnable() != 0;
     if ((m_receiver.feature & 1) || extendScreen)
-        applyCastingParam(m_receiver.width, m_receiver.height, m_receiver.frameRate);
-    m_namager->startMirror();
-    connect(m_namager.get(), &desktop_namager::notifyStatus, this, &desktop_rtsp::finished);
+        applyCastingParam(*namager, m_receiver.width, m_receiver.height, m_receiver.frameRate);
+    namager->startMirror();
+    connect(namager.get(), &desktop_namager::notifyStatus, this, &desktop_rtsp::finished);
+    {
+        QMutexLocker lock(&m_streamMutex);
+        m_namager = std::move(namager);
+        if (m_streamsPaused)
+            m_namager->pauseMirror();
+    }
 
     sendRequestSetupAudio();
+    if (m_stopToken.isRequested())
+        return;
     if (m_ports.dataPort > 0) {
-        m_audio = std::make_unique<desktop_audio>(m_ip, m_ports.dataPort, m_timing.audio);
-        m_audio->startRecorder();
+        auto audio = std::make_unique<desktop_audio>(m_ip, m_ports.dataPort, m_timing.audio);
+        audio->startRecorder();
+        QMutexLocker lock(&m_streamMutex);
+        m_audio = std::move(audio);
+        if (m_streamsPaused)
+            m_audio->pauseRecorder();
     }
     int mousePort = m_noCursorChannel ? 0 : m_ports.mousePort;
     // The port only gates the cursor sender, which always sends to its own fixed port.
+    std::unique_ptr<desktop_mouse> mouse;
     if (mousePort > 0 && !extendScreen) {
-        m_mouse = std::make_unique<desktop_mouse>(m_ip, m_timing.cursor);
-        m_mouse->startSendMouse();
+        mouse = std::make_unique<desktop_mouse>(m_ip, m_timing.cursor);
+        mouse->startSendMouse();
         m_namager->setDrawCursor(false);
     } else {
         m_namager->setDrawCursor(true);
     }
-    if (m_window == plat::desktopWindow() && m_remoteInputFactory) {
-        m_pointer = m_remoteInputFactory(m_ip);
-        if (m_pointer)
-            m_pointer->setDesktopMouse(m_mouse.get());
+    RemoteInputFactory remoteInputFactory;
+    {
+        QMutexLocker lock(&m_streamMutex);
+        m_mouse = std::move(mouse);
+        if (m_mouse && m_streamsPaused)
+            m_mouse->pauseSendMouse(true);
+        remoteInputFactory = m_remoteInputFactory;
+    }
+    if (m_window == plat::desktopWindow() && remoteInputFactory) {
+        std::unique_ptr<IRemoteInput> pointer = remoteInputFactory(m_ip);
+        if (pointer)
+            pointer->setDesktopMouse(m_mouse.get());
+        QMutexLocker lock(&m_streamMutex);
+        m_pointer = std::move(pointer);
+        if (m_pointer && m_streamsPaused)
+            m_pointer->setPaused(true);
     }
 }
 
 void desktop_rtsp::stopMirror()
 {
-    QMutexLocker lock(&m_streamMutex);
-    if (m_namager) {
-        m_namager->stopMirror();
-        m_namager.reset();
+    // The streams are taken out under the mutex and ended without it.
+    std::unique_ptr<desktop_namager> namager;
+    std::unique_ptr<desktop_audio> audio;
+    std::unique_ptr<IRemoteInput> pointer;
+    std::unique_ptr<desktop_mouse> mouse;
+    {
+        QMutexLocker lock(&m_streamMutex);
+        namager = std::move(m_namager);
+        audio = std::move(m_audio);
+        pointer = std::move(m_pointer);
+        mouse = std::move(m_mouse);
     }
-    if (m_audio) {
-        m_audio->stopRecorder();
-        m_audio.reset();
+    // Each is told first, so all of them end at the same time.
+    if (namager)
+        namager->requestStop();
+    if (audio)
+        audio->requestStop();
+    if (mouse)
+        mouse->requestStop();
+    if (namager) {
+        namager->stopMirror();
+        namager.reset();
     }
-    if (m_pointer) {
-        m_pointer->setDesktopMouse(nullptr);
-        m_pointer.reset();
+    if (audio) {
+        audio->stopRecorder();
+        audio.reset();
     }
-    if (m_mouse) {
-        m_mouse->stopSendMouse();
-        m_mouse.reset();
+    if (pointer) {
+        pointer->setDesktopMouse(nullptr);
+        pointer.reset();
+    }
+    if (mouse) {
+        mouse->stopSendMouse();
+        mouse.reset();
     }
 }
 
@@ -283,7 +343,7 @@ QByteArray desktop_rtsp::readResponse()
         if (reply.state() == HttpRequest::Complete || reply.state() == HttpRequest::Aborted)
             break;
         const qint64 left = m_timing.setupReplyWaitMs - clock.elapsed();
-        if (left <= 0 || !m_socket->waitForReadyRead(int(left)))
+        if (left <= 0 || !m_stopToken.waitForReadyRead(*m_socket, int(left)))
             break;
     }
     if (reply.limitExceeded()) {
@@ -365,13 +425,16 @@ int desktop_rtsp::sendRequestOptions(int failures)
         LOG_INFO() << "RTSP Send Heart beat failed " << m_socket->errorString();
         return -1;
     }
-    m_socket->waitForReadyRead(m_timing.heartbeatReplyWaitMs);
+    m_stopToken.waitForReadyRead(*m_socket, m_timing.heartbeatReplyWaitMs);
     const QByteArray reply = readShortReply();
 
     CastingRequest wanted{};
     if (m_namager && CastingRequest::fromOptionsReply(reply, &wanted))
-        applyCastingParam(wanted.width, wanted.height, wanted.frameRate);
+        applyCastingParam(*m_namager, wanted.width, wanted.height, wanted.frameRate);
     LOG_INFO() << "(" << m_cseq << ")" << "HeartBeat: " << failures;
+    // A wait cut short by a stop says nothing about the receiver.
+    if (reply.isEmpty() && m_stopToken.isRequested())
+        return 1;
     return reply.isEmpty() ? -1 : 0;
 }
 
@@ -385,7 +448,7 @@ void desktop_rtsp::sendRequestSetParameter(int aspectRatio)
         LOG_INFO() << "RTSP SetParameter failed " << m_socket->errorString();
         return;
     }
-    m_socket->waitForReadyRead(m_timing.setParameterReplyWaitMs);
+    m_stopToken.waitForReadyRead(*m_socket, m_timing.setParameterReplyWaitMs);
     readShortReply();
 }
 
@@ -393,7 +456,9 @@ void desktop_rtsp::sendRequestTeardown()
 {
     qDebug("desktop_rtsp sendRequestTeardown");
     sendWithBody("TEARDOWN", QString(), rtspplist::videoBody(videoStream()));
-    // The socket goes soon after: let the request leave first.
+    // The socket goes soon after: the request gets a short time to leave
+    // (the stop that asked for it no longer cuts waits short). A receiver
+    // that takes nothing within it does not hold the stop up.
     if (m_socket->bytesToWrite() > 0)
-        m_socket->waitForBytesWritten(1000);
+        m_socket->waitForBytesWritten(m_timing.teardownWriteWaitMs);
 }

@@ -7,6 +7,7 @@
 #include "engine/iremoteinput.h"
 #include "engine/ownthread.h"
 #include "engine/rtspplist.h"
+#include "core/stoptoken.h"
 #include "platform/window.h"
 
 #include <QMutex>
@@ -26,6 +27,7 @@ struct SessionTiming {
     int heartbeatIntervalMs = 1000;
     int heartbeatReplyWaitMs = 1000;
     int setParameterReplyWaitMs = 1000;
+    int teardownWriteWaitMs = 100;  // for TEARDOWN to leave once the session stops
     int loopSleepMs = 20;
     MirrorTiming mirror;
     AudioTiming audio;
@@ -107,7 +109,7 @@ private:
     // the connection closed, which ends the session as a lost connection.
     QByteArray readShortReply();
     // Hands a receiver's size and frame rate to the mirroring loop, bounded.
-    void applyCastingParam(int width, int height, int frameRate);
+    void applyCastingParam(desktop_namager &namager, int width, int height, int frameRate);
     rtspplist::VideoStream videoStream();
     // Sends "<method> rtsp://<address> RTSP/1.0" with the next sequence
     // number, the user agent, headers (each line ending in CR LF), the
@@ -115,6 +117,8 @@ private:
     void sendWithBody(const char *method, const QString &headers, const QByteArray &body);
     void sendRequestSetupVideo();
     void sendRequestSetupAudio();
+    // -1 no reply (or the write failed), 0 a reply, 1 the wait was cut
+    // short by a stop.
     int sendRequestOptions(int failures);
     void sendRequestSetParameter(int aspectRatio);
     void sendRequestTeardown();
@@ -145,4 +149,7 @@ private:
     std::atomic<bool> m_started{false};
     std::atomic<int> m_stop{0};
     std::atomic<bool> m_reconnecting{false};
+    // Wakes the session's waits when it is asked to stop.
+    StopToken m_stopToken;
+    bool m_streamsPaused = false;  // guarded by m_streamMutex
 };

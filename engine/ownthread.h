@@ -11,6 +11,11 @@
 // destruction) then ends the thread's event loop and waits for it.
 class OwnThread {
 public:
+    // The polling step of the start and stop handshakes. A worker acts on a
+    // stop within a few milliseconds (its waits end at once), so the
+    // handshake looks often rather than adding a long step to every stop.
+    static constexpr unsigned long kPollMs = 2;
+
     OwnThread() = default;
     ~OwnThread() { join(); }
     OwnThread(const OwnThread &) = delete;
@@ -32,13 +37,13 @@ public:
         m_thread->start(priority);
     }
 
-    // launch(), then waits (polling every 20 ms) until work has set started.
+    // launch(), then waits (polling every 2 ms) until work has set started.
     template <class Worker>
     void start(Worker *worker, void (Worker::*work)(), const std::atomic<bool> &started)
     {
         launch(worker, work);
         while (!started)
-            QThread::msleep(20);
+            QThread::msleep(kPollMs);
     }
 
     void join()
@@ -53,13 +58,13 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
-// Asks a worker loop to end by raising stop, and waits (polling every 20 ms)
+// Asks a worker loop to end by raising stop, and waits (polling every 2 ms)
 // until the loop clears it on its way out.
 inline void stopLoopAndWait(std::atomic<int> &stop)
 {
     stop = 1;
     while (stop)
-        QThread::msleep(20);
+        QThread::msleep(OwnThread::kPollMs);
 }
 
 // The same for a loop that clears running and then stop when it ends: the
@@ -70,5 +75,5 @@ inline void stopLoopAndWait(std::atomic<int> &stop, const std::atomic<int> &runn
 {
     stop = 1;
     while (stop && running)
-        QThread::msleep(20);
+        QThread::msleep(OwnThread::kPollMs);
 }

@@ -7,6 +7,7 @@
 #include "connect/desktop_connect_manager_old.h"
 #include "connect/ipconnectdatahelper.h"
 #include "connect/messenger.h"
+#include "core/desktop_thread.h"
 #include "core/logger.h"
 #include "dialogs/dialogloading.h"
 #include "dialogs/dialogpassword.h"
@@ -25,6 +26,8 @@ namespace {
 const QString kByeThreadName = QStringLiteral("sayByebye");
 constexpr int kByeConnectMs = 3000;
 constexpr int kByeWriteMs = 1000;
+// At the end of the program, for channels still writing their last lines.
+constexpr int kLastMessagesWaitMs = 5000;
 
 } // namespace
 
@@ -298,8 +301,8 @@ void VexoraClientMain::stopConnectionWorkers()
     // inputs losing the focus while the window is taken down.
     disconnect(ConnectServerHelper::instance(), nullptr, this, nullptr);
     if (mMessenger) {
-        // Deleting the channel writes what it still has queued, then joins
-        // its socket thread.
+        // The channel writes what it still has queued; a receiver slow to
+        // take it is waited for below, with the other last messages.
         mMessenger->dealDisconnect();
         mMessenger.reset();
     }
@@ -308,4 +311,7 @@ void VexoraClientMain::stopConnectionWorkers()
     const QList<QThread *> byes = findChildren<QThread *>(kByeThreadName, Qt::FindDirectChildrenOnly);
     for (QThread *thread : byes)
         thread->wait();
+    // So is a control channel's last message to a receiver that took it slowly.
+    if (!desktop_thread::waitForBackgroundFinishes(kLastMessagesWaitMs))
+        LOG_WARN() << "VexoraClientMain::stopConnectionWorkers" << "a channel is still closing";
 }

@@ -4,8 +4,11 @@
 // the hundred thousand, a flood of discovery replies from thousands of
 // addresses. Each time the client drops the connection or refuses the
 // input, its resident size stays within 50 MB of where it started, and this
-// (the GUI) thread keeps turning: a 20 ms timer never waits long.
+// (the GUI) thread keeps turning: a 20 ms timer never waits long. And a
+// receiver that holds the client up (a connection never made, a reply
+// never given, bytes never read) does not hold up a worker's stop.
 
+#include "connect/desktop_connect_manager_old.h"
 #include "connect/desktop_heartbeat.h"
 #include "connect/desktop_mdns.h"
 #include "connect/deviceregistry.h"
@@ -18,6 +21,7 @@
 #include "tests/support/eventwait.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/receiversim.h"
+#include "tests/support/tcpstates.h"
 #include "tests/support/testenv.h"
 #include "tests/support/xpainter.h"
 #include "tests/support/xserverprocess.h"
@@ -37,6 +41,9 @@ namespace {
 const QString kReceiver = QStringLiteral("127.0.0.2");
 // How far the client may grow while it is under attack.
 constexpr qint64 kAllowedGrowthKb = 50 * 1024;
+// The waits of a worker held up by the receiver: a stop that sat one out
+// would overrun the test's limits, which are only there to catch that.
+constexpr int kTenMinutes = 600000;
 
 qint64 residentKb()
 {
@@ -172,6 +179,7 @@ private slots:
         QVERIFY(set("rtsp.video_reply", QJsonObject{{"casting_win_width", "1920"}, {"casting_win_height", "1080"},
                                                    {"Framerate", "30"}, {"feature", "1"}}));
         QVERIFY(set("json.mode", "normal"));
+        QVERIFY(sim.command({{"cmd", "stall"}, {"mode", "normal"}}).value("ok").toBool());
     }
     void cleanupTestCase()
     {
@@ -292,6 +300,143 @@ private slots:
         QVERIFY(push("json", {{"message", QJsonObject{{"rotation", 90}}}}).value("ok").toBool());
         QVERIFY(testenv::processEventsUntil([&] { return rotations.contains(90); }, 60000));
         VERIFY_HEALTHY(watch);
+    }
+
+    // A receiver that holds the client up: its accept queue is full (the
+    // connection is neither made nor refused), it reads and never answers,
+    // or it never reads what the cast sends. A worker that waits for it,
+    // with waits of ten minutes here, still stops at once when asked, lets
+    // go of the receiver, and a session still sends TEARDOWN to a receiver
+    // that reads its control connection.
+    void stopCutsTheWaitShort_data()
+    {
+        QTest::addColumn<QString>("worker");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("heartbeat connecting") << "heartbeat" << "full_queue";
+        QTest::newRow("heartbeat awaiting a reply") << "heartbeat" << "silent";
+        QTest::newRow("keep-alive connecting") << "keepalive" << "full_queue";
+        QTest::newRow("keep-alive awaiting an answer") << "keepalive" << "silent";
+        QTest::newRow("control channel connecting") << "channel" << "full_queue";
+        QTest::newRow("session connecting") << "session" << "full_queue";
+        QTest::newRow("session awaiting the SETUP reply") << "session" << "silent";
+        QTest::newRow("session sending to a receiver that never reads") << "session" << "never_read";
+    }
+    void stopCutsTheWaitShort()
+    {
+        QFETCH(QString, worker);
+        QFETCH(QString, mode);
+        const QString service = worker == "heartbeat" ? "heartbeat"
+                                : worker == "keepalive" ? "command"
+                                : worker == "channel"   ? "json"
+                                : mode == "never_read"  ? "video"
+                                                        : "rtsp";
+        QVERIFY(sim.command({{"cmd", "stall"}, {"mode", mode}, {"services", QJsonArray{service}}})
+                    .value("ok")
+                    .toBool());
+        const quint16 port = quint16(sim.port(service));
+        const int mark = sim.mark();
+        // What shows that the worker waits for the receiver.
+        const auto waiting = [&]() {
+            if (mode == "full_queue")
+                return testenv::tcpConnectionsTo(port, testenv::TcpSynSent) > 0;
+            if (mode == "never_read")
+                return testenv::tcpUnsentTo(port) > 0;
+            const QString event = worker == "heartbeat" ? "request" : worker == "keepalive" ? "keepalive" : "setup";
+            return !sim.events({{"service", service}, {"event", event}}, mark).isEmpty();
+        };
+        std::function<void()> stop;
+        std::unique_ptr<QObject> held;
+        if (worker == "heartbeat") {
+            desktop_heartbeat::Timing t;
+            t.connectWaitMs = kTenMinutes;
+            t.replyWaitMs = kTenMinutes;
+            auto *w = new desktop_heartbeat(kReceiver, t);
+            held.reset(w);
+            w->start();
+            stop = [w]() { w->stop(); };
+        } else if (worker == "keepalive") {
+            desktop_connect_manager_old::Timing t;
+            t.connectWaitMs = kTenMinutes;
+            t.readWaitMs = kTenMinutes;
+            t.port = port;
+            auto *w = new desktop_connect_manager_old(kReceiver, t);
+            held.reset(w);
+            w->start();
+            stop = [w]() { w->stop(); };
+        } else if (worker == "channel") {
+            SocketOwner::Timing t;
+            t.connectWaitMs = kTenMinutes;
+            auto *w = new SocketOwner(kReceiver, t);
+            held.reset(w);
+            w->start();
+            stop = [w]() { w->stop(); };
+        } else {
+            SessionTiming t;
+            t.connectTimeoutMs = kTenMinutes;
+            t.setupReplyWaitMs = kTenMinutes;
+            t.heartbeatReplyWaitMs = kTenMinutes;
+            t.mirror.connectTimeoutMs = kTenMinutes;
+            t.mirror.pieceWriteWaitMs = kTenMinutes;
+            auto *w = new desktop_rtsp(kReceiver.toLatin1().constData(), m_window, true, t);
+            held.reset(w);
+            w->startRTSP();
+            stop = [w]() { w->stopRTSP(); };
+        }
+        QVERIFY(testenv::processEventsUntil(waiting, 30000));
+        QElapsedTimer timer;
+        timer.start();
+        stop();
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+        held.reset();
+
+        // Let go of: no attempt left pending, no connection left open.
+        if (mode == "full_queue") {
+            QCOMPARE(testenv::tcpConnectionsTo(port, testenv::TcpSynSent), 0);
+        } else if (mode == "never_read") {
+            QCOMPARE(testenv::tcpConnectionsTo(port, testenv::TcpEstablished), 0);
+        } else {
+            QVERIFY(!sim.waitEvent({{"service", service}, {"event", "closed"}}, 10000, mark).isEmpty());
+        }
+        if (worker == "session" && mode != "full_queue")
+            QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
+    }
+
+    // The control channel's last lines to a receiver that takes nothing: the
+    // disconnect does not wait for them, nor does deleting the channel; the
+    // socket worker goes on alone, and ends once the receiver takes them.
+    void channelLeftToFinishAlone()
+    {
+        QVERIFY(sim.command({{"cmd", "stall"}, {"mode", "never_read"}, {"services", QJsonArray{"heartbeat"}}})
+                    .value("ok")
+                    .toBool());
+        // The heartbeat port stands in for the channel's here: it never reads
+        // and takes only a few kilobytes.
+        socketPortTool::instance()->setMessengerPort(sim.port("heartbeat"));
+        const quint16 port = quint16(sim.port("heartbeat"));
+        Messenger::Timing t;
+        t.socket.finalFlushMs = kTenMinutes;
+        t.socket.writeWaitMs = kTenMinutes;
+        auto *messenger = new Messenger(kReceiver, t);
+        QVERIFY(testenv::processEventsUntil([&] { return testenv::tcpConnectionsTo(port, testenv::TcpEstablished) > 0; },
+                                            30000));
+        // More than the kernel's buffers and the socket's own limit hold.
+        for (int i = 0; i < 200; ++i)
+            emit messenger->send(QByteArray(60000, 'x'));
+        QVERIFY(testenv::processEventsUntil([&] { return testenv::tcpUnsentTo(port) > 0; }, 30000));
+        messenger->sendDisconnect();
+        QElapsedTimer timer;
+        timer.start();
+        messenger->dealDisconnect();
+        delete messenger;
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
+        // Still writing to the receiver.
+        QVERIFY(!desktop_thread::waitForBackgroundFinishes(0));
+        QVERIFY(testenv::tcpConnectionsTo(port, testenv::TcpEstablished) > 0);
+        // The receiver reads again: the worker writes what it kept and ends.
+        QVERIFY(sim.command({{"cmd", "stall"}, {"mode", "normal"}, {"services", QJsonArray{"heartbeat"}}})
+                    .value("ok")
+                    .toBool());
+        QVERIFY(desktop_thread::waitForBackgroundFinishes(60000));
     }
 
     // Valid discovery replies as fast as they go, from 2000 addresses: the

@@ -124,8 +124,9 @@ private slots:
         QCOMPARE(sim.violations(mark), QList<QJsonObject>());
     }
 
-    // An address that never answers: status 3 when the wait ends; a stop
-    // asked for meanwhile takes effect then, and 3 is still reported.
+    // An address that never answers: status 3 when the wait ends. A stop
+    // asked for meanwhile ends the wait at once (the wait is a minute here,
+    // which the limit catches), and reports nothing: the owner asked.
     void unreachable()
     {
         testenv::VethPair veth(QStringLiteral("tvka0"), QStringLiteral("10.77.4.1/24"), QStringLiteral("tvka1"));
@@ -137,14 +138,18 @@ private slots:
         QTRY_COMPARE(rec.statuses, (QList<int>{0, 3}));
         QVERIFY(rec.times.last() >= 350);
 
-        desktop_connect_manager_old stopped(QStringLiteral("10.77.4.98"), fast());
+        desktop_connect_manager_old::Timing longWait = fast();
+        longWait.connectWaitMs = 60000;
+        desktop_connect_manager_old stopped(QStringLiteral("10.77.4.98"), longWait);
         StatusRecorder rec2(&stopped);
         stopped.start();
+        QTRY_COMPARE(rec2.statuses, (QList<int>{0}));
         QElapsedTimer timer;
         timer.start();
         stopped.stop();
-        QVERIFY(timer.elapsed() >= 300);
-        QTRY_COMPARE(rec2.statuses, (QList<int>{0, 3}));
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        QCoreApplication::processEvents();
+        QCOMPARE(rec2.statuses, (QList<int>{0}));
     }
 
     // Real time: one answer, then silence: status 2 about five seconds later.

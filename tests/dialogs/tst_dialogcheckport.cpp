@@ -144,23 +144,46 @@ private slots:
 
     // A program that ignores the stop request is stopped by its executable
     // name; with the ports free the dialog accepts at once, not at a check a
-    // minute later (which the limit catches).
+    // minute later (which the limit catches). One that ignores the polite
+    // stop as well is killed seconds later; the click does not wait for
+    // that: right after it the program still holds its ports.
+    void programStoppedByName_data()
+    {
+        QTest::addColumn<bool>("ignoresTerm");
+        QTest::newRow("ends when asked") << false;
+        QTest::newRow("ignores the polite stop") << true;
+    }
     void programStoppedByName()
     {
+        QFETCH(bool, ignoresTerm);
         QTemporaryDir dir;
         const QString copy = dir.path() + "/VexoraServer";
         QVERIFY(QFile::copy("/usr/bin/python3", copy));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess holder;
-        holder.start(copy, {"-c", "import socket,time\nss=[]\nfor p in (51040,51030):\n"
-                                  "    s=socket.socket(); s.bind(('0.0.0.0',p)); s.listen(); ss.append(s)\n"
-                                  "print('ready', flush=True); time.sleep(60)\n"});
+        holder.start(copy, {"-c", QStringLiteral("import signal,socket,time\n%1ss=[]\nfor p in (51040,51030):\n"
+                                                 "    s=socket.socket(); s.bind(('0.0.0.0',p)); s.listen(); ss.append(s)\n"
+                                                 "print('ready', flush=True); time.sleep(60)\n")
+                                      .arg(ignoresTerm ? "signal.signal(signal.SIGTERM, signal.SIG_IGN)\n" : "")});
         QVERIFY(holder.waitForReadyRead(10000));
         DialogCheckPort d;
         QVERIFY(!d.checkPortAvailable());
-        const qint64 ms = okAcceptedAfterMs(d);
-        QVERIFY2(ms >= 0 && ms < 10000, qPrintable(QString::number(ms)));
-        QVERIFY(holder.waitForFinished(10000));
+        DialogCheckPort::Timing t;
+        t.recheckMs = 60000;
+        d.setTiming(t);
+        QElapsedTimer timer;
+        bool heldAfterClick = false;
+        whenShown(d, [&]() {
+            timer.start();
+            click(d, "btn_ok");
+            heldAfterClick = !d.checkPortAvailable();
+        });
+        QCOMPARE(d.showAndExec(), 1);
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        if (ignoresTerm)
+            QVERIFY(heldAfterClick);
+        // The dialog's own event loop may have seen the end already.
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(10000));
     }
 
     // Cancel on either page gives 0; after a cancel while waiting, a later

@@ -170,6 +170,36 @@ class ChannelTest(unittest.TestCase):
         self.assertTrue(hb.closed())
         self.set("heartbeat.mode", "normal")
 
+    def test_stall_modes(self):
+        # Mid-session: an open connection is no longer read, then read (and
+        # answered) again.
+        hb = self.peer("heartbeat")
+        hb.send(options(0))
+        self.assertIsNotNone(rtsp_reply(hb))
+        self.assertTrue(self.sim.command("stall", mode="never_read", services=["heartbeat"])["ok"])
+        hb.send(options(1))
+        self.assertIsNone(rtsp_reply(hb, 0.5))
+        self.assertTrue(self.sim.command("stall", mode="normal", services=["heartbeat"])["ok"])
+        self.assertEqual(rtsp_reply(hb)[1]["CSeq"], "1")
+        # Accepted and never read: the writer is stopped after a few kilobytes
+        # of the receiver's and the kernel's buffers.
+        self.assertTrue(self.sim.command("stall", mode="never_read", services=["heartbeat"])["ok"])
+        held = socket.create_connection((ADDR, self.sim.port("heartbeat")), timeout=2)
+        self.addCleanup(held.close)
+        held.settimeout(0.5)
+        with self.assertRaises(socket.timeout):
+            while True:
+                held.sendall(b"x" * 65536)
+        self.sim.wait_event(since=self.mark, service="heartbeat", event="holding")
+        # A full accept queue: the connection is neither made nor refused.
+        self.assertTrue(self.sim.command("stall", mode="full_queue", services=["heartbeat"])["ok"])
+        with self.assertRaises(socket.timeout):
+            socket.create_connection((ADDR, self.sim.port("heartbeat")), timeout=0.5)
+        self.assertTrue(self.sim.command("stall", mode="normal", services=["heartbeat"])["ok"])
+        fresh = self.peer("heartbeat")
+        fresh.send(options(0))
+        self.assertIsNotNone(rtsp_reply(fresh))
+
     # --- JSON control channel ---------------------------------------------------------
 
     def hello(self):

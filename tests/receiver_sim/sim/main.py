@@ -11,7 +11,7 @@ import sys
 import tempfile
 import threading
 
-from . import codes
+from . import codes, stall
 from .config import ConfigError, get_path, parse_value, set_path, top_config
 from .events import EventLog
 from .identity import Identity
@@ -24,6 +24,7 @@ or "<cmd> <JSON object of arguments>"):
   {"cmd": "stop_service" | "start_service", "identity": "r1", "service": S}
   {"cmd": "set", "identity": "r1", "path": "json.answer_heartbeat", "value": false}
   {"cmd": "get", "identity": "r1", "path": "heartbeat.mode"}
+  {"cmd": "stall", "identity": "r1", "mode": "never_read", "services": [S, ...]}  hold the client up (README)
   {"cmd": "stats", "identity": "r1"}                     counters of every service
   {"cmd": "fetch", "identity": "r1", "path": "/...", ...} fetch from the client's file server now
   {"cmd": "ready"}                                       the ready record again
@@ -117,6 +118,9 @@ class Simulator:
             await svc.start()
             ident.emit(svc.key, "started", port=svc.port)
             return {"ok": True, "port": svc.port}
+        if c == "stall":
+            ident = self._identity(cmd)
+            return {"ok": True, "services": await stall.stall(ident, cmd.get("mode"), cmd.get("services"))}
         if c == "set":
             ident = self._identity(cmd)
             set_path(ident.cfg, cmd["path"], cmd.get("value"))

@@ -6,6 +6,8 @@ import struct
 import sys
 import traceback
 
+from . import stall
+
 
 class Connection:
     def __init__(self, index, reader, writer):
@@ -85,14 +87,11 @@ class Service:
 class TcpService(Service):
     """A listening TCP service. Mode "refuse" leaves the port closed, "close"
     closes each connection at once, "silent" reads and logs as usual but sends
-    no automatic answer (pushes on cue still go out), "never_read" takes each
-    connection and never reads a byte of it (what the client writes stays in
-    its buffers and the kernel's), "unaccepted" listens with a backlog that a
-    connection of the simulator's own fills, so that a client's connection
-    attempt is never answered (its SYNs are dropped) until it gives up.
-    The mode is looked at for every answer, so switching it acts on open
-    connections too; "refuse" and "unaccepted" act when the service starts
-    (`start_service`)."""
+    no automatic answer (pushes on cue still go out). The mode is looked at
+    for every answer, so switching it acts on open connections too. The modes
+    that hold a client up, "never_read" and "full_queue" (also called
+    "unaccepted"), are in stall.py; "refuse", "full_queue" and "unaccepted"
+    act when the service starts (`start_service`)."""
 
     def __init__(self, identity):
         super().__init__(identity)
@@ -100,43 +99,33 @@ class TcpService(Service):
         self.connections = set()
         self.accepted = 0
         self._tasks = set()
-        self._stalled = []
 
     async def start(self):
         self.port = self.configured_port()
         if not self.cfg.get("enabled", True) or self.cfg.get("mode") == "refuse":
             self.listening = False
             return
-        if self.cfg.get("mode") == "unaccepted":
-            self._start_unaccepted()
+        if stall.wants_full_queue(self):
+            stall.start_full_queue(self)
             return
         self.server = await asyncio.start_server(self._on_connection, self.address, self.port,
                                                  reuse_address=True)
         self.port = self.server.sockets[0].getsockname()[1]
         self.listening = True
-
-    def _start_unaccepted(self):
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind((self.address, self.port))
-        # A backlog of 0 holds one connection that nobody accepts: the
-        # simulator's own. The system drops every SYN after it.
-        listener.listen(0)
-        self.port = listener.getsockname()[1]
-        filler = socket.create_connection((self.address, self.port), timeout=5)
-        self._stalled = [listener, filler]
-        self.listening = True
+        stall.listening(self)
 
     async def stop(self):
+        await self.stop_listening()
+        self.close_connections()
+
+    async def stop_listening(self):
+        """Takes no more connections; the open ones stay."""
+        stall.stop_full_queue(self)
         if self.server is not None:
             self.server.close()
             await self.server.wait_closed()
             self.server = None
-        for s in self._stalled:
-            s.close()
-        self._stalled = []
         self.listening = False
-        self.close_connections()
 
     def close_connections(self):
         n = 0
@@ -158,7 +147,9 @@ class TcpService(Service):
         self.emit("connected", peer=conn.peer, connection=conn.index)
         try:
             mode = self.cfg.get("mode", "normal")
-            if mode == "never_read":
+            if stall.holds_unread(self):
+                await stall.hold_unread(self, conn)
+            elif mode == "never_read":
                 writer.transport.pause_reading()
                 await writer.wait_closed()
             elif mode != "close":
