@@ -195,7 +195,7 @@ int runOne(int argc, char **argv, const QString &kind, const QString &mode)
     probe.connectResult(kReceiver, json, true);
     const bool connected = runUntil(
         [&]() {
-            return window->currentPage() == VexoraClientMain::PageConnected && (!json || probe.castMode() == 1);
+            return window->currentPage() == VexoraClientMain::PageConnected && (!json || window->connection().castMode == 1);
         },
         3000);
     phase("connect");

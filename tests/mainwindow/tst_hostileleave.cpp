@@ -131,14 +131,14 @@ private slots:
             const int cast = m_sim.mark();
             QVERIFY(w.findChild<QPushButton *>(QStringLiteral("btn_screen_share"))->isVisible());
             w.findChild<QPushButton *>(QStringLiteral("btn_screen_share"))->click();
-            QVERIFY(probe.session());
+            QVERIFY(w.castController().session());
             QVERIFY(testenv::processEventsUntil([&] { return waitsOn(rtsp, "rtsp", "setup", cast); }, 20000));
 
             QElapsedTimer timer;
             timer.start();
             probe.stopMirror();
             QVERIFY2(timer.elapsed() < kWorkerWaitMs, qPrintable(QString::number(timer.elapsed())));
-            QVERIFY(!probe.session());
+            QVERIFY(!w.castController().session());
 
             timer.restart();
             QVERIFY(w.findChild<QPushButton *>(QStringLiteral("btn_disconnect_device"))->isVisible());
