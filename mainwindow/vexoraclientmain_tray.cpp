@@ -259,7 +259,8 @@ QString VexoraClientMain::receiverTitle() const
 
 void VexoraClientMain::updateShortcutToolTip()
 {
-    ui->btn_shortcut->setToolTip(outsidetext::toolTip(tr("Add a shortcut to the desktop for %1").arg(receiverTitle())));
+    ui->btn_shortcut->setToolTip(
+        outsidetext::toolTip(tr("Add a shortcut to the desktop for %1").arg(receiverTitle())));
 }
 
 void VexoraClientMain::on_btn_shortcut_clicked()
