@@ -13,7 +13,8 @@ void keepPlain(std::initializer_list<QLabel *> labels)
 
 QString toolTip(const QString &text)
 {
-    return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+    // Qt takes a tool tip for rich text exactly when it looks like markup.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
 } // namespace outsidetext

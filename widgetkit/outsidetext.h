@@ -18,8 +18,8 @@ namespace outsidetext {
 // From now on the labels show whatever they are given as plain text.
 void keepPlain(std::initializer_list<QLabel *> labels);
 
-// A tool tip that shows the text as it is (escaped into a rich-text tool
-// tip of one line, since Qt guesses the format of tool tips).
+// A tool tip that shows the text as it is: the text itself, or, when Qt
+// would take it for markup, the text escaped into a rich-text line.
 QString toolTip(const QString &text);
 
 } // namespace outsidetext
