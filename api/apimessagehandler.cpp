@@ -4,6 +4,7 @@
 #include "api/apicontroller.h"
 #include "core/logger.h"
 
+#include <QMutex>
 #include <QTcpSocket>
 
 #include <atomic>
@@ -12,64 +13,165 @@ namespace {
 std::atomic<quint64> nextEndpointId{1};
 }
 
+// What the endpoint and the controller's thread share about the commands on
+// their way: how many wait, and whether the connection stopped reading for
+// them. It outlives the endpoint when commands are still queued.
+struct ApiMessageHandler::CommandGate {
+    QMutex mutex;
+    int pending = 0;
+    bool waiting = false;
+    QTcpSocket *socket = nullptr; // null once the endpoint is gone
+
+    // On the controller's thread, after `count` commands ran.
+    void done(int count)
+    {
+        QMutexLocker lock(&mutex);
+        pending -= count;
+        if (waiting && socket && pending <= kMaxPendingCommands / 2) {
+            waiting = false;
+            // The connection reads again when its thread sees this; the
+            // socket cannot go before the endpoint clears the pointer, and
+            // an event still queued when it goes is dropped with it.
+            QTcpSocket *s = socket;
+            QMetaObject::invokeMethod(s, [s] { emit s->readyRead(); }, Qt::QueuedConnection);
+        }
+    }
+};
+
 ApiMessageHandler::ApiMessageHandler(QTcpSocket *socket, const QString &peerAddress)
     : QObject(nullptr),
       m_controller(ApiController::instance()),
       m_socket(socket),
       m_peerAddress(peerAddress),
-      m_id(nextEndpointId++)
+      m_id(nextEndpointId++),
+      m_gate(std::make_shared<CommandGate>())
 {
     LOG_INFO() << "ApiMessageHandler::ApiMessageHandler" << static_cast<void *>(this);
+    m_gate->socket = socket;
     connect(m_controller, &ApiController::sendMsg, this, &ApiMessageHandler::write);
 }
 
 ApiMessageHandler::~ApiMessageHandler()
 {
     disconnect(m_controller, &ApiController::sendMsg, this, &ApiMessageHandler::write);
+    QMutexLocker lock(&m_gate->mutex);
+    m_gate->socket = nullptr;
 }
 
-bool ApiMessageHandler::dispatch(QTcpSocket *, const QByteArray &data)
+bool ApiMessageHandler::readyForMore() const
 {
-    const int droppedBefore = m_lines.droppedLines();
-    const QByteArray ready = m_lines.feed(data);
-    for (const QByteArray &line : ready.split('\n')) {
-        if (!line.trimmed().isEmpty())
-            dispatchLine(line);
-    }
-    if (m_lines.droppedLines() != droppedBefore) {
-        LOG_ERROR() << "ApiMessageHandler::dispatch" << "line longer than" << kMaxLineBytes << "bytes from"
-                    << m_peerAddress << ", connection closed";
-        return false;
+    QMutexLocker lock(&m_gate->mutex);
+    return !m_gate->waiting;
+}
+
+bool ApiMessageHandler::checkOpening(const QByteArray &data)
+{
+    int i = 0;
+    // A byte-order mark may open the stream.
+    if (!m_started && data.startsWith("\xEF\xBB\xBF"))
+        i = 3;
+    if (!data.isEmpty())
+        m_started = true;
+    for (; i < data.size(); ++i) {
+        const char c = data.at(i);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        if (c == '\0')
+            return true; // the rest of this read is dropped anyway
+        m_opened = c == '{';
+        return m_opened;
     }
     return true;
 }
 
-void ApiMessageHandler::dispatchLine(const QByteArray &line)
+tcprequesthandler::ReadResult ApiMessageHandler::dispatch(QTcpSocket *, const QByteArray &data)
+{
+    tcprequesthandler::ReadResult result;
+    if (m_refused) {
+        result.close = true;
+        return result;
+    }
+    if (!m_opened && !checkOpening(data)) {
+        // An HTTP request line, a header, any other protocol: none of it is
+        // read as commands, whatever follows.
+        LOG_ERROR() << "ApiMessageHandler::dispatch" << "the connection from" << m_peerAddress
+                    << "does not open with a JSON object, closed";
+        m_refused = true;
+        result.close = true;
+        return result;
+    }
+    const int droppedBefore = m_lines.droppedLines();
+    const QByteArray ready = m_lines.feed(data);
+    for (const QByteArray &line : ready.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        if (!dispatchLine(line)) {
+            m_refused = true;
+            result.close = true;
+            return result;
+        }
+        result.lineDone = true;
+    }
+    if (m_lines.droppedLines() != droppedBefore) {
+        LOG_ERROR() << "ApiMessageHandler::dispatch" << "line longer than" << kMaxLineBytes << "bytes from"
+                    << m_peerAddress << ", connection closed";
+        m_refused = true;
+        result.close = true;
+        return result;
+    }
+    QMutexLocker lock(&m_gate->mutex);
+    if (m_gate->pending >= kMaxPendingCommands)
+        m_gate->waiting = true;
+    return result;
+}
+
+bool ApiMessageHandler::dispatchLine(const QByteArray &line)
 {
     const ApiCommandLine parsed = parseApiCommandLine(line);
     if (parsed.status == ApiCommandLine::ParseError) {
         LOG_ERROR() << "JsonParseError::" << parsed.parseError;
         // The line itself may hold a secret that did not parse: only its size.
-        LOG_ERROR() << "unparsed line of" << line.size() << "bytes";
-        return;
+        LOG_ERROR() << "unparsed line of" << line.size() << "bytes from" << m_peerAddress << ", connection closed";
+        return false;
     }
     if (parsed.status == ApiCommandLine::NotObject) {
         LOG_ERROR() << "Json is Null";
-        return;
+        return true;
     }
     if (parsed.commands.isEmpty())
-        return;
+        return true;
     LOG_INFO() << "Message: " << apiLineForLog(parsed.object).constData();
+    {
+        QMutexLocker lock(&m_gate->mutex);
+        m_gate->pending += parsed.commands.size();
+    }
     for (int command : parsed.commands)
         m_controller->post(command, parsed.parameters, m_id);
+    // Queued behind the line's commands on the controller's thread, so it
+    // runs once they have.
+    const std::shared_ptr<CommandGate> gate = m_gate;
+    const int count = parsed.commands.size();
+    QMetaObject::invokeMethod(m_controller, [gate, count] { gate->done(count); }, Qt::QueuedConnection);
+    return true;
+}
+
+void ApiMessageHandler::refuseLater(const char *reason)
+{
+    LOG_ERROR() << "ApiMessageHandler" << "the connection from" << m_peerAddress << reason << ", closed";
+    m_refused = true;
+    QMetaObject::invokeMethod(m_socket, &QAbstractSocket::abort, Qt::QueuedConnection);
 }
 
 void ApiMessageHandler::write(QByteArray Data, quint64 target)
 {
-    if (target != 0 && target != m_id)
+    if (m_refused || (target != 0 && target != m_id))
         return;
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
         LOG_DEBUG() << "ApiMessageHandler::write" << "socket disconnect!";
+        return;
+    }
+    if (m_socket->bytesToWrite() + Data.size() > kMaxUnsentBytes) {
+        refuseLater("does not read its replies");
         return;
     }
     LOG_DEBUG() << "ApiMessageHandler::write" << " " << Data.trimmed().constData();

@@ -20,7 +20,7 @@ ApiMessageHandlers::~ApiMessageHandlers()
     qDeleteAll(m_endpoints);
 }
 
-void ApiMessageHandlers::handleMessage(QTcpSocket *socket, QByteArray data)
+tcprequesthandler::ReadResult ApiMessageHandlers::handleMessage(QTcpSocket *socket, QByteArray data)
 {
     ApiMessageHandler *endpoint = nullptr;
     {
@@ -32,8 +32,14 @@ void ApiMessageHandlers::handleMessage(QTcpSocket *socket, QByteArray data)
         }
     }
     // Only this connection's thread uses its endpoint: no lock needed here.
-    if (!endpoint->dispatch(socket, data))
-        QMetaObject::invokeMethod(socket, &QTcpSocket::abort, Qt::QueuedConnection);
+    return endpoint->dispatch(socket, data);
+}
+
+bool ApiMessageHandlers::readyFor(QTcpSocket *socket)
+{
+    QMutexLocker lock(&m_mutex);
+    const ApiMessageHandler *endpoint = m_endpoints.value(socket);
+    return !endpoint || endpoint->readyForMore();
 }
 
 void ApiMessageHandlers::handleConnect(QTcpSocket *socket)

@@ -19,7 +19,8 @@ public:
     explicit ApiMessageHandlers(QObject *parent = nullptr);
     ~ApiMessageHandlers() override;
 
-    void handleMessage(QTcpSocket *socket, QByteArray data) override;
+    ReadResult handleMessage(QTcpSocket *socket, QByteArray data) override;
+    bool readyFor(QTcpSocket *socket) override;
     void handleConnect(QTcpSocket *socket) override;
     void handleDisConnect(QTcpSocket *socket) override;
 

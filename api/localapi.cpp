@@ -7,8 +7,9 @@
 
 #include <QSettings>
 
-LocalApi::LocalApi()
-    : m_handlers(std::make_unique<ApiMessageHandlers>()), m_server(std::make_unique<VexoraTCPServer>(m_handlers.get()))
+LocalApi::LocalApi(int idleTimeoutMs)
+    : m_handlers(std::make_unique<ApiMessageHandlers>()),
+      m_server(std::make_unique<VexoraTCPServer>(m_handlers.get(), idleTimeoutMs))
 {
 }
 

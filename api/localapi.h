@@ -1,9 +1,10 @@
 #pragma once
 
+#include "api/vexoratcpserver.h"
+
 #include <memory>
 
 class ApiMessageHandlers;
-class VexoraTCPServer;
 
 // The local control API as the program runs it: the request handler (and so
 // the controller, on the thread that builds this, which must be the GUI
@@ -11,7 +12,9 @@ class VexoraTCPServer;
 // every connection.
 class LocalApi {
 public:
-    LocalApi();
+    // idleTimeoutMs: how long a connection may send no complete line before
+    // it is closed (VexoraTCPServer).
+    explicit LocalApi(int idleTimeoutMs = VexoraTCPServer::kDefaultIdleTimeoutMs);
     ~LocalApi();
 
     // Listens on port (0: a free one); false when the port cannot be bound.

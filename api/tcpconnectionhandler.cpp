@@ -6,11 +6,12 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <unistd.h>
 
-tcpConnectionHandler::tcpConnectionHandler(tcprequesthandler *requestHandler)
-    : QThread(nullptr), m_socket(new QTcpSocket()), m_requestHandler(requestHandler)
+tcpConnectionHandler::tcpConnectionHandler(tcprequesthandler *requestHandler, int idleTimeoutMs)
+    : QThread(nullptr), m_socket(new QTcpSocket()), m_requestHandler(requestHandler), m_idleTimeoutMs(idleTimeoutMs)
 {
     moveToThread(this);
     m_socket->moveToThread(this);
@@ -51,6 +52,7 @@ void tcpConnectionHandler::handleConnection(tSocketDescriptor socketDescriptor)
     if (!m_socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
         qCritical("HttpConnectionHandler (%p): cannot initialize socket: %s", static_cast<void *>(this),
                   qPrintable(m_socket->errorString()));
+        m_open = false;
         // The descriptor is still ours to close; nothing more comes here.
         ::close(int(socketDescriptor));
         quit();
@@ -58,9 +60,17 @@ void tcpConnectionHandler::handleConnection(tSocketDescriptor socketDescriptor)
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    m_socket->setReadBufferSize(kReadBuffer);
     {
         QMutexLocker lock(&m_mutex);
         m_peer = m_socket->peerAddress().toString();
+    }
+    if (m_idleTimeoutMs > 0) {
+        m_idle = new QTimer(this);
+        m_idle->setSingleShot(true);
+        m_idle->setInterval(m_idleTimeoutMs);
+        connect(m_idle, &QTimer::timeout, this, [this] { closeNow("no complete line within the idle time"); });
+        m_idle->start();
     }
     if (m_requestHandler)
         m_requestHandler->handleConnect(m_socket);
@@ -69,12 +79,49 @@ void tcpConnectionHandler::handleConnection(tSocketDescriptor socketDescriptor)
 
 void tcpConnectionHandler::read()
 {
-    QMutexLocker lock(&m_mutex);
-    while (m_socket->bytesAvailable() > 0) {
-        const QByteArray data = m_socket->readAll();
-        if (m_requestHandler)
-            m_requestHandler->handleMessage(m_socket, data);
+    bool refused = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        // A piece at a time, so that a pause the request handler asks for
+        // takes effect before the rest of what the peer sent is handed over.
+        while (m_open && m_socket->bytesAvailable() > 0) {
+            if (!m_requestHandler) {
+                m_socket->readAll();
+                continue;
+            }
+            if (!m_requestHandler->readyFor(m_socket))
+                break;
+            const QByteArray data = m_socket->read(kReadChunk);
+            const tcprequesthandler::ReadResult result = m_requestHandler->handleMessage(m_socket, data);
+            if (result.lineDone && m_idle)
+                m_idle->start();
+            if (result.close) {
+                refused = true;
+                break;
+            }
+        }
     }
+    // Outside the lock: closing tells the request handler through
+    // disconnectSocket, which takes it.
+    if (refused)
+        closeNow("the peer broke the protocol");
+}
+
+void tcpConnectionHandler::closeNow(const char *reason)
+{
+    if (!m_open)
+        return;
+    // The slot is free before the peer can see the end.
+    m_open = false;
+    LOG_WARN() << "tcpConnectionHandler" << "closed the connection of" << peerAddress() << ":" << reason;
+    if (m_idle)
+        m_idle->stop();
+    m_socket->abort();
+    {
+        QMutexLocker lock(&m_mutex);
+        tellDisconnected();
+    }
+    quit();
 }
 
 void tcpConnectionHandler::tellDisconnected()
@@ -87,6 +134,9 @@ void tcpConnectionHandler::tellDisconnected()
 
 void tcpConnectionHandler::disconnectSocket()
 {
+    m_open = false;
+    if (m_idle)
+        m_idle->stop();
     {
         QMutexLocker lock(&m_mutex);
         LOG_ERROR() << "tcpConnectionHandler::disconnectSocket" << "disconnect socket begin";
@@ -101,11 +151,14 @@ void tcpConnectionHandler::closeConnection()
 {
     QMutexLocker lock(&m_mutex);
     LOG_DEBUG() << "tcpConnectionHandler run close begin";
+    m_open = false;
     disconnect(m_socket, nullptr, this, nullptr);
     tellDisconnected();
     m_socket->abort();
     delete m_socket;
     m_socket = nullptr;
+    delete m_idle;
+    m_idle = nullptr;
     m_busy = false;
     LOG_DEBUG() << "tcpConnectionHandler run close over";
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 
 class QTcpSocket;
+class QTimer;
 class tcprequesthandler;
 
 // The native descriptor of an accepted connection, as it travels through
@@ -17,20 +18,31 @@ typedef qintptr tSocketDescriptor;
 // on that thread (it moves itself there), and so does its socket, so every
 // read and every call into the request handler happens there.
 //
-// The handler is busy from its creation until its thread has ended. The
-// thread ends when the peer goes or the connection is closed: the pool then
-// deletes the handler on its next clean-up, so no thread outlives its
-// connection for long.
+// The handler is open from its creation until its connection ends (the peer
+// goes, the request handler refuses the peer, or the peer sends no complete
+// line for the idle time); only open handlers count against the server's
+// limit, and the flag drops before this side closes, so a slot is free again
+// by the time the peer sees the end. The handler is busy until its thread
+// has ended; the pool then deletes it on its next clean-up.
 class tcpConnectionHandler : public QThread {
     Q_OBJECT
 public:
-    explicit tcpConnectionHandler(tcprequesthandler *requestHandler);
+    // The most bytes handed to the request handler in one call, and the most
+    // the socket keeps unread: a peer that sends faster than its lines are
+    // carried out waits in TCP instead of in memory.
+    static constexpr qint64 kReadChunk = 16 * 1024;
+    static constexpr qint64 kReadBuffer = 64 * 1024;
+
+    // idleTimeoutMs: how long the peer may send no complete line before the
+    // connection is closed; 0 or less: no limit.
+    tcpConnectionHandler(tcprequesthandler *requestHandler, int idleTimeoutMs);
     // Ends the thread (closing the connection when it is still open) and
     // waits for it.
     ~tcpConnectionHandler() override;
 
     bool isBusy() const { return m_busy; }
     void setBusy(bool busy) { m_busy = busy; }
+    bool isOpen() const { return m_open; }
     // The peer address as text; empty until a descriptor was taken over.
     QString peerAddress() const;
 
@@ -45,6 +57,8 @@ protected:
     void run() override;
 
 private:
+    // Closes a connection this side gives up on (refused peer, idle time).
+    void closeNow(const char *reason);
     void closeConnection();
     // Tells the request handler, once, that a taken-over connection ended;
     // the caller holds m_mutex.
@@ -54,6 +68,9 @@ private:
     QString m_peer;
     QTcpSocket *m_socket;   // owned; lives on this thread
     tcprequesthandler *m_requestHandler;
+    const int m_idleTimeoutMs;
+    QTimer *m_idle = nullptr; // made on this thread once the connection is taken over
     bool m_told = false;    // the request handler heard of the disconnection
     std::atomic<bool> m_busy{true};
+    std::atomic<bool> m_open{true};
 };

@@ -5,8 +5,8 @@
 
 #include <QDebug>
 
-tcpconnectionhandlerpool::tcpconnectionhandlerpool(tcprequesthandler *requestHandler)
-    : QObject(nullptr), m_requestHandler(requestHandler)
+tcpconnectionhandlerpool::tcpconnectionhandlerpool(tcprequesthandler *requestHandler, int idleTimeoutMs)
+    : QObject(nullptr), m_requestHandler(requestHandler), m_idleTimeoutMs(idleTimeoutMs)
 {
     m_cleanupTimer.setInterval(1000);
     connect(&m_cleanupTimer, &QTimer::timeout, this, [this] { cleanup(); });
@@ -27,12 +27,12 @@ tcpconnectionhandlerpool::~tcpconnectionhandlerpool()
 tcpConnectionHandler *tcpconnectionhandlerpool::getConnectionHandler()
 {
     QMutexLocker lock(&m_mutex);
-    int busy = 0;
+    int open = 0;
     for (tcpConnectionHandler *handler : qAsConst(m_handlers))
-        busy += handler->isBusy() ? 1 : 0;
-    if (busy >= kMaxConnections)
+        open += handler->isOpen() ? 1 : 0;
+    if (open >= kMaxConnections)
         return nullptr;
-    auto *handler = new tcpConnectionHandler(m_requestHandler);
+    auto *handler = new tcpConnectionHandler(m_requestHandler, m_idleTimeoutMs);
     handler->setBusy(true);
     m_handlers.append(handler);
     return handler;

@@ -10,20 +10,22 @@ class tcpConnectionHandler;
 class tcprequesthandler;
 
 // Owns the connection handlers of one server, in creation order. A handler
-// whose connection has ended is deleted by the next clean-up (every 1000 ms),
-// so threads never pile up; open connections are never cut to make room.
-// Lives on the server's thread.
+// whose connection has ended is deleted by the next clean-up (every 1000 ms,
+// and after every accepted connection), so threads never pile up; open
+// connections are never cut to make room, but each one is closed after the
+// idle time without a complete line. Lives on the server's thread.
 class tcpconnectionhandlerpool : public QObject {
     Q_OBJECT
 public:
     // Open connections at most; the server refuses more.
     static constexpr int kMaxConnections = 32;
 
-    explicit tcpconnectionhandlerpool(tcprequesthandler *requestHandler);
+    // idleTimeoutMs goes to every connection handler (see there).
+    tcpconnectionhandlerpool(tcprequesthandler *requestHandler, int idleTimeoutMs);
     ~tcpconnectionhandlerpool() override;
 
-    // A new handler for an accepted connection (busy), or null when
-    // kMaxConnections handlers are busy.
+    // A new handler for an accepted connection (busy and open), or null
+    // when kMaxConnections connections are open.
     tcpConnectionHandler *getConnectionHandler();
     // Deletes every handler of that peer address.
     void removeHandlersOf(const QString &peer);
@@ -37,6 +39,7 @@ public slots:
 
 private:
     tcprequesthandler *m_requestHandler;
+    const int m_idleTimeoutMs;
     QList<tcpConnectionHandler *> m_handlers;
     QTimer m_cleanupTimer;
     mutable QMutex m_mutex;

@@ -2,9 +2,17 @@
 
 #include <QDebug>
 
-void tcprequesthandler::handleMessage(QTcpSocket *, QByteArray)
+tcprequesthandler::ReadResult tcprequesthandler::handleMessage(QTcpSocket *, QByteArray data)
 {
     qDebug("tcprequesthandler handle message \n");
+    ReadResult result;
+    result.lineDone = !data.isEmpty();
+    return result;
+}
+
+bool tcprequesthandler::readyFor(QTcpSocket *)
+{
+    return true;
 }
 
 void tcprequesthandler::handleConnect(QTcpSocket *) {}

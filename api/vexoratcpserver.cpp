@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-VexoraTCPServer::VexoraTCPServer(tcprequesthandler *requestHandler)
-    : QTcpServer(nullptr), m_requestHandler(requestHandler)
+VexoraTCPServer::VexoraTCPServer(tcprequesthandler *requestHandler, int idleTimeoutMs)
+    : QTcpServer(nullptr), m_requestHandler(requestHandler), m_idleTimeoutMs(idleTimeoutMs)
 {
     qRegisterMetaType<tSocketDescriptor>("tSocketDescriptor");
 }
@@ -21,7 +21,7 @@ void VexoraTCPServer::listen(int port)
 {
     m_port = port;
     if (!m_pool)
-        m_pool = new tcpconnectionhandlerpool(m_requestHandler);
+        m_pool = new tcpconnectionhandlerpool(m_requestHandler, m_idleTimeoutMs);
     if (m_requestHandler)
         m_requestHandler->port = port;
     if (QTcpServer::listen(QHostAddress::LocalHost, quint16(port))) {

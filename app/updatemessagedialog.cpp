@@ -5,6 +5,7 @@
 #include "core/logger.h"
 #include "core/networkjson.h"
 #include "ui_updatemessagedialog.h"
+#include "widgetkit/outsidetext.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -17,6 +18,11 @@ UpdateMessageDialog::UpdateMessageDialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::UpdateMessageDialog>())
 {
     ui->setupUi(this);
+    // The notes come from the update service and may be rich text: their
+    // formatting is kept, but nothing they name is loaded.
+    auto *notes = new InertTextDocument(ui->updateContentLable);
+    notes->setDefaultFont(ui->updateContentLable->font());
+    ui->updateContentLable->setDocument(notes);
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowSystemMenuHint);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -69,7 +75,7 @@ void UpdateMessageDialog::Slot_EventNewVersion(QByteArray body)
     updateLog("utf8 : %s, updateInfo %s", updateInfo.toUtf8().constData(), updateInfo.toLocal8Bit().constData());
     // The service sends the notes with UTF-8 bytes percent-encoded.
     const QString notes = QString::fromUtf8(QByteArray::fromPercentEncoding(updateInfo.toUtf8()));
-    ui->updateContentLable->setText(notes); // rich text when it looks like it
+    ui->updateContentLable->setText(notes); // rich text when it looks like it, loading nothing
     ui->BtnIgnore->hide();
     show();
 }

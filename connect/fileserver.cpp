@@ -1,5 +1,6 @@
 #include "connect/fileserver.h"
 
+#include "connect/fileserverrequest.h"
 #include "core/logger.h"
 
 #include <QFile>
@@ -24,6 +25,7 @@ constexpr qint64 kChunk = 64 * 1024;
 constexpr int kIdleMs = 30000;
 // After the answer, how long the peer has to close its side.
 constexpr int kLingerMs = 2000;
+// Connections of the allowed peer at most; nobody else gets one.
 constexpr int kMaxConnections = 16;
 
 const char *reasonPhrase(int status)
@@ -41,59 +43,19 @@ const char *reasonPhrase(int status)
     }
 }
 
-// The bytes a "Range" header asks for, for a file of `size` bytes.
-enum class RangeKind { Whole, Part, Unsatisfiable };
-
-bool parseNumber(const QByteArray &text, qint64 *value)
+// A connection from anyone but the allowed peer: a 403, as far as it gets
+// out, and closed at once, so that strangers never hold a connection slot.
+void refuseStranger(QTcpSocket *socket)
 {
-    if (text.isEmpty() || text.size() > 18)
-        return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    *value = text.toLongLong();
-    return true;
+    LOG_WARN() << "FileServer" << "refused a connection from" << socket->peerAddress().toString();
+    socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    socket->flush();
+    socket->abort();
+    delete socket;
 }
 
-// One range of bytes ("bytes=first-last", "bytes=first-", "bytes=-suffix").
-// Anything else, several ranges included, is ignored and the whole file goes.
-RangeKind parseRange(const QByteArray &header, qint64 size, qint64 *first, qint64 *last)
-{
-    const QByteArray value = header.trimmed();
-    if (!value.startsWith("bytes=") || value.contains(','))
-        return RangeKind::Whole;
-    const QByteArray spec = value.mid(6).trimmed();
-    const int dash = spec.indexOf('-');
-    if (dash < 0)
-        return RangeKind::Whole;
-    const QByteArray from = spec.left(dash).trimmed();
-    const QByteArray to = spec.mid(dash + 1).trimmed();
-    qint64 a = 0, b = 0;
-    if (from.isEmpty()) {
-        if (!parseNumber(to, &b))
-            return RangeKind::Whole;
-        if (b == 0 || size == 0)
-            return RangeKind::Unsatisfiable;
-        *first = b >= size ? 0 : size - b;
-        *last = size - 1;
-        return RangeKind::Part;
-    }
-    if (!parseNumber(from, &a))
-        return RangeKind::Whole;
-    if (to.isEmpty()) {
-        b = size - 1;
-    } else if (!parseNumber(to, &b) || b < a) {
-        return RangeKind::Whole;
-    }
-    if (a >= size)
-        return RangeKind::Unsatisfiable;
-    *first = a;
-    *last = qMin(b, size - 1);
-    return RangeKind::Part;
-}
-
-// One connection: reads one request head, answers it and closes.
+// One connection of the allowed peer: reads one request head, answers it
+// and closes.
 class Connection : public QObject {
 public:
     Connection(QTcpSocket *socket, const FileServer &server, QObject *parent)
@@ -110,11 +72,6 @@ public:
         connect(m_socket, &QTcpSocket::bytesWritten, this, &Connection::sendMore);
         connect(m_socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
         m_idle.start();
-        if (!m_server.isAllowedPeer(m_socket->peerAddress())) {
-            LOG_WARN() << "FileServer" << "refused a connection from" << m_socket->peerAddress().toString();
-            respond(403);
-            return;
-        }
         readHead();
     }
 
@@ -139,31 +96,22 @@ private:
 
     void handle(const QByteArray &head)
     {
-        const QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> request = lines.first().trimmed().split(' ');
-        if (request.size() != 3 || !request.at(2).startsWith("HTTP/1.")) {
-            respond(400);
-            return;
-        }
-        const QByteArray &method = request.at(0);
-        const bool head_only = method == "HEAD";
-        if (method != "GET" && !head_only) {
-            LOG_WARN() << "FileServer" << "refused the method" << method;
+        const FileServerRequest request = parseFileServerRequest(head);
+        if (request.status == 405) {
+            LOG_WARN() << "FileServer" << "refused the method" << request.method;
             respond(405, {"Allow: GET, HEAD"});
             return;
         }
-        QByteArray range;
-        for (int i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            const int colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == "range")
-                range = line.mid(colon + 1);
+        if (request.status != 0) {
+            respond(request.status);
+            return;
         }
+        const bool head_only = request.headOnly;
 
         QString path;
         QByteArray mimeType;
-        if (!m_server.lookup(m_socket->peerAddress(), request.at(1), &path, &mimeType)) {
-            LOG_WARN() << "FileServer" << "refused the path" << request.at(1);
+        if (!m_server.lookup(m_socket->peerAddress(), request.path, &path, &mimeType)) {
+            LOG_WARN() << "FileServer" << "refused the path" << request.path;
             respond(404);
             return;
         }
@@ -179,15 +127,18 @@ private:
         qint64 first = 0, last = size - 1;
         int status = 200;
         QList<QByteArray> headers{"Content-Type: " + mimeType, "Accept-Ranges: bytes"};
-        switch (parseRange(range, size, &first, &last)) {
-        case RangeKind::Whole:
+        const ByteRange range = parseByteRange(request.range, size);
+        switch (range.kind) {
+        case ByteRange::Whole:
             break;
-        case RangeKind::Part:
+        case ByteRange::Part:
             status = 206;
+            first = range.first;
+            last = range.last;
             headers << "Content-Range: bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
                            + QByteArray::number(size);
             break;
-        case RangeKind::Unsatisfiable:
+        case ByteRange::Unsatisfiable:
             respond(416, {"Content-Range: bytes */" + QByteArray::number(size)});
             return;
         }
@@ -288,6 +239,10 @@ protected:
         QObject connections;
         QObject::connect(&server, &QTcpServer::newConnection, &connections, [&] {
             while (QTcpSocket *socket = server.nextPendingConnection()) {
+                if (!m_owner.isAllowedPeer(socket->peerAddress())) {
+                    refuseStranger(socket);
+                    continue;
+                }
                 if (connections.children().size() >= kMaxConnections) {
                     socket->abort();
                     socket->deleteLater();

@@ -17,7 +17,9 @@ class QThread;
 // %XX escapes are decoded, must equal that text byte for byte. There is no
 // folder listing, no other path and no file-system lookup of what a request
 // names. Only the peer set with setAllowedPeer may fetch, by GET or HEAD,
-// whole or one "Range" of bytes; everyone else is refused.
+// whole or one "Range" of bytes; anyone else gets a 403 and is closed at
+// once, so that only the allowed peer's connections count against the
+// limit of open connections.
 //
 // It listens on every IPv4 address and runs on a thread of its own, from
 // start() until stop() or its destruction, which end and join that thread.

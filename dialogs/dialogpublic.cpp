@@ -1,6 +1,7 @@
 #include "dialogs/dialogpublic.h"
 
 #include "core/logger.h"
+#include "widgetkit/outsidetext.h"
 #include "ui_dialogpublic.h"
 
 #include <QTimer>
@@ -8,6 +9,8 @@
 DialogPublic::DialogPublic(QWidget *parent) : FramedDialog(parent), ui(new Ui::DialogPublic)
 {
     ui->setupUi(this);
+    // Messages may name the receiver, as it named itself.
+    outsidetext::keepPlain({ui->label_msg, ui->label_request_msg, ui->label_msg_msg});
     setFrameFlags(Kind::Tool);
     sizeFrame(kFrame, {{"label_msg", 16},
                        {"label_request_msg", 16},

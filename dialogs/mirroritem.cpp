@@ -3,6 +3,7 @@
 #include "platform/window.h"
 #include "platform/windowcapture.h"
 #include "ui_mirroritem.h"
+#include "widgetkit/outsidetext.h"
 #include "widgetkit/resolutionscaler.h"
 #include "widgetkit/screenprovider.h"
 #include "widgetkit/vlabel.h"
@@ -39,6 +40,7 @@ MirrorItem::MirrorItem(WindowInfo info, QWidget *picker, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::MirrorItem>()), m_info(std::move(info))
 {
     ui->setupUi(this);
+    outsidetext::keepPlain({ui->label_win_title}); // another program chose the title
     setAttribute(Qt::WA_TranslucentBackground);
     ResolutionScaler::instance()->rescaleLabels(this, ScreenProvider::screenFactor());
     setFixedSize(scaledSize(193, 162));

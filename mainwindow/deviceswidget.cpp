@@ -4,6 +4,7 @@
 #include "connect/deviceregistry.h"
 #include "core/logger.h"
 #include "mainwindow/pagescale.h"
+#include "widgetkit/outsidetext.h"
 #include "ui_deviceswidget.h"
 
 #include <QKeyEvent>
@@ -17,6 +18,7 @@ DevicesWidget::DevicesWidget(QWidget *parent)
       m_purgeTimer(new QTimer(this))
 {
     ui->setupUi(this);
+    outsidetext::keepPlain({ui->label_ssid}); // it may hold the name of a wireless network
     m_input.attach("DevicesWidget", ui->lineEdit_pincode, ui->label_empty, ui->btn_enter,
                    tr("str_input_ip_pincode"));
     connect(ui->lineEdit_pincode, &QLineEdit::textChanged, this, &DevicesWidget::textChangeEvent);

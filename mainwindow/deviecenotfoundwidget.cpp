@@ -2,6 +2,7 @@
 
 #include "mainwindow/pagescale.h"
 #include "widgetkit/animatewhilevisible.h"
+#include "widgetkit/outsidetext.h"
 #include "ui_deviecenotfoundwidget.h"
 
 #include <QKeyEvent>
@@ -20,6 +21,7 @@ DevieceNotFoundWidget::DevieceNotFoundWidget(QWidget *parent)
     : QWidget(parent), ui(new Ui::DevieceNotFoundWidget), m_movie(new QMovie(this))
 {
     ui->setupUi(this);
+    outsidetext::keepPlain({ui->label_current_net}); // it may hold the name of a wireless network
     m_movie->setFileName(QStringLiteral(":/res/ui/main_finding.gif"));
     m_movie->setScaledSize(QSize(kAnimationSide, kAnimationSide));
     ui->label_find_device_gif->setMovie(m_movie);

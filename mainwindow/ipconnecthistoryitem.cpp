@@ -2,6 +2,7 @@
 
 #include "mainwindow/pagescale.h"
 #include "widgetkit/getscreenlongside.h"
+#include "widgetkit/outsidetext.h"
 #include "ui_ipconnecthistoryitem.h"
 
 
@@ -9,6 +10,7 @@ IPConnectHistoryItem::IPConnectHistoryItem(QWidget *parent, const IPConnectData 
     : QWidget(parent), ui(new Ui::IPConnectHistoryItem)
 {
     ui->setupUi(this);
+    outsidetext::keepPlain({ui->label}); // the receiver named itself
     const int longSide = getScreenLongSide();
     // 14 pixels, as the address typed above it: 12 read as small print.
     pagescale::setPixelSize(ui->label, int(pagescale::factorFor(longSide) * 14));

@@ -26,6 +26,7 @@
 #include "platform/shell.h"
 #include "platform/windowraise.h"
 #include "widgetkit/getscreenlongside.h"
+#include "widgetkit/outsidetext.h"
 #include "ui_vexoraclientmain.h"
 
 #include <QCloseEvent>
@@ -84,6 +85,8 @@ VexoraClientMain::VexoraClientMain(QWidget *parent)
         mUpdateManager = updateCheckerFactory()(this);
     mSharedWindow = plat::desktopWindow();
     ui->setupUi(this);
+    // The receiver's name and address come from the network.
+    outsidetext::keepPlain({ui->label_name, ui->label_ip, ui->label_loading});
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     // Clicks on the transparent margins and on the room below the body go

@@ -14,6 +14,7 @@
 #include "mainwindow/pagescale.h"
 #include "platform/shell.h"
 #include "preview/desktop_preview_control.h"
+#include "widgetkit/outsidetext.h"
 #include "ui_vexoraclientmain.h"
 
 #include <QAction>
@@ -258,7 +259,8 @@ QString VexoraClientMain::receiverTitle() const
 
 void VexoraClientMain::updateShortcutToolTip()
 {
-    ui->btn_shortcut->setToolTip(tr("Add a shortcut to the desktop for %1").arg(receiverTitle()));
+    ui->btn_shortcut->setToolTip(
+        outsidetext::toolTip(tr("Add a shortcut to the desktop for %1").arg(receiverTitle())));
 }
 
 void VexoraClientMain::on_btn_shortcut_clicked()

@@ -2,6 +2,7 @@
 
 #include "mainwindow/pagescale.h"
 #include "widgetkit/getscreenlongside.h"
+#include "widgetkit/outsidetext.h"
 #include "ui_vexoradeviceitemwidget.h"
 
 #include <QFontMetrics>
@@ -25,6 +26,8 @@ VexoraDeviceItemWidget::VexoraDeviceItemWidget(QWidget *parent, const DeviceEntr
     setPixelSize(ui->name, int(r * 16));
     setPixelSize(ui->time, int(r * 12));
 
+    // The name and address come in a datagram from anyone on the network.
+    outsidetext::keepPlain({ui->name, ui->ip});
     const QFontMetrics metrics(ui->name->font());
     ui->name->setText(metrics.elidedText(m_entry.name, Qt::ElideRight, nameWidthForLongSide(longSide)));
     // The whole name, escaped into a paragraph: a tooltip would read markup.

@@ -15,6 +15,7 @@ public:
     explicit MessageBoxNotice(QWidget *parent) : m_box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok, parent)
     {
         m_box.setWindowModality(Qt::NonModal);
+        m_box.setTextFormat(Qt::PlainText);
     }
     QWidget *widget() override { return &m_box; }
     void showMessage(const QString &title, const QString &text) override

@@ -2,6 +2,7 @@
 
 #include "core/datafolder.h"
 #include "core/version.h"
+#include "widgetkit/outsidetext.h"
 #include "widgetkit/screenprovider.h"
 
 #include <QHBoxLayout>
@@ -183,6 +184,7 @@ messageBox::~messageBox()
 
 void messageBox::setMessage(const QString &text)
 {
+    outsidetext::keepPlain({ui->label_middle});
     ui->label_middle->setText(text);
 }
 

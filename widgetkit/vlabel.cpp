@@ -4,6 +4,7 @@
 #include "widgetkit/styleformatter.h"
 
 #include <QRegularExpression>
+#include <QTextDocument>
 
 namespace {
 const QString kSizeLine = QStringLiteral("font-size: %1px;");
@@ -100,12 +101,16 @@ int VLabel::setColor(const QString &color)
 
 int VLabel::setLineHeightText(const QString &text, float factor)
 {
-    if (m_lineHeight <= 0.0f) {
+    // A label kept to plain text shows no markup, so it gets no line height.
+    if (m_lineHeight <= 0.0f || textFormat() == Qt::PlainText) {
         setText(text);
         return -1;
     }
     const float height = m_lineHeight * factor;
+    // Text the label would show as it is stays the same characters inside
+    // the markup of the line height.
+    const bool rich = textFormat() == Qt::RichText || Qt::mightBeRichText(text);
     setText(QStringLiteral("<html><head/><body><p style='line-height:") + QString::number(double(height), 'g', 6)
-            + QStringLiteral("px'>") + text + QStringLiteral("</p></body></html>"));
+            + QStringLiteral("px'>") + (rich ? text : text.toHtmlEscaped()) + QStringLiteral("</p></body></html>"));
     return 0;
 }

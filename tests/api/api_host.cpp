@@ -1,6 +1,8 @@
 // The local control API in a process of its own, for the Python clients of
 // test_api.py: it listens on a free port of 127.0.0.1, prints "port <n>" on
 // its standard output, and runs until a client sends "stopRunning".
+//
+//   api_host [--idle-ms N]   N: the idle time of a connection (default 60 s)
 
 #include "api/localapi.h"
 #include "api/vexoratcpserver.h"
@@ -17,7 +19,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TaveloClient"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    LocalApi api;
+    int idleMs = VexoraTCPServer::kDefaultIdleTimeoutMs;
+    const QStringList args = app.arguments();
+    const int at = args.indexOf(QStringLiteral("--idle-ms"));
+    if (at > 0 && at + 1 < args.size())
+        idleMs = args.at(at + 1).toInt();
+    LocalApi api(idleMs);
     if (!api.start(0)) {
         std::fprintf(stderr, "cannot listen\n");
         return 2;

@@ -201,11 +201,14 @@ class Framing(unittest.TestCase):
         ok, reply = self.client.probe()
         self.assertTrue(ok, reply)
 
-    def test_invalid_lines_leave_the_connection_usable(self):
-        for bad in [b'not json\n', b'{"getClientName":1\n', b'[1,2,3]\n', b'"text"\n', b'\r\n', b'\n\n']:
-            self.client.send(bad)
+    def test_lines_without_commands_leave_the_connection_usable(self):
+        # A line that is not JSON closes the connection (test_api_peers.py);
+        # JSON that names no command, and blank lines, are passed over.
+        self.client.send(b"\xef\xbb\xbf \r\n{}\n")
+        for line in [b'[1,2,3]\n', b'\r\n', b'\n\n', b'{"IP":"127.0.0.9"}\n']:
+            self.client.send(line)
             ok, reply = self.client.probe()
-            self.assertTrue(ok, "%r answered: %s" % (bad, reply))
+            self.assertTrue(ok, "%r answered: %s" % (line, reply))
 
     def test_carriage_return_before_line_feed(self):
         self.client.send(b'{"getClientName":1}\r\n')

@@ -1,7 +1,7 @@
 // The file server through which the receiver fetches a pushed file, over
 // loopback: only the offered files, each under its one encoded path, only
 // to the allowed peer, GET and HEAD with one range of bytes; the search for
-// a free port, and the server's end.
+// a free port, strangers that hold no slot, and the server's end.
 #include "connect/fileserver.h"
 #include "tests/support/testenv.h"
 
@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,13 @@ Response fetch(int port, const QByteArray &request, const QHostAddress &source =
     r.body = all.mid(end + 4);
     r.complete = r.body.size() == r.headers.value("content-length").toInt();
     return r;
+}
+
+// Anyone but the allowed peer: a 403 at most (the connection is closed at
+// once, and the answer may be lost to the reset), never the file.
+bool refused(const Response &r)
+{
+    return (r.status == 403 || r.status == 0) && r.body.isEmpty();
 }
 
 QByteArray get(const QByteArray &path, const QByteArray &extra = {}, const QByteArray &method = "GET")
@@ -108,6 +118,12 @@ private slots:
                                                << 0LL << QByteArray("bytes */100000");
         QTest::newRow("several ranges: the whole file")
             << QByteArray("GET") << QByteArray("bytes=0-1,5-6") << 200 << 0LL << 100000LL << QByteArray();
+        QTest::newRow("suffix longer than the file") << QByteArray("GET") << QByteArray("bytes=-999999999999999999")
+                                                     << 206 << 0LL << 100000LL << QByteArray("bytes 0-99999/100000");
+        QTest::newRow("a number too long: the whole file")
+            << QByteArray("GET") << QByteArray("bytes=0-9223372036854775807") << 200 << 0LL << 100000LL << QByteArray();
+        QTest::newRow("negative: the whole file")
+            << QByteArray("GET") << QByteArray("bytes=--5") << 200 << 0LL << 100000LL << QByteArray();
         QTest::newRow("not a range: the whole file")
             << QByteArray("GET") << QByteArray("lines=1-2") << 200 << 0LL << 100000LL << QByteArray();
         QTest::newRow("HEAD") << QByteArray("HEAD") << QByteArray() << 200 << -1LL << 100000LL << QByteArray();
@@ -156,7 +172,6 @@ private slots:
         QTest::newRow("a query after the path") << get('/' + enc + "?x=1") << "127.0.0.2" << 404;
         QTest::newRow("a broken escape") << get('/' + enc + "%G0") << "127.0.0.2" << 404;
         QTest::newRow("a NUL after the path") << get('/' + enc + "%00") << "127.0.0.2" << 404;
-        QTest::newRow("another source address") << get('/' + enc) << "127.0.0.3" << 403;
         QTest::newRow("POST") << get('/' + enc, "Content-Length: 0\r\n", "POST") << "127.0.0.2" << 405;
         QTest::newRow("PUT") << get('/' + enc, {}, "PUT") << "127.0.0.2" << 405;
         QTest::newRow("not HTTP") << QByteArray("GET /" + enc + "\r\n\r\n") << "127.0.0.2" << 400;
@@ -178,12 +193,40 @@ private slots:
     // Without a connected receiver nobody may fetch; the next one named may.
     void onlyTheNamedPeer()
     {
+        QVERIFY(refused(fetch(m_server.port(), get(m_url), QHostAddress(QStringLiteral("127.0.0.3")))));
         m_server.setAllowedPeer(QHostAddress());
-        QCOMPARE(fetch(m_server.port(), get(m_url)).status, 403);
+        QVERIFY(refused(fetch(m_server.port(), get(m_url))));
         m_server.setAllowedPeer(QHostAddress(QStringLiteral("127.0.0.3")));
-        QCOMPARE(fetch(m_server.port(), get(m_url)).status, 403);
+        QVERIFY(refused(fetch(m_server.port(), get(m_url))));
         QCOMPARE(fetch(m_server.port(), get(m_url), QHostAddress(QStringLiteral("127.0.0.3"))).status, 200);
         m_server.setAllowedPeer(kReceiver);
+    }
+
+    // Strangers are closed at once and hold no connection slot: with more
+    // of their connections open than the server has slots, the receiver
+    // still fetches.
+    void strangersHoldNoSlot()
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> strangers;
+        for (int i = 0; i < 20; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QVERIFY(socket->bind(QHostAddress(QStringLiteral("127.0.0.3"))));
+            socket->connectToHost(QHostAddress::LocalHost, quint16(m_server.port()));
+            QVERIFY(socket->waitForConnected(5000));
+            socket->write(get(m_url));
+            QVERIFY(socket->flush());
+            strangers.push_back(std::move(socket));
+        }
+        for (int i = 0; i < 3; ++i) {
+            const Response r = fetch(m_server.port(), get(m_url));
+            QCOMPARE(r.status, 200);
+            QVERIFY(r.body == m_content);
+        }
+        for (auto &socket : strangers) {
+            QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 10000);
+            const QByteArray answer = socket->readAll();
+            QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 403 "), answer.constData());
+        }
     }
 
     // A picked file that became a folder, or went, is not served.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -171,6 +172,27 @@ private slots:
         without.parseStyle(0);
         QCOMPARE(without.text(),
                  QStringLiteral("<html><head/><body><p style='line-height:24px'>Caption</p></body></html>"));
+    }
+
+    // The line height's markup keeps the characters a label showed: text
+    // read as plain is escaped into it, and a label kept to plain text gets
+    // no markup at all.
+    void labelLineHeightKeepsTheCharacters()
+    {
+        FakeScreens fake(QSize(1920, 1080));
+        const QString style = QStringLiteral("font-size: 14px;\nline-height: 24px");
+        VLabel label;
+        label.setText(QStringLiteral("AT&amp;T <3"));
+        label.setStyleSheet(style);
+        label.parseStyle(0);
+        QCOMPARE(QTextDocumentFragment::fromHtml(label.text()).toPlainText(), QStringLiteral("AT&amp;T <3"));
+
+        VLabel plain;
+        plain.setTextFormat(Qt::PlainText);
+        plain.setText(QStringLiteral("<img src=x>"));
+        plain.setStyleSheet(style);
+        plain.parseStyle(0);
+        QCOMPARE(plain.text(), QStringLiteral("<img src=x>"));
     }
 
     void labelColor()
