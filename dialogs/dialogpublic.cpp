@@ -3,8 +3,6 @@
 #include "core/logger.h"
 #include "ui_dialogpublic.h"
 
-#include <QTimer>
-
 DialogPublic::DialogPublic(QWidget *parent) : FramedDialog(parent), ui(new Ui::DialogPublic)
 {
     ui->setupUi(this);
@@ -17,6 +15,9 @@ DialogPublic::DialogPublic(QWidget *parent) : FramedDialog(parent), ui(new Ui::D
                        {"btn_cancel_request", 16},
                        {"btn_OK_msg", 16}});
     setModal(true);
+    m_closeAfterOk.setSingleShot(true);
+    m_closeAfterOk.setInterval(100);
+    connect(&m_closeAfterOk, &QTimer::timeout, this, &QDialog::accept);
 }
 
 DialogPublic::~DialogPublic()
@@ -26,6 +27,7 @@ DialogPublic::~DialogPublic()
 
 void DialogPublic::showPage(QWidget *page)
 {
+    m_closeAfterOk.stop();
     // A notice replaced while open closes without any of the signals.
     if (isVisible())
         reject();
@@ -82,5 +84,5 @@ void DialogPublic::on_btn_OK_msg_clicked()
 {
     LOG_DEBUG() << "DialogPublic::on_btn_OK_msg_clicked";
     ui->label_msg_msg->clear();
-    QTimer::singleShot(100, this, &QDialog::accept);
+    m_closeAfterOk.start();
 }
