@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -170,15 +171,20 @@ private slots:
         QVERIFY(!ip.isEmpty());
         // The simulator's namespace waits until its end of the pair has its
         // address, then runs the simulator there.
+        // Its streams go to a folder of the test's own: the simulator is
+        // killed at the end, and a folder of its own would stay behind.
+        QTemporaryDir outDir;
+        QVERIFY(outDir.isValid());
         QProcess peer;
         peer.setProcessChannelMode(QProcess::SeparateChannels);
         const QString script = QStringLiteral(
             "ip link set lo up; i=0; while ! ip -4 addr show dev tvsim 2>/dev/null | grep -q 10.77.0.2; do "
             "i=$((i+1)); [ $i -gt 200 ] && exit 3; sleep 0.05; done; "
-            "exec python3 \"$0\" --no-stdin --events - --address 10.77.0.2 --receiver-name Far "
+            "exec python3 \"$0\" --no-stdin --events - --out-dir \"$1\" --address 10.77.0.2 --receiver-name Far "
             "--set 'discovery.listen=[\"255.255.255.255\"]'");
-        peer.start(QStringLiteral("unshare"),
-                   {"-n", "sh", "-c", script, testenv::sourceDir() + "/tests/receiver_sim/receiver_sim.py"});
+        peer.start(QStringLiteral("unshare"), {"-n", "sh", "-c", script,
+                                               testenv::sourceDir() + "/tests/receiver_sim/receiver_sim.py",
+                                               outDir.path()});
         QVERIFY(peer.waitForStarted());
         const QString pid = QString::number(peer.processId());
         struct Cleanup {
