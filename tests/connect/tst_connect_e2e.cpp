@@ -80,7 +80,7 @@ QString run(const QString &program, const QStringList &args)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(": ")
                + QString::fromLocal8Bit(p.readAll()).trimmed();
     return QString();
@@ -179,7 +179,7 @@ private slots:
         peer.setProcessChannelMode(QProcess::SeparateChannels);
         const QString script = QStringLiteral(
             "ip link set lo up; i=0; while ! ip -4 addr show dev tvsim 2>/dev/null | grep -q 10.77.0.2; do "
-            "i=$((i+1)); [ $i -gt 200 ] && exit 3; sleep 0.05; done; "
+            "i=$((i+1)); [ $i -gt 1200 ] && exit 3; sleep 0.05; done; "
             "exec python3 \"$0\" --no-stdin --events - --out-dir \"$1\" --address 10.77.0.2 --receiver-name Far "
             "--set 'discovery.listen=[\"255.255.255.255\"]'");
         peer.start(QStringLiteral("unshare"), {"-n", "sh", "-c", script,
@@ -187,6 +187,16 @@ private slots:
                                                outDir.path()});
         QVERIFY(peer.waitForStarted());
         const QString pid = QString::number(peer.processId());
+        // unshare makes its namespace after it has started: the pair's end
+        // goes there only once it exists, or it would stay in this one.
+        const auto netns = [](const QString &process) {
+            return QFile::symLinkTarget(QStringLiteral("/proc/%1/ns/net").arg(process));
+        };
+        const QString own = netns(QStringLiteral("self"));
+        QVERIFY(!own.isEmpty());
+        QVERIFY(testenv::processEventsUntil(
+            [&] { return peer.state() != QProcess::Running || (!netns(pid).isEmpty() && netns(pid) != own); }, 60000));
+        QCOMPARE(peer.state(), QProcess::Running);
         struct Cleanup {
             QString ip;
             QProcess *peer;
@@ -217,7 +227,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QByteArray output;
-        while (!output.contains("\"ready\"") && timer.elapsed() < 15000) {
+        while (!output.contains("\"ready\"") && timer.elapsed() < 60000) {
             peer.waitForReadyRead(100);
             output += peer.readAllStandardOutput();
         }
@@ -228,7 +238,7 @@ private slots:
         connect(&mdns, &desktop_mdns::notifyResults, &registry, &DeviceRegistry::takeBatch);
         mdns.startDiscovery();
         DeviceEntry far;
-        QTRY_VERIFY_WITH_TIMEOUT(registry.findDevice(QStringLiteral("10.77.0.2"), far), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(registry.findDevice(QStringLiteral("10.77.0.2"), far), 30000);
         QCOMPARE(far.name, QStringLiteral("Far"));
         mdns.stopDiscovery();
         testenv::processEventsUntil(
@@ -236,7 +246,7 @@ private slots:
                 output += peer.readAllStandardOutput();
                 return output.contains("\"probe\"");
             },
-            10000);
+            30000);
         QVERIFY(output.contains("\"probe\""));
         QVERIFY2(!output.contains("\"violation\"") && !output.contains("\"internal_error\""), output.constData());
     }

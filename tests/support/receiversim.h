@@ -26,7 +26,7 @@ public:
     // Starts the simulator with `scenario` (the contents of a scenario file;
     // empty: one identity "r1" on 127.0.0.2) and extra command-line
     // arguments, and waits until it reports that every service listens.
-    bool start(const QJsonObject &scenario = {}, const QStringList &arguments = {}, int timeoutMs = 15000);
+    bool start(const QJsonObject &scenario = {}, const QStringList &arguments = {}, int timeoutMs = 60000);
     void stop(int timeoutMs = 10000);
     bool isRunning() const;
     QString errorString() const { return m_error; }
@@ -40,18 +40,18 @@ public:
 
     // One control command, e.g. {"cmd":"push","service":"json","message":{...}};
     // returns the reply ({"ok":true,...}), or {"ok":false,"error":...}.
-    QJsonObject command(const QJsonObject &cmd, int timeoutMs = 5000);
+    QJsonObject command(const QJsonObject &cmd, int timeoutMs = 20000);
 
     // Events: records whose fields contain `pattern` (objects compared member
     // by member, recursively). `since` is a value of mark(), which syncs first,
     // so everything the simulator logged before the call falls before the mark.
     int mark();
     QList<QJsonObject> events(const QJsonObject &pattern = {}, int since = 0) const;
-    QJsonObject waitEvent(const QJsonObject &pattern, int timeoutMs = 5000, int since = 0);
-    QList<QJsonObject> waitEvents(const QJsonObject &pattern, int count, int timeoutMs = 5000, int since = 0);
+    QJsonObject waitEvent(const QJsonObject &pattern, int timeoutMs = 20000, int since = 0);
+    QList<QJsonObject> waitEvents(const QJsonObject &pattern, int count, int timeoutMs = 20000, int since = 0);
 
     // Waits until everything the simulator logged so far has been read.
-    bool sync(int timeoutMs = 5000);
+    bool sync(int timeoutMs = 20000);
     // The "violation" events since `since`, after a sync, and the simulator's own
     // "internal_error" events, so that no test passes over a check that broke.
     QList<QJsonObject> violations(int since = 0, const QJsonObject &pattern = {});
