@@ -12,12 +12,12 @@
 #include "core/crashreporter.h"
 #include "core/createsingleinstancememory.h"
 #include "core/datafolder.h"
-#include "core/hasipaddress.h"
 #include "core/logger.h"
 #include "core/logprivacy.h"
 #include "core/startupguard.h"
 #include "core/version.h"
 #include "engine/audiorecorder.h"
+#include "mainwindow/launchargs.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "platform/priority.h"
 #include "platform/session.h"
@@ -92,7 +92,10 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         startMessage += QStringLiteral("&&") + arg;
-        if (hasIPAddress(arg))
+        // An argument the window would connect to (not one that only holds
+        // an address inside other text): the running window drops its
+        // receiver for it.
+        if (!LaunchArgs::addressIn(arg).isEmpty())
             hasIPv4 = true;
         LOG_INFO() << " i::" << i << " arg::" << argumentForLog(arg);
     }

@@ -50,24 +50,38 @@ HardInfoManager::AddressChoice HardInfoManager::chooseLocalAddress(const QList<A
 {
     AddressChoice choice;
     QString wireless;
+    // Without a wired or wireless adapter that has an address, any other
+    // interface that is up with one is the network: the LAN address of a
+    // host often sits on a bridge (virtual machines), a bond or a VLAN. Of
+    // those, the first with a default route is preferred, as the way out
+    // (host-only networks of virtual machines have none), else the first.
+    const AdapterInfo *fallback = nullptr;
     for (const AdapterInfo &a : adapters) {
-        if (isVirtualAdapter(a))
-            continue;
-        if (looksWired(a)) {
-            // A wired adapter is never taken as wireless, even without an address.
-            if (usableAddress(a.firstIPv4)) {
-                choice.address = a.firstIPv4;
-                choice.kind = 1;
-                return choice;
+        if (!isVirtualAdapter(a)) {
+            if (looksWired(a)) {
+                // A wired adapter is never taken as wireless, even without an address.
+                if (usableAddress(a.firstIPv4)) {
+                    choice.address = a.firstIPv4;
+                    choice.kind = 1;
+                    return choice;
+                }
+                continue;
             }
-            continue;
+            if (a.type == plat::net::TypeWireless && usableAddress(a.firstIPv4)) {
+                wireless = a.firstIPv4;   // the last usable wireless adapter wins
+                continue;
+            }
         }
-        if (a.type == plat::net::TypeWireless && usableAddress(a.firstIPv4))
-            wireless = a.firstIPv4;   // the last usable wireless adapter wins
+        if (usableAddress(a.firstIPv4)
+            && (!fallback || (hasGateway(a.firstGateway) && !hasGateway(fallback->firstGateway))))
+            fallback = &a;
     }
     if (!wireless.isEmpty()) {
         choice.address = wireless;
         choice.kind = 2;
+    } else if (fallback) {
+        choice.address = fallback->firstIPv4;
+        choice.kind = fallback->type == plat::net::TypeWireless ? 2 : 1;
     }
     return choice;
 }

@@ -24,7 +24,10 @@ public:
     explicit HardInfoManager(QObject *parent = nullptr);
     ~HardInfoManager() override;
 
-    // The chosen local IPv4 address in dotted form, or empty.
+    // The chosen local IPv4 address in dotted form, or empty: a wired
+    // adapter's first, else the last wireless one's, else that of another
+    // interface that is up (a bridge, bond, VLAN, tunnel...), one with a
+    // default route first. Loopback never counts.
     QString localIPAddress();
     // Every usable local IPv4 address that has a gateway, in adapter order.
     static QStringList localIPAddressList();
@@ -38,8 +41,8 @@ public:
     QString networkType();
     bool isUsbAdapter(const QString &adapterName);
 
-    // 1 when localIPAddress finds a wired address, 2 when only a wireless
-    // one, 3 when none.
+    // 1 when localIPAddress finds a wired address (or another interface's
+    // that is not wireless), 2 when a wireless one, 3 when none.
     int addressKind();
     // The colon-separated hexadecimal fields of a MAC text as six bytes
     // (at most six fields; empty fields are skipped, missing ones are zero).

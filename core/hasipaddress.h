@@ -7,6 +7,6 @@
 // "x10.0.0.1y" and "999.1.1.1" (which holds 99.1.1.1) both count.
 bool hasIPAddress(const QString &text);
 
-// The first dotted IPv4 address that hasIPAddress finds in text, as it
-// stands there ("10.0.0.5" for "host=10.0.0.5"); empty when there is none.
-QString findIPAddress(const QString &text);
+// True when the whole text is one dotted IPv4 address of that form, with
+// nothing before or after it: "192.168.1.256" and "10.0.0.1234" are not.
+bool isIPAddress(const QString &text);

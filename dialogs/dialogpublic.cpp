@@ -4,8 +4,6 @@
 #include "widgetkit/outsidetext.h"
 #include "ui_dialogpublic.h"
 
-#include <QTimer>
-
 DialogPublic::DialogPublic(QWidget *parent) : FramedDialog(parent), ui(new Ui::DialogPublic)
 {
     ui->setupUi(this);
@@ -20,6 +18,9 @@ DialogPublic::DialogPublic(QWidget *parent) : FramedDialog(parent), ui(new Ui::D
                        {"btn_cancel_request", 16},
                        {"btn_OK_msg", 16}});
     setModal(true);
+    m_closeAfterOk.setSingleShot(true);
+    m_closeAfterOk.setInterval(100);
+    connect(&m_closeAfterOk, &QTimer::timeout, this, &QDialog::accept);
 }
 
 DialogPublic::~DialogPublic()
@@ -29,6 +30,7 @@ DialogPublic::~DialogPublic()
 
 void DialogPublic::showPage(QWidget *page)
 {
+    m_closeAfterOk.stop();
     // A notice replaced while open closes without any of the signals.
     if (isVisible())
         reject();
@@ -85,5 +87,5 @@ void DialogPublic::on_btn_OK_msg_clicked()
 {
     LOG_DEBUG() << "DialogPublic::on_btn_OK_msg_clicked";
     ui->label_msg_msg->clear();
-    QTimer::singleShot(100, this, &QDialog::accept);
+    m_closeAfterOk.start();
 }

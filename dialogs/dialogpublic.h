@@ -2,6 +2,8 @@
 
 #include "dialogs/frameddialog.h"
 
+#include <QTimer>
+
 namespace Ui {
 class DialogPublic;
 }
@@ -37,4 +39,7 @@ private:
     void showPage(QWidget *page);
 
     Ui::DialogPublic *ui;
+    // Closes the message a little after OK; a notice shown meanwhile stops
+    // it, so it never closes a notice the user has not seen.
+    QTimer m_closeAfterOk;
 };

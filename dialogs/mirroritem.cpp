@@ -1,5 +1,6 @@
 #include "dialogs/mirroritem.h"
 
+#include "dialogs/startmirror.h"
 #include "platform/window.h"
 #include "platform/windowcapture.h"
 #include "ui_mirroritem.h"
@@ -37,7 +38,7 @@ bool windowShows(HWND window)
 } // namespace
 
 MirrorItem::MirrorItem(WindowInfo info, QWidget *picker, QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::MirrorItem>()), m_info(std::move(info))
+    : QWidget(parent), ui(std::make_unique<Ui::MirrorItem>()), m_info(std::move(info)), m_picker(picker)
 {
     ui->setupUi(this);
     outsidetext::keepPlain({ui->label_win_title}); // another program chose the title
@@ -117,7 +118,14 @@ void MirrorItem::checkWindow()
         return;
     const HWND window = m_info.hwnd;
     const int width = m_captureWidth;
-    m_liveGrab.setFuture(QtConcurrent::run([window, width]() { return plat::grabWindowScaled(window, width); }));
+    // From the picker's redirected windows: the client is not asked to
+    // repaint for it, and covering windows do not show.
+    std::shared_ptr<plat::WindowThumbnails> thumbnails;
+    if (const auto *startMirror = qobject_cast<const StartMirror *>(m_picker.data()))
+        thumbnails = startMirror->thumbnails();
+    m_liveGrab.setFuture(QtConcurrent::run([window, width, thumbnails]() {
+        return thumbnails ? thumbnails->grabScaled(window, width) : plat::grabWindowScaled(window, width);
+    }));
 }
 
 void MirrorItem::OnWindowSelected(bool checked)

@@ -4,6 +4,7 @@
 
 #include <QFutureWatcher>
 #include <QImage>
+#include <QPointer>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
@@ -22,8 +23,8 @@ class VLabel;
 class MirrorItem : public QWidget {
     Q_OBJECT
 public:
-    // picker: the picker window the tile belongs to (its live capture needs
-    // nothing of it on this system).
+    // picker: the picker window the tile belongs to; while it shows, the
+    // live capture reads the window's picture from its thumbnails.
     MirrorItem(WindowInfo info, QWidget *picker, QWidget *parent = nullptr);
     ~MirrorItem() override;
 
@@ -57,4 +58,5 @@ private:
     int m_captureWidth = 160;
     QTimer m_timer;
     QFutureWatcher<QImage> m_liveGrab;
+    QPointer<QWidget> m_picker;
 };

@@ -183,6 +183,11 @@ void StartMirror::ShowIt(bool fullConfig)
         ui->widget_other_mirror->hide();
         ui->widget_space->hide();
     }
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_thumbnails)
+            m_thumbnails = std::make_shared<plat::WindowThumbnails>();
+    }
     startRefresh();
     watchWindowList(true);
     show();
@@ -197,6 +202,16 @@ void StartMirror::HideIt()
     m_choicesShown.store(true);
     hide();
     emit signalUpdateWindowList();
+    // The windows go back to the screen once no capture uses them any more
+    // (a refresh or a tile's capture may still run on a pool thread).
+    QMutexLocker lock(&m_mutex);
+    m_thumbnails.reset();
+}
+
+std::shared_ptr<plat::WindowThumbnails> StartMirror::thumbnails() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_thumbnails;
 }
 
 void StartMirror::watchWindowList(bool on)
@@ -419,9 +434,11 @@ void StartMirror::updateWindowList()
     HWND mainWindow = 0;
     QList<HWND> known;
     bool anySelected = false;
+    std::shared_ptr<plat::WindowThumbnails> thumbnails;
     {
         QMutexLocker lock(&m_mutex);
         mainWindow = m_mainWindowId;
+        thumbnails = m_thumbnails;
         known = m_windows.keys();
         for (const WindowInfo &record : qAsConst(m_windows))
             anySelected |= record.selected;
@@ -467,7 +484,8 @@ void StartMirror::updateWindowList()
         WindowInfo fresh;
         if (!isKnown)
             fresh = newRecord(window, facts->title);
-        const QPixmap capture = QPixmap::fromImage(plat::grabWindowScaled(window, m_captureWidth));
+        const QPixmap capture = QPixmap::fromImage(thumbnails ? thumbnails->grabScaled(window, m_captureWidth)
+                                                              : plat::grabWindowScaled(window, m_captureWidth));
 
         WindowInfo info;
         QList<WindowInfo> cleared;
@@ -506,6 +524,10 @@ void StartMirror::updateWindowList()
         emit signalAddWinItem(info);
         listed.insert(window);
     }
+
+    // Windows no longer listed go back to the screen.
+    if (thumbnails)
+        thumbnails->keepOnly(listed.values());
 
     // A window the window manager no longer lists (withdrawn) is not listed either.
     std::optional<WindowInfo> single;

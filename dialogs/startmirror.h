@@ -21,6 +21,9 @@ class WindowListWatch;
 namespace Ui {
 class StartMirror;
 }
+namespace plat {
+class WindowThumbnails;
+}
 class VWidgetButton;
 
 // The cast-content picker: a small frameless window that lists the
@@ -62,6 +65,10 @@ public:
         float fontFactor = 1.0f;
     };
     static Placement placementFor(const QSize &screen);
+
+    // Where the listed windows' pictures come from while the picker shows
+    // (they stay redirected off-screen meanwhile); null while it is hidden.
+    std::shared_ptr<plat::WindowThumbnails> thumbnails() const;
 
 signals:
     void signalStartMirrorTool(MirrorTool index);
@@ -116,10 +123,11 @@ private:
     QPointer<QWidget> m_mainWindow;
     int m_captureWidth = 160;
 
-    mutable QMutex m_mutex;      // guards the three members below
+    mutable QMutex m_mutex;      // guards the four members below
     QMap<HWND, WindowInfo> m_windows;
     MirrorTool m_tool = 0;
     HWND m_mainWindowId = 0;
+    std::shared_ptr<plat::WindowThumbnails> m_thumbnails;
 
     QMutex m_refreshMutex;       // one refresh at a time
     std::atomic<bool> m_closing{false}; // refreshes not yet begun do nothing

@@ -4,6 +4,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -29,9 +30,16 @@ AudioUtils::~AudioUtils()
         m_stopping = true;
     }
     m_stopWake.notify_all();
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread.data();
+    waitAndDelete(m_thread);
+    waitAndDelete(m_switchThread);
+    waitAndDelete(m_cableCheckThread);
+}
+
+void AudioUtils::waitAndDelete(QPointer<QThread> &thread)
+{
+    if (thread) {
+        thread->wait();
+        delete thread.data();
     }
 }
 
@@ -52,7 +60,11 @@ std::optional<plat::audio::SinkInfo> AudioUtils::defaultRenderEndpoint()
 
 QList<plat::audio::SinkInfo> AudioUtils::activeRenderEndpoints()
 {
-    return plat::audio::sinks();
+    QList<plat::audio::SinkInfo> active = plat::audio::sinks();
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [](const plat::audio::SinkInfo &sink) { return !sink.canPlay(); }),
+                 active.end());
+    return active;
 }
 
 bool AudioUtils::setDefaultEndpoint(const QString &id)
@@ -93,18 +105,74 @@ void AudioUtils::startDeaultAudio(const QString &userDefault)
     if (m_busy.exchange(true))
         return;
     LOG_DEBUG() << "AudioUtils::startDeaultAudio";
+    m_userDefault = userDefault;
+    m_installFirst = false;
+    startRestoreThread();
+}
+
+bool AudioUtils::startInstallation()
+{
+    if (m_busy.exchange(true))
+        return false;
+    m_userDefault.clear();
+    m_installFirst = true;
+    startRestoreThread();
+    return true;
+}
+
+void AudioUtils::startRestoreThread()
+{
     // The previous restore's thread has ended (the flag was clear), but its
     // deferred deletion may not have run yet.
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread.data();
-    }
-    m_userDefault = userDefault;
+    waitAndDelete(m_thread);
     auto *thread = new QThread();
     connect(thread, &QThread::started, this, &AudioUtils::doSetDeaultAudio, Qt::DirectConnection);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     m_thread = thread;
     thread->start(QThread::InheritPriority);
+}
+
+void AudioUtils::startQuery(QPointer<QThread> &slot, const QString &name, std::function<void()> job)
+{
+    if (slot && !slot->isFinished())
+        return;
+    waitAndDelete(slot);
+    QThread *thread = QThread::create(std::move(job));
+    thread->setObjectName(name);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    slot = thread;
+    thread->start(QThread::InheritPriority);
+}
+
+void AudioUtils::startSwitchToNoVexoraAudio()
+{
+    startQuery(m_switchThread, QStringLiteral("default device"), [this]() {
+        switchToNoVexoraAudio();
+        emit switchFinished();
+    });
+}
+
+void AudioUtils::startCableCheck()
+{
+    startQuery(m_cableCheckThread, QStringLiteral("cable check"),
+               [this]() { emit cableChecked(hasVirtualAudioCable()); });
+}
+
+bool AudioUtils::isQuerying() const
+{
+    for (const QPointer<QThread> &thread : {m_switchThread, m_cableCheckThread}) {
+        if (thread && !thread->isFinished())
+            return true;
+    }
+    return false;
+}
+
+void AudioUtils::waitForQueries()
+{
+    for (QThread *thread : {m_switchThread.data(), m_cableCheckThread.data()}) {
+        if (thread)
+            thread->wait();
+    }
 }
 
 bool AudioUtils::pause()
@@ -114,9 +182,34 @@ bool AudioUtils::pause()
                                 [this] { return m_stopping; });
 }
 
+bool AudioUtils::install()
+{
+    if (hasVirtualAudioCable()) {
+        LOG_INFO() << "Virtual audio driver ready.";
+        return false;
+    }
+    LOG_INFO() << "Install virtual audio  driver...";
+    // The user's device, taken before the cable can become the default.
+    const std::optional<plat::audio::SinkInfo> userDefault = defaultRenderEndpoint();
+    const bool accepted = loadVirtualCable();
+    LOG_INFO() << "Install virtual audio driver: " << (accepted ? "loaded" : "refused");
+    m_userDefault = userDefault ? userDefault->name : QString();
+    return accepted;
+}
+
 void AudioUtils::doSetDeaultAudio()
 {
     m_busy = true;
+    if (!m_installFirst || install())
+        restore();
+    m_busy = false;
+    // The restore's own thread ends with it, before it would wait for events.
+    if (QThread::currentThread() != thread())
+        QThread::currentThread()->quit();
+}
+
+void AudioUtils::restore()
+{
     LOG_DEBUG() << "AudioUtils::doSetDeaultAudio";
     // The user's device, from before the cable was added.
     std::optional<plat::audio::SinkInfo> remembered = defaultRenderEndpoint();
@@ -131,10 +224,6 @@ void AudioUtils::doSetDeaultAudio()
     }
     restoreDefaultEndpoint(remembered);
     LOG_DEBUG() << "AudioUtils::doSetDeaultAudio" << " end !";
-    m_busy = false;
-    // The restore's own thread ends with it, before it would wait for events.
-    if (QThread::currentThread() != thread())
-        QThread::currentThread()->quit();
 }
 
 void AudioUtils::switchToNoVexoraAudio()

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -23,7 +24,11 @@ class QThread;
 // the user's device back the default (on a one-shot thread of its own); and
 // at start-up, move the default off the cable when the cable is the default.
 // Every call talks to the sound server over a short connection of its own,
-// so a missing server makes each one return at once with nothing done.
+// so a missing server makes each one return at once with nothing done. A
+// server that takes the connection and never answers holds each call up to
+// its limit of a few seconds: the window's uses therefore go through the
+// start... operations, which run the calls on a thread of their own and
+// return at once.
 class AudioUtils : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +47,9 @@ public:
 
     // The default playback device, or nothing without a sound server.
     static std::optional<plat::audio::SinkInfo> defaultRenderEndpoint();
-    // Every playback device the server lists, in its order.
+    // The playback devices that can play, in the server's order: those
+    // without ports, and those whose port in use is not known to be
+    // unplugged (an HDMI output without a screen is left out).
     static QList<plat::audio::SinkInfo> activeRenderEndpoints();
     // Makes the device with this sink name the default.
     static bool setDefaultEndpoint(const QString &id);
@@ -68,6 +75,28 @@ public:
     // device that is neither the cable nor a screen-share device the default
     // in turn, so the last of them stays the default.
     void switchToNoVexoraAudio();
+    // The same on a thread of its own (unless one runs); switchFinished()
+    // follows from that thread.
+    void startSwitchToNoVexoraAudio();
+    // hasVirtualAudioCable on a thread of its own (unless one runs);
+    // cableChecked() follows from that thread.
+    void startCableCheck();
+    // True while one of these two runs.
+    bool isQuerying() const;
+    // Returns once neither runs (at most the sound server's answer limit of
+    // a few seconds).
+    void waitForQueries();
+
+    // The cable's installation, on the restore's thread unless a restore
+    // runs (false then, and nothing starts): when the cable is there
+    // already, nothing more; otherwise remembers the user's device, loads
+    // the cable and, when the server took it, restores the user's device as
+    // startDeaultAudio does. Busy from here until it has ended.
+    bool startInstallation();
+
+signals:
+    void switchFinished();
+    void cableChecked(bool present);
 
 public slots:
     // The restore itself, on its thread: remembers the user's device, checks
@@ -79,11 +108,25 @@ private:
     AudioUtils() = default;
     // Sleeps between two checks; false when the object is going away.
     bool pause();
+    // Starts the restore's thread running doSetDeaultAudio (m_busy is set).
+    void startRestoreThread();
+    // The installation's first part, on the restore's thread: true when
+    // the cable was loaded (m_userDefault then names the user's device).
+    bool install();
+    // The restore's checks and the user's device made the default again.
+    void restore();
+    static void waitAndDelete(QPointer<QThread> &thread);
+    // Runs job on a thread of its own named name, kept in slot, unless the
+    // thread in slot still runs.
+    void startQuery(QPointer<QThread> &slot, const QString &name, std::function<void()> job);
 
     Timing m_timing;
     std::atomic<bool> m_busy{false};
     QPointer<QThread> m_thread;
+    QPointer<QThread> m_switchThread;
+    QPointer<QThread> m_cableCheckThread;
     QString m_userDefault; // set on the GUI thread before the thread starts
+    bool m_installFirst = false; // likewise: the restore thread installs first
 
     std::mutex m_stopMutex;
     std::condition_variable m_stopWake;

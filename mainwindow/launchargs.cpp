@@ -2,9 +2,16 @@
 
 #include "core/hasipaddress.h"
 
+QString LaunchArgs::addressIn(const QString &argument)
+{
+    const QLatin1String hostPrefix("host=");
+    const QString address = argument.startsWith(hostPrefix) ? argument.mid(hostPrefix.size()) : argument;
+    return isIPAddress(address) ? address : QString();
+}
+
 bool LaunchArgs::take(const QString &argument)
 {
-    const QString address = findIPAddress(argument);
+    const QString address = addressIn(argument);
     if (!address.isEmpty()) {
         ipGiven = true;
         ip = address;

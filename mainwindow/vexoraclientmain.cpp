@@ -19,6 +19,7 @@
 #include "dialogs/windowshaper.h"
 #include "preview/desktop_preview.h"
 #include "preview/desktop_preview_v2.h"
+#include "engine/audioutils.h"
 #include "engine/castingsettings.h"
 #include "mainwindow/pagescale.h"
 #include "mainwindow/updatechecker.h"
@@ -96,7 +97,11 @@ VexoraClientMain::VexoraClientMain(QWidget *parent)
     initWindowSize();
     initConnections();
     initClientName();
-    QTimer::singleShot(2000, Qt::CoarseTimer, this, &VexoraClientMain::autoConnectSingleReceiver);
+    mStartupTimer = new QTimer(this);
+    mStartupTimer->setSingleShot(true);
+    mStartupTimer->setTimerType(Qt::CoarseTimer);
+    connect(mStartupTimer, &QTimer::timeout, this, &VexoraClientMain::autoConnectSingleReceiver);
+    mStartupTimer->start(2000);
 
     ui->btn_group->hide();
     ui->btn_control->hide();
@@ -235,7 +240,7 @@ void VexoraClientMain::initConnections()
 
 void VexoraClientMain::stopWorkers()
 {
-    for (QTimer *timer : {mRequestTimer, mInviteTimer, mNetworkTimer}) {
+    for (QTimer *timer : {mRequestTimer, mInviteTimer, mNetworkTimer, mStartupTimer}) {
         if (timer)
             timer->stop();
     }
@@ -249,6 +254,9 @@ void VexoraClientMain::stopWorkers()
     // Each of these ends its thread before it goes.
     mMdns.reset();
     mLocalReceiver.reset();
+    // The start-up move of the default playback device off the cable, and
+    // the settings menu's question whether the cable is there.
+    AudioUtils::instance()->waitForQueries();
 }
 
 int VexoraClientMain::currentPage() const

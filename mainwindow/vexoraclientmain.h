@@ -482,10 +482,13 @@ private:
     // At the first start the rename dialog opens on the stored name, modal
     // but without blocking, so the user can change it.
     void showFirstStartRename(const QString &name);
-    // Installs the virtual audio cable unless it is there or a restore of
-    // the playback device still runs; true when the installation was started.
+    // Starts the virtual audio cable's installation off the GUI thread
+    // (nothing is done there when the cable is there already); false, and
+    // nothing starts, while a restore of the playback device still runs.
     bool installVirtualAudioDriver();
-    // The cable entry's check mark: the setting on and the cable there.
+    // The cable entry's check mark: the setting on and the cable there. It
+    // shows the cable as last seen and asks the sound server again off the
+    // GUI thread; the answer sets it once more.
     void updateVirtualSoundCheck();
 
     // ---- Play file (vexoraclientmain_playfile.cpp) ----
@@ -612,12 +615,16 @@ private:
     // Command-line request, and the one timer that carries it out.
     LaunchArgs mLaunchArgs;
     QTimer *mCommandLineTimer = nullptr;
+    // Runs autoConnectSingleReceiver 2000 ms after construction; stopped
+    // when the workers stop, so it cannot start one after that.
+    QTimer *mStartupTimer = nullptr;
 
     // Tray icon and menus.
     QMenu *mSettingsMenu = nullptr;
     QMenu *mInviteMenu = nullptr;
     QMenu *mTrayMenu = nullptr;
     QAction *mVirtualSoundAction = nullptr;
+    bool mCablePresent = false; // the virtual audio cable, as last seen
     QSystemTrayIcon *mTrayIcon = nullptr;
     // Dialogs of the settings menu; the shortcut dialog holds the global
     // hot keys for the window's whole life.

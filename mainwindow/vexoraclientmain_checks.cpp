@@ -216,22 +216,13 @@ void VexoraClientMain::updaterNetworkErrorEvent()
 
 bool VexoraClientMain::installVirtualAudioDriver()
 {
-    AudioUtils *audio = AudioUtils::instance();
-    if (audio->isBusy()) {
+    // The sound server is asked on a thread of its own: one that stopped
+    // answering must not freeze the window. Whether the cable is there
+    // already is known there, and logged.
+    if (!AudioUtils::instance()->startInstallation()) {
         LOG_INFO() << "Install virtual audio  driver is doing,wait and return";
         return false;
     }
-    if (AudioUtils::hasVirtualAudioCable()) {
-        LOG_INFO() << "Virtual audio driver ready.";
-        return false;
-    }
-    LOG_INFO() << "Install virtual audio  driver...";
-    // The user's device, taken before the cable can become the default.
-    const std::optional<plat::audio::SinkInfo> userDefault = AudioUtils::defaultRenderEndpoint();
-    const bool accepted = AudioUtils::loadVirtualCable();
-    LOG_INFO() << "Install virtual audio driver: " << (accepted ? "loaded" : "refused");
-    if (accepted)
-        audio->startDeaultAudio(userDefault ? userDefault->name : QString());
     return true;
 }
 
@@ -251,7 +242,8 @@ void VexoraClientMain::updateVirtualSoundCheck()
 {
     // Checked while the sound of a cast goes through the cable: the setting
     // is on and the cable is there.
-    mVirtualSoundAction->setChecked(readVirtualAudioEnable() == 1 && AudioUtils::hasVirtualAudioCable());
+    mVirtualSoundAction->setChecked(readVirtualAudioEnable() == 1 && mCablePresent);
+    AudioUtils::instance()->startCableCheck();
 }
 
 bool VexoraClientMain::extendScreenNeedsDriver() const

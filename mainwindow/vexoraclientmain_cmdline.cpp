@@ -106,7 +106,9 @@ void VexoraClientMain::startCommandLineDeDerivo()
 
 void VexoraClientMain::autoConnectSingleReceiver()
 {
-    AudioUtils::instance()->switchToNoVexoraAudio();
+    // On a thread of its own: a sound server that stopped answering must
+    // not freeze the window.
+    AudioUtils::instance()->startSwitchToNoVexoraAudio();
     if (mLaunchArgs.ipGiven || currentPage() != PageDevices)
         return;
     const QList<DeviceEntry> entries = DeviceRegistry::instance()->devices();

@@ -9,6 +9,7 @@
 #include "core/desktopshortcut.h"
 #include "dialogs/dialogshortcut.h"
 #include "dialogs/windowshaper.h"
+#include "engine/audioutils.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"
 #include "mainwindow/pagescale.h"
@@ -95,6 +96,10 @@ void VexoraClientMain::initTrayMenu()
     mSettingsMenu->addAction(about);
     // The cable may come or go while the program runs.
     connect(mSettingsMenu, &QMenu::aboutToShow, this, &VexoraClientMain::updateVirtualSoundCheck);
+    connect(AudioUtils::instance(), &AudioUtils::cableChecked, this, [this](bool present) {
+        mCablePresent = present;
+        mVirtualSoundAction->setChecked(readVirtualAudioEnable() == 1 && present);
+    });
     const int settingsPixels = int(mScale * 14);
     styleMenu(mSettingsMenu, settingsPixels, true);
     styleMenu(mInviteMenu, settingsPixels, true);

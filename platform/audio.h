@@ -15,6 +15,17 @@ namespace plat::audio {
 // functions may be used on any thread; each fails (empty, false, nullopt)
 // when no sound server can be reached.
 
+// The connector a device plays through (its active port: speakers,
+// headphones, an HDMI output...) as the server knows it. Unplugged comes
+// from jack detection; devices without it say nothing either way.
+enum class PortState {
+    NoPorts,      // the device has no ports (a null sink, a network sink...)
+    Unknown,      // the active port has no jack detection
+    Plugged,
+    Unplugged,    // e.g. an HDMI output with no screen attached
+    NoActivePort, // ports, but none in use
+};
+
 struct SinkInfo {
     QString name;        // e.g. "alsa_output.pci-0000_00_1f.3.analog-stereo"
     QString description; // the friendly name the user sees
@@ -23,6 +34,15 @@ struct SinkInfo {
     int channels = 0;
     int rate = 0;
     int ownerModule = -1; // the module that made the sink (unloadModule), -1 for none
+    PortState activePort = PortState::NoPorts;
+
+    // Whether the device can play: it has no ports, or the port in use is
+    // not known to be unplugged.
+    bool canPlay() const
+    {
+        return activePort == PortState::NoPorts || activePort == PortState::Unknown
+            || activePort == PortState::Plugged;
+    }
 };
 
 // Whether a sound server answers at all.

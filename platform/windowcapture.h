@@ -46,7 +46,39 @@ bool copyWindowPixels(WindowHandle window, uchar *dst, int dstWidth, int dstHeig
 // A still picture of the window with its frame (grabComposited), scaled to
 // the given width with its aspect ratio kept (fast, unfiltered scaling), as
 // QImage::Format_RGB32. A null image when the window cannot be grabbed
-// (gone, minimised, no Composite). Any thread.
+// (gone, minimised, no Composite). Any thread. Each call redirects the frame
+// and undoes it: the client repaints each time, and until it has, the
+// off-screen picture holds what the screen showed there (covering windows
+// included). For pictures taken again and again, WindowThumbnails.
 QImage grabWindowScaled(WindowHandle window, int width);
+
+// Pictures of the windows of a list that stays open a while (the picker's):
+// each window's frame is redirected off-screen at its first picture and
+// stays so until keepOnly() leaves it out or the object goes, all on one X
+// connection. Its client repaints once, into its off-screen picture, and
+// every later picture is read from there: a covered window shows its own
+// pixels, and taking a picture costs its client nothing. Any thread; the
+// threads that share one object take turns.
+class WindowThumbnails {
+public:
+    WindowThumbnails();
+    ~WindowThumbnails();
+    WindowThumbnails(const WindowThumbnails &) = delete;
+    WindowThumbnails &operator=(const WindowThumbnails &) = delete;
+
+    // As grabWindowScaled. At a window's first picture, waits a moment
+    // (a fraction of a second at most) for its client to repaint.
+    QImage grabScaled(WindowHandle window, int width);
+
+    // Ends the redirection of every window but these.
+    void keepOnly(const QList<WindowHandle> &windows);
+
+    // Windows redirected now (their frames); for tests.
+    int redirectedCount() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
 
 } // namespace plat

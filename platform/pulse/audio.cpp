@@ -1,4 +1,5 @@
 #include "platform/audio.h"
+#include "platform/pulse/sinkports.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -166,6 +167,7 @@ void onSinkInfo(pa_context *, const pa_sink_info *info, int eol, void *userdata)
         sink.channels = info->sample_spec.channels;
         sink.rate = int(info->sample_spec.rate);
         sink.ownerModule = info->owner_module == PA_INVALID_INDEX ? -1 : int(info->owner_module);
+        sink.activePort = activePortState(*info);
         reply->sinks.append(sink);
         reply->success = true;
         return;
@@ -187,6 +189,26 @@ void onSuccess(pa_context *, int success, void *userdata)
     reply->success = success != 0;
     wakeReply(reply);
 }
+
+} // namespace
+
+PortState activePortState(const pa_sink_info &info)
+{
+    if (info.n_ports == 0)
+        return PortState::NoPorts;
+    if (!info.active_port)
+        return PortState::NoActivePort;
+    switch (info.active_port->available) {
+    case PA_PORT_AVAILABLE_YES:
+        return PortState::Plugged;
+    case PA_PORT_AVAILABLE_NO:
+        return PortState::Unplugged;
+    default:
+        return PortState::Unknown;
+    }
+}
+
+namespace {
 
 // Runs an operation that reports through onSuccess (start makes it with the
 // reply to fill); true when the server carried it out.

@@ -2,7 +2,16 @@
 
 #include "platform/x11/xconnection.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+
+#include <mutex>
+
+#include <poll.h>
+
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace plat {
 
@@ -44,6 +53,51 @@ bool copyFromScreen(x11::Connection *c, Window window, bool withBorder, uchar *d
                    visible.y() - rect.y());
     XDestroyImage(image);
     return true;
+}
+
+// Copies the redirected frame's off-screen picture into dst, clipped to it.
+// False when the frame is not viewable (unmapped, minimised) or gone.
+bool copyFramePixmap(Display *dpy, Window frame, const x11::PixelMasks &masks, uchar *dst, int dstWidth,
+                     int dstHeight)
+{
+    ErrorTrap trap(dpy);
+    // The named pixmap is the frame's current picture; a new one is named
+    // after every resize, so ask for it on each grab.
+    const Pixmap pixmap = XCompositeNameWindowPixmap(dpy, frame);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    const Status ok = XGetGeometry(dpy, pixmap, &root, &x, &y, &width, &height, &border, &depth);
+    if (!ok || trap.failed(false)) {
+        XFreePixmap(dpy, pixmap);
+        trap.failed();
+        return false;
+    }
+    const unsigned int w = qMin<unsigned int>(width, unsigned(dstWidth));
+    const unsigned int h = qMin<unsigned int>(height, unsigned(dstHeight));
+    XImage *image = XGetImage(dpy, pixmap, 0, 0, w, h, AllPlanes, ZPixmap);
+    XFreePixmap(dpy, pixmap);
+    if (!image || trap.failed(false)) {
+        if (image)
+            XDestroyImage(image);
+        return false;
+    }
+    x11::copyImage(image, masks, dst, dstWidth, dstHeight, 0, 0);
+    XDestroyImage(image);
+    return true;
+}
+
+// The picture a grab filled in (Format_RGB32), scaled to the width.
+QImage scaledPicture(const QImage &image, int width)
+{
+    QImage scaled = image.scaledToWidth(width, Qt::FastTransformation);
+    // The server leaves the fourth byte of a 24-bit visual's pixels undefined.
+    for (int y = 0; y < scaled.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(scaled.scanLine(y));
+        for (int x = 0; x < scaled.width(); ++x)
+            line[x] |= 0xff000000u;
+    }
+    return scaled;
 }
 
 } // namespace
@@ -97,33 +151,7 @@ bool WindowGrabber::grabComposited(uchar *dst, int dstWidth, int dstHeight)
 {
     if (!d->frame || !d->conn.hasComposite() || d->frame == d->conn.root() || !dst)
         return false;
-    Display *dpy = d->conn.display();
-    ErrorTrap trap(dpy);
-    // The named pixmap is the frame's current picture; a new one is named
-    // after every resize, so ask for it on each grab.
-    const Pixmap pixmap = XCompositeNameWindowPixmap(dpy, d->frame);
-    Window root = 0;
-    int x = 0, y = 0;
-    unsigned int width = 0, height = 0, border = 0, depth = 0;
-    const Status ok = XGetGeometry(dpy, pixmap, &root, &x, &y, &width, &height, &border, &depth);
-    if (!ok || trap.failed(false)) {
-        // Not viewable (unmapped, minimised) or gone.
-        XFreePixmap(dpy, pixmap);
-        trap.failed();
-        return false;
-    }
-    const unsigned int w = qMin<unsigned int>(width, unsigned(dstWidth));
-    const unsigned int h = qMin<unsigned int>(height, unsigned(dstHeight));
-    XImage *image = XGetImage(dpy, pixmap, 0, 0, w, h, AllPlanes, ZPixmap);
-    XFreePixmap(dpy, pixmap);
-    if (!image || trap.failed(false)) {
-        if (image)
-            XDestroyImage(image);
-        return false;
-    }
-    x11::copyImage(image, d->masks, dst, dstWidth, dstHeight, 0, 0);
-    XDestroyImage(image);
-    return true;
+    return copyFramePixmap(d->conn.display(), d->frame, d->masks, dst, dstWidth, dstHeight);
 }
 
 bool WindowGrabber::grabOnScreen(uchar *dst, int dstWidth, int dstHeight)
@@ -151,14 +179,170 @@ QImage grabWindowScaled(WindowHandle window, int width)
     WindowGrabber grabber(window);
     if (!grabber.grabComposited(image.bits(), image.width(), image.height()))
         return QImage();
-    QImage scaled = image.scaledToWidth(width, Qt::FastTransformation);
-    // The server leaves the fourth byte of a 24-bit visual's pixels undefined.
-    for (int y = 0; y < scaled.height(); ++y) {
-        auto *line = reinterpret_cast<quint32 *>(scaled.scanLine(y));
-        for (int x = 0; x < scaled.width(); ++x)
-            line[x] |= 0xff000000u;
+    return scaledPicture(image, width);
+}
+
+namespace {
+
+// How long a window's first picture waits for its client to repaint after
+// the redirection, at most; and how long the picture must have stayed
+// unchanged (a client may draw in several steps, the server's background
+// first).
+constexpr int kRepaintWaitMs = 300;
+constexpr int kRepaintQuietMs = 20;
+
+} // namespace
+
+struct WindowThumbnails::Private {
+    struct Frame {
+        x11::PixelMasks masks;
+        bool redirectedHere = false; // refused when another client redirected it by hand
+        QSet<WindowHandle> windows;  // the windows asked for that live in this frame
+    };
+
+    mutable std::mutex mutex;
+    std::unique_ptr<x11::Connection> conn;
+    QHash<Window, Frame> frames;
+
+    void unredirect(Window frame, const Frame &f)
+    {
+        if (!f.redirectedHere)
+            return;
+        ErrorTrap trap(conn->display());
+        XCompositeUnredirectWindow(conn->display(), frame, CompositeRedirectAutomatic);
+        trap.failed(false); // the frame may be gone, and the redirection with it
     }
-    return scaled;
+
+    // Waits until the frame's picture changed and then stayed unchanged a
+    // moment, or the wait is over.
+    void waitForRepaint(Window frame)
+    {
+        if (!conn->hasDamage())
+            return;
+        Display *dpy = conn->display();
+        ErrorTrap trap(dpy);
+        const Damage damage = XDamageCreate(dpy, frame, XDamageReportNonEmpty);
+        if (trap.failed())
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastChange = -1;
+        for (;;) {
+            while (XPending(dpy) > 0) {
+                XEvent event;
+                XNextEvent(dpy, &event);
+                if (event.type == conn->damageEventBase() + XDamageNotify
+                    && reinterpret_cast<XDamageNotifyEvent *>(&event)->damage == damage) {
+                    lastChange = clock.elapsed();
+                    XDamageSubtract(dpy, damage, None, None);
+                }
+            }
+            const qint64 now = clock.elapsed();
+            if (now >= kRepaintWaitMs || (lastChange >= 0 && now - lastChange >= kRepaintQuietMs))
+                break;
+            const qint64 until = lastChange >= 0 ? qMin<qint64>(lastChange + kRepaintQuietMs, kRepaintWaitMs)
+                                                 : kRepaintWaitMs;
+            pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+            ::poll(&fd, 1, int(qMax<qint64>(1, until - now)));
+        }
+        XDamageDestroy(dpy, damage);
+        trap.failed();
+    }
+};
+
+WindowThumbnails::WindowThumbnails()
+    : d(std::make_unique<Private>())
+{
+}
+
+WindowThumbnails::~WindowThumbnails()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (!d->conn || !d->conn->isOpen())
+        return;
+    for (auto it = d->frames.cbegin(); it != d->frames.cend(); ++it)
+        d->unredirect(it.key(), it.value());
+    XSync(d->conn->display(), False);
+}
+
+QImage WindowThumbnails::grabScaled(WindowHandle window, int width)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (window == 0 || width <= 0)
+        return QImage();
+    if (!d->conn)
+        d->conn = std::make_unique<x11::Connection>();
+    if (!d->conn->isOpen() || !d->conn->hasComposite())
+        return QImage();
+    Display *dpy = d->conn->display();
+    const Window frame = x11::topLevelWindow(dpy, Window(window));
+    if (!frame || frame == d->conn->root())
+        return QImage();
+    auto it = d->frames.find(frame);
+    if (it == d->frames.end()) {
+        Private::Frame f;
+        ErrorTrap trap(dpy);
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(dpy, frame, &attrs) || trap.failed(false))
+            return QImage();
+        f.masks = x11::masksOf(attrs.visual);
+        // Automatic redirection keeps the frame's picture in its own pixmap
+        // while the server still shows it as before. Refused when another
+        // client redirected it by hand; a compositing manager that did so
+        // keeps such a pixmap anyway.
+        ErrorTrap redirect(dpy);
+        XCompositeRedirectWindow(dpy, frame, CompositeRedirectAutomatic);
+        f.redirectedHere = !redirect.failed();
+        it = d->frames.insert(frame, f);
+        // The new pixmap starts as a copy of what the screen showed there;
+        // the client repaints into it now. (An unmapped frame has none.)
+        if (f.redirectedHere && attrs.map_state == IsViewable)
+            d->waitForRepaint(frame);
+    }
+    it->windows.insert(window);
+
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    {
+        ErrorTrap trap(dpy);
+        if (!XGetGeometry(dpy, frame, &root, &x, &y, &w, &h, &border, &depth) || trap.failed(false))
+            return QImage();
+    }
+    // The frame's picture includes its border.
+    QImage image(int(w + 2 * border), int(h + 2 * border), QImage::Format_RGB32);
+    if (image.isNull())
+        return QImage();
+    image.fill(Qt::black);
+    if (!copyFramePixmap(dpy, frame, it->masks, image.bits(), image.width(), image.height()))
+        return QImage();
+    return scaledPicture(image, width);
+}
+
+void WindowThumbnails::keepOnly(const QList<WindowHandle> &windows)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (!d->conn || !d->conn->isOpen())
+        return;
+    const QSet<WindowHandle> kept(windows.cbegin(), windows.cend());
+    for (auto it = d->frames.begin(); it != d->frames.end();) {
+        if (it->windows.intersects(kept)) {
+            ++it;
+            continue;
+        }
+        d->unredirect(it.key(), it.value());
+        it = d->frames.erase(it);
+    }
+    XFlush(d->conn->display());
+}
+
+int WindowThumbnails::redirectedCount() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    int n = 0;
+    for (const Private::Frame &f : d->frames)
+        n += f.redirectedHere ? 1 : 0;
+    return n;
 }
 
 } // namespace plat

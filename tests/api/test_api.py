@@ -279,15 +279,22 @@ class Exposure(unittest.TestCase):
 
 
 def main():
-    global HOST, PORT, PROCESS
+    global HOST
     HOST = sys.argv.pop(1)
-    home = tempfile.mkdtemp(prefix="tavelo-api-")
+    with tempfile.TemporaryDirectory(prefix="tavelo-api-") as home:
+        sys.exit(run(home))
+
+
+def run(home):
+    global PORT, PROCESS
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                XDG_CONFIG_HOME=os.path.join(home, "config"))
     PROCESS = subprocess.Popen([HOST], stdout=subprocess.PIPE, env=env)
     first = PROCESS.stdout.readline().decode()
     if not first.startswith("port "):
-        sys.exit("the host did not start: %r" % first)
+        PROCESS.kill()
+        PROCESS.wait()
+        return "the host did not start: %r" % first
     PORT = int(first.split()[1])
     result = unittest.main(exit=False, verbosity=2).result
     # "stopRunning" ends the program with exit code 0.
@@ -297,11 +304,12 @@ def main():
         code = PROCESS.wait(timeout=WAIT * 3)
     except subprocess.TimeoutExpired:
         PROCESS.kill()
+        PROCESS.wait()
         code = "hung"
     client.close()
     if code != 0:
         print("stopRunning: the host ended with %s" % code)
-    sys.exit(0 if result.wasSuccessful() and code == 0 else 1)
+    return 0 if result.wasSuccessful() and code == 0 else 1
 
 
 if __name__ == "__main__":

@@ -95,6 +95,7 @@ private slots:
         QTest::addColumn<QString>("received");
         QTest::newRow("no arguments") << QStringList() << "\"restore\"";
         QTest::newRow("keyword only") << QStringList{"sharescreen"} << "\"restore\"";
+        QTest::newRow("no address as a whole") << QStringList{"192.168.1.256", "sharescreen"} << "\"restore\"";
         QTest::newRow("address and keyword") << QStringList{"192.168.1.5", "sharescreen"}
                                              << "\"startArg&&192.168.1.5&&sharescreen\"";
         QTest::newRow("pin codes") << QStringList{"10.0.0.2", "pin:123456", "PIN:654321"}

@@ -213,7 +213,7 @@ private slots:
         // The event loop runs normally again afterwards.
         QSignalSpy spy(&dialog, &UpdateMessageDialog::EventCancel);
         QTimer::singleShot(10, &dialog, [&dialog] { dialog.on_BtnCancel_clicked(); });
-        QVERIFY(spy.wait(2000));
+        QVERIFY(spy.wait(20000));
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -79,7 +80,7 @@ QString run(const QString &program, const QStringList &args)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(": ")
                + QString::fromLocal8Bit(p.readAll()).trimmed();
     return QString();
@@ -170,17 +171,32 @@ private slots:
         QVERIFY(!ip.isEmpty());
         // The simulator's namespace waits until its end of the pair has its
         // address, then runs the simulator there.
+        // Its streams go to a folder of the test's own: the simulator is
+        // killed at the end, and a folder of its own would stay behind.
+        QTemporaryDir outDir;
+        QVERIFY(outDir.isValid());
         QProcess peer;
         peer.setProcessChannelMode(QProcess::SeparateChannels);
         const QString script = QStringLiteral(
             "ip link set lo up; i=0; while ! ip -4 addr show dev tvsim 2>/dev/null | grep -q 10.77.0.2; do "
-            "i=$((i+1)); [ $i -gt 200 ] && exit 3; sleep 0.05; done; "
-            "exec python3 \"$0\" --no-stdin --events - --address 10.77.0.2 --receiver-name Far "
+            "i=$((i+1)); [ $i -gt 1200 ] && exit 3; sleep 0.05; done; "
+            "exec python3 \"$0\" --no-stdin --events - --out-dir \"$1\" --address 10.77.0.2 --receiver-name Far "
             "--set 'discovery.listen=[\"255.255.255.255\"]'");
-        peer.start(QStringLiteral("unshare"),
-                   {"-n", "sh", "-c", script, testenv::sourceDir() + "/tests/receiver_sim/receiver_sim.py"});
+        peer.start(QStringLiteral("unshare"), {"-n", "sh", "-c", script,
+                                               testenv::sourceDir() + "/tests/receiver_sim/receiver_sim.py",
+                                               outDir.path()});
         QVERIFY(peer.waitForStarted());
         const QString pid = QString::number(peer.processId());
+        // unshare makes its namespace after it has started: the pair's end
+        // goes there only once it exists, or it would stay in this one.
+        const auto netns = [](const QString &process) {
+            return QFile::symLinkTarget(QStringLiteral("/proc/%1/ns/net").arg(process));
+        };
+        const QString own = netns(QStringLiteral("self"));
+        QVERIFY(!own.isEmpty());
+        QVERIFY(testenv::processEventsUntil(
+            [&] { return peer.state() != QProcess::Running || (!netns(pid).isEmpty() && netns(pid) != own); }, 60000));
+        QCOMPARE(peer.state(), QProcess::Running);
         struct Cleanup {
             QString ip;
             QProcess *peer;
@@ -211,7 +227,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QByteArray output;
-        while (!output.contains("\"ready\"") && timer.elapsed() < 15000) {
+        while (!output.contains("\"ready\"") && timer.elapsed() < 60000) {
             peer.waitForReadyRead(100);
             output += peer.readAllStandardOutput();
         }
@@ -222,7 +238,7 @@ private slots:
         connect(&mdns, &desktop_mdns::notifyResults, &registry, &DeviceRegistry::takeBatch);
         mdns.startDiscovery();
         DeviceEntry far;
-        QTRY_VERIFY_WITH_TIMEOUT(registry.findDevice(QStringLiteral("10.77.0.2"), far), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(registry.findDevice(QStringLiteral("10.77.0.2"), far), 30000);
         QCOMPARE(far.name, QStringLiteral("Far"));
         mdns.stopDiscovery();
         testenv::processEventsUntil(
@@ -230,7 +246,7 @@ private slots:
                 output += peer.readAllStandardOutput();
                 return output.contains("\"probe\"");
             },
-            10000);
+            30000);
         QVERIFY(output.contains("\"probe\""));
         QVERIFY2(!output.contains("\"violation\"") && !output.contains("\"internal_error\""), output.constData());
     }

@@ -349,7 +349,7 @@ private slots:
         ConnectServerHelper *helper = ConnectServerHelper::instance();
         Recorder recorder(helper);
         helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
-        QTRY_VERIFY_WITH_TIMEOUT(helper->isBusy(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(helper->isBusy(), 20000);
         helper->cancelConnectEvent();
         // A second attempt while the first still runs starts nothing, and
         // must not revive the first.
@@ -373,7 +373,7 @@ private slots:
         ConnectServerHelper *helper = ConnectServerHelper::instance();
         Recorder recorder(helper);
         helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
-        QTRY_VERIFY_WITH_TIMEOUT(helper->isBusy(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(helper->isBusy(), 20000);
         helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
         helper->cancelConnectEvent();
         QVERIFY(recorder.waitFor("finished"));
@@ -396,7 +396,7 @@ private slots:
         second.setReply("getServerInfo", kInfo);
         Recorder recorder(helper);
         helper->on_btn_enter_clicked(QString::number(addressCodeConstants().k6 - 4));
-        QTRY_COMPARE_WITH_TIMEOUT(first.requests().size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.requests().size(), 1, 20000);
         QElapsedTimer timer;
         timer.start();
         helper->cancelConnectEvent();

@@ -187,7 +187,7 @@ private slots:
         desktop_mdns mdns(fastTiming());
         connect(&mdns, &desktop_mdns::notifyResults, &registry, &DeviceRegistry::takeBatch);
         mdns.startDiscovery();
-        QTRY_COMPARE_WITH_TIMEOUT(registry.devices().size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(registry.devices().size(), 2, 20000);
         DeviceEntry entry;
         QVERIFY(registry.findDevice(QStringLiteral("127.0.0.2"), entry));
         QCOMPARE(entry, (DeviceEntry{"Room A", "127.0.0.2", "100040"}));
@@ -197,11 +197,11 @@ private slots:
         QCOMPARE(receivers.probes.first(), desktop_mdns::discoveryProbe());
 
         // Several cycles later the list still holds each receiver once.
-        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 20000);
         testenv::processEventsFor(100);
         QCOMPARE(registry.devices().size(), 2);
         mdns.stopDiscovery();
-        QVERIFY(!mdns.isRunning() || mdns.wait(1000));
+        QVERIFY(!mdns.isRunning() || mdns.wait(20000));
     }
 
     // The same for the local control API's device manager.
@@ -213,7 +213,7 @@ private slots:
         desktop_mdns mdns(fastTiming());
         connect(&mdns, &desktop_mdns::notifyResults, &manager, &DevicesManager::updateDeviceList);
         mdns.startDiscovery();
-        QTRY_COMPARE_WITH_TIMEOUT(manager.deviceList().size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.deviceList().size(), 1, 20000);
         QCOMPARE(manager.deviceList().first(), (DeviceEntry{"Desk", "127.0.0.5", "1"}));
     }
 

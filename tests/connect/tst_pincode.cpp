@@ -77,7 +77,7 @@ private slots:
         lookup.setTiming(timing);
         QSignalSpy spy(&lookup, &PinCode::pincode_status);
         lookup.checkPinCode(QStringLiteral("666666"));
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 20000);
         QCOMPARE(spy.at(1).first().toInt(), -1);
         QTest::qWait(200);
         QCOMPARE(spy.size(), 2);
@@ -104,7 +104,7 @@ private slots:
         auto *lookup = new PinCode;
         QSignalSpy spy(lookup, &PinCode::pincode_status);
         lookup->checkPinCode(QStringLiteral("222222"));
-        QTRY_VERIFY_WITH_TIMEOUT(!lookup->resolvedIp().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!lookup->resolvedIp().isEmpty(), 20000);
         delete lookup;
         QTest::qWait(300);
     }

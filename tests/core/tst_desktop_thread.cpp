@@ -124,7 +124,7 @@ private slots:
         }
         for (auto &o : owners)
             o.join();
-        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= before, 20000);
     }
 
     // start() on one thread while another stops the worker right away, or

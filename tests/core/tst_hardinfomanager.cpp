@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -297,12 +298,33 @@ private slots:
         QTest::newRow("loopback-addressed adapter is skipped")
             << FakeList{wired("eno1", "127.0.0.1", "10.0.0.1"), wireless("wlan0", "192.168.1.20")} << none
             << "192.168.1.20" << 2 << QStringList() << "020000000001";
-        QTest::newRow("virtual excluded from the choice but listed; no gateway still choosable")
+        QTest::newRow("a physical adapter before a virtual one with a gateway; no gateway still choosable")
             << FakeList{virtualAdapter("vmnet8", "172.16.5.1", "172.16.5.2"), wired("eno1", "10.0.0.5")} << none
             << "10.0.0.5" << 1 << QStringList{"172.16.5.1"} << "UNKNOWN MAC";
         FakeAdapter vmwareNamed = wired("VMware0", "172.16.9.1", "172.16.9.2");
-        QTest::newRow("vmware in the description, any letter case")
-            << FakeList{vmwareNamed} << none << "" << 3 << QStringList{"172.16.9.1"} << "UNKNOWN MAC";
+        QTest::newRow("vmware in the description, any letter case: virtual, after wireless")
+            << FakeList{vmwareNamed, wireless("wlan0", "192.168.1.20")} << none << "192.168.1.20" << 2
+            << QStringList{"172.16.9.1"} << "020000000001";
+        // The LAN address on a bridge, a bond or a VLAN (software devices
+        // all) is network too, when no physical adapter has an address.
+        QTest::newRow("only a bridge has an address")
+            << FakeList{wired("eno1", ""), virtualAdapter("br0", "192.168.1.5", "192.168.1.1")} << none
+            << "192.168.1.5" << 1 << QStringList{"192.168.1.5"} << "UNKNOWN MAC";
+        QTest::newRow("of the software devices, the one with a default route")
+            << FakeList{virtualAdapter("virbr0", "192.168.122.1"), virtualAdapter("bond0", "10.1.0.5", "10.1.0.1"),
+                        virtualAdapter("eno1.10", "10.2.0.5", "10.2.0.1")}
+            << none << "10.1.0.5" << 1 << QStringList{"10.1.0.5", "10.2.0.5"} << "UNKNOWN MAC";
+        QTest::newRow("software devices without a default route: the first")
+            << FakeList{virtualAdapter("docker0", ""), virtualAdapter("virbr0", "192.168.122.1"),
+                        virtualAdapter("vmnet1", "172.16.1.1")}
+            << none << "192.168.122.1" << 1 << QStringList() << "UNKNOWN MAC";
+        FakeAdapter tunnel = virtualAdapter("tun0", "10.8.0.2");
+        tunnel.arpType = 65534;
+        QTest::newRow("a tunnel alone") << FakeList{tunnel} << none << "10.8.0.2" << 1 << QStringList()
+                                        << "UNKNOWN MAC";
+        QTest::newRow("wireless before a bridge with a default route")
+            << FakeList{virtualAdapter("br0", "192.168.1.5", "192.168.1.1"), wireless("wlan0", "10.0.0.9")} << none
+            << "10.0.0.9" << 2 << QStringList{"192.168.1.5"} << "020000000001";
         QTest::newRow("wired only: unknown MAC; USB wireless stick ignored")
             << FakeList{wired("eno1", "10.0.0.5", "10.0.0.1"),
                         withMac(wireless("wlx00c0ca", "192.168.1.20", "", FakeAdapter::Usb), "00c0ca112233")}
@@ -464,10 +486,10 @@ private slots:
             const QString expected = qstrcmp(state, "up") == 0 ? QStringLiteral("Ethernet") : QStringLiteral("NULL");
             QTRY_COMPARE_WITH_TIMEOUT(manager.networkType(), expected, 15000);
         }
-        // Both adapters are virtual, so nothing is chosen and there is no
-        // wireless adapter for a MAC address.
-        QCOMPARE(manager.localIPAddress(), QString());
-        QCOMPARE(manager.addressKind(), 3);
+        // Both adapters are software devices: the one with the default
+        // route is chosen. There is no wireless adapter for a MAC address.
+        QCOMPARE(manager.localIPAddress(), QString("10.77.0.1"));
+        QCOMPARE(manager.addressKind(), 1);
         QCOMPARE(manager.macAddress(), QString("UNKNOWN MAC"));
         QVERIFY(!manager.isUsbAdapter("tvgw"));
 
@@ -476,6 +498,45 @@ private slots:
         QCOMPARE(plat::net::permanentMac("tvgw").size(), 6);
         QVERIFY(plat::net::permanentMac("tvnosuch").isEmpty());
         QVERIFY(plat::net::permanentMac("an-overlong-interface-name").isEmpty());
+    }
+
+    // A host whose LAN address sits on a bridge (as with virtual machines):
+    // the bridge's address is the network, though the bridge and its port
+    // are software devices.
+    void addressOnABridge()
+    {
+        REQUIRE_PRIVATE_NETWORK();
+        PrivateMounts mounts;
+        QVERIFY2(mounts.error().isEmpty(), qPrintable(mounts.error()));
+        PeerNamespace peer;
+        const auto removeBridge = qScopeGuard([] { VethPair::ip({"link", "del", "tvbr0"}); });
+        const QList<QStringList> setup{
+            {"netns", "add", peer.name},
+            {"link", "add", "tvbr0", "type", "bridge"},
+            {"link", "add", "tvgw", "type", "veth", "peer", "name", "tvgwp", "netns", peer.name},
+            {"link", "set", "tvgw", "master", "tvbr0"},
+            {"addr", "add", "10.79.0.5/24", "dev", "tvbr0"},
+            {"link", "set", "tvgw", "up"},
+            {"link", "set", "tvbr0", "up"},
+            {"-n", peer.name, "addr", "add", "10.79.0.1/24", "dev", "tvgwp"},
+            {"-n", peer.name, "link", "set", "tvgwp", "up"},
+            {"route", "add", "default", "via", "10.79.0.1", "dev", "tvbr0"},
+        };
+        for (const QStringList &args : setup) {
+            const QString error = VethPair::ip(args);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tavelo-test-bus");
+        qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
+        HardInfoManager manager;
+        QTRY_COMPARE_WITH_TIMEOUT(manager.localIPAddress(), QString("10.79.0.5"), 15000);
+        QCOMPARE(HardInfoManager::localIPAddressList(), QStringList{"10.79.0.5"});
+        // The window names it as the wired network it is.
+        QTRY_COMPARE_WITH_TIMEOUT(manager.networkType(), QString("Ethernet"), 15000);
+
+        // A bridge whose only port lost its carrier reaches nobody.
+        QVERIFY(VethPair::ip({"-n", peer.name, "link", "set", "tvgwp", "down"}).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(manager.localIPAddress(), QString(), 15000);
     }
 };
 

@@ -153,6 +153,46 @@ private slots:
         QCOMPARE(spies.counts(), (QList<int>{0, 0, 0}));
     }
 
+    // A notice shown right after OK, before the message has closed, stays:
+    // the close belongs to the message that OK was pressed on.
+    void aNoticeRightAfterOkStays_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("message") << "page_message" << "label_msg_msg";
+        QTest::newRow("request") << "page_request" << "label_request_msg";
+        QTest::newRow("invitation") << "page_confirm" << "label_msg";
+    }
+    void aNoticeRightAfterOkStays()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, label);
+        DialogPublic dialog;
+        Signals spies(dialog);
+        dialog.showMessage(QString(), QStringLiteral("Request is denied!"));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(button(dialog, "btn_OK_msg"), Qt::LeftButton);
+        if (page == QLatin1String("page_message"))
+            dialog.showMessage(QString(), QStringLiteral("Second notice"));
+        else if (page == QLatin1String("page_request"))
+            dialog.showRequest(QString(), QStringLiteral("Second notice"));
+        else
+            dialog.showConfirm(QString(), QStringLiteral("Second notice"));
+
+        // Well past the close that OK asked for (a precise timer started
+        // after it, so it cannot fire first).
+        QTimer window;
+        window.setTimerType(Qt::PreciseTimer);
+        window.setSingleShot(true);
+        QSignalSpy passed(&window, &QTimer::timeout);
+        window.start(400);
+        QVERIFY(passed.wait(10000));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(currentPage(dialog), page);
+        QCOMPARE(::label(dialog, qPrintable(label))->text(), QStringLiteral("Second notice"));
+        QCOMPARE(spies.counts(), (QList<int>{0, 0, 0}));
+    }
+
     // Outside the card all is transparent but the ten shadow outlines, whose
     // strength falls outward; the card is white.
     void paintsACardWithAShadow()

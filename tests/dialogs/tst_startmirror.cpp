@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -41,8 +42,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +99,105 @@ struct MainWindowEar {
         windows.clear();
         toolsFromGuiThread = 0;
     }
+};
+
+// An application window that draws itself, as most programs do: its
+// background is None, so it shows only what its client draws, which it does
+// at every Expose (counted) on a thread and an X connection of its own.
+class SelfDrawingWindow {
+public:
+    SelfDrawingWindow(const QString &title, const QRect &geom, quint32 rgb)
+    {
+        if (::pipe(m_wake) != 0)
+            m_wake[0] = m_wake[1] = -1;
+        m_thread = std::thread([this, title, geom, rgb] { run(title, geom, rgb); });
+    }
+    ~SelfDrawingWindow()
+    {
+        m_stop = true;
+        if (m_wake[1] >= 0)
+            (void)::write(m_wake[1], "x", 1);
+        m_thread.join();
+        for (int fd : m_wake) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    Window window() const { return m_window; }
+    int exposes() const { return m_exposes; }
+
+    // Waits until the client has read every event the server sent it before
+    // a message sent now through `dpy`.
+    bool sync(Display *dpy)
+    {
+        const long serial = ++m_sent;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_window;
+        event.xclient.message_type = XInternAtom(dpy, "TAVELO_TEST_SYNC", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = serial;
+        XSendEvent(dpy, m_window, False, NoEventMask, &event);
+        XFlush(dpy);
+        return testenv::processEventsUntil([&] { return m_synced.load() >= serial; }, 20000);
+    }
+
+private:
+    void run(const QString &title, const QRect &geom, quint32 rgb)
+    {
+        Display *d = XOpenDisplay(nullptr);
+        if (!d)
+            return;
+        XSetWindowAttributes attrs{};
+        attrs.background_pixmap = None;
+        attrs.event_mask = ExposureMask;
+        const Window w = XCreateWindow(d, DefaultRootWindow(d), geom.x(), geom.y(), unsigned(geom.width()),
+                                       unsigned(geom.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWBackPixmap | CWEventMask, &attrs);
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = geom.x();
+        hints.y = geom.y();
+        hints.width = geom.width();
+        hints.height = geom.height();
+        XSetWMNormalHints(d, w, &hints);
+        const QByteArray utf8 = title.toUtf8();
+        XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(utf8.constData()), utf8.size());
+        const Atom syncAtom = XInternAtom(d, "TAVELO_TEST_SYNC", False);
+        GC gc = XCreateGC(d, w, 0, nullptr);
+        XSetForeground(d, gc, rgb);
+        XMapWindow(d, w);
+        XFlush(d);
+        m_window = w;
+        while (!m_stop) {
+            while (XPending(d) > 0) {
+                XEvent event;
+                XNextEvent(d, &event);
+                if (event.type == Expose) {
+                    ++m_exposes;
+                    XFillRectangle(d, w, gc, 0, 0, unsigned(geom.width()), unsigned(geom.height()));
+                } else if (event.type == ClientMessage && event.xclient.message_type == syncAtom) {
+                    m_synced = event.xclient.data.l[0];
+                }
+            }
+            XFlush(d);
+            pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            ::poll(fds, 2, -1);
+        }
+        XFreeGC(d, gc);
+        XDestroyWindow(d, w);
+        XCloseDisplay(d);
+    }
+
+    std::thread m_thread;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop{false};
+    std::atomic<Window> m_window{0};
+    std::atomic<int> m_exposes{0};
+    std::atomic<long> m_synced{0};
+    long m_sent = 0;
 };
 
 } // namespace
@@ -660,6 +765,61 @@ private slots:
         XSync(dpy, False);
         QVERIFY(testenv::processEventsUntil([&] { return sameColour(centre(tile(alpha).capture), 0xffe0a000); },
                                             10000));
+    }
+
+    // A window that draws itself, partly covered by another: its tile shows
+    // its own pixels where the other covers it, first and at every live
+    // capture, and taking the captures does not make it repaint.
+    void coveredWindowShowsItsOwnPixels()
+    {
+        const QString title = QStringLiteral("Draws itself");
+        SelfDrawingWindow own(title, QRect(1300, 300, 400, 240), 0x30b0b0);
+        QVERIFY(testenv::processEventsUntil(
+            [&] {
+                const Window w = own.window();
+                const std::optional<plat::WindowFacts> facts = plat::windowFacts(plat::WindowHandle(w));
+                return w && own.exposes() > 0 && facts && facts->wmState == plat::WmState::Normal && facts->viewable;
+            },
+            20000));
+        // The cover takes the right half of the window and more.
+        const QRect frame = plat::windowRect(plat::WindowHandle(own.window()));
+        XSetWindowAttributes attrs{};
+        attrs.background_pixel = 0xc060ff;
+        attrs.override_redirect = True;
+        const Window cover = XCreateWindow(dpy, DefaultRootWindow(dpy), frame.center().x(), frame.y() - 20,
+                                           unsigned(frame.width()), unsigned(frame.height() + 40), 0, CopyFromParent,
+                                           InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &attrs);
+        XMapRaised(dpy, cover);
+        XSync(dpy, False);
+        const auto removeCover = qScopeGuard([&] {
+            XDestroyWindow(dpy, cover);
+            XSync(dpy, False);
+        });
+
+        const auto coveredPart = [&]() -> QRgb {
+            const QImage capture = tile(title).capture;
+            return capture.isNull() ? 0 : capture.pixel(capture.width() * 3 / 4, capture.height() * 3 / 4) | 0xff000000u;
+        };
+        QVERIFY(reopen());
+        QVERIFY2(testenv::processEventsUntil([&] { return sameColour(coveredPart(), 0xff30b0b0); }, 10000),
+                 qPrintable(QString::number(coveredPart(), 16)));
+
+        // Three live captures more (each a new picture on the tile).
+        QVERIFY(own.sync(dpy));
+        const int exposes = own.exposes();
+        const auto pictureKey = [&] {
+            const Tile t = tile(title);
+            const QLabel *label = t.widget ? t.widget->findChild<QLabel *>(QStringLiteral("label_screenshot")) : nullptr;
+            return label ? label->pixmap(Qt::ReturnByValue).cacheKey() : 0;
+        };
+        for (int i = 0; i < 3; ++i) {
+            const qint64 key = pictureKey();
+            QVERIFY(testenv::processEventsUntil([&] { return pictureKey() != key; }, 10000));
+            QVERIFY2(sameColour(coveredPart(), 0xff30b0b0), qPrintable(QString::number(coveredPart(), 16)));
+        }
+        QVERIFY(own.sync(dpy));
+        QCOMPARE(own.exposes(), exposes);
+        picker->HideIt();
     }
 
     // The chosen window cast through the casting session: the receiver

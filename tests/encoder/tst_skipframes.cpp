@@ -14,6 +14,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/cpu.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
 }
@@ -228,6 +229,13 @@ class TestSkipFrames : public QObject {
     Q_OBJECT
 
 private slots:
+    // x264 on one thread encodes the same bits for the same frames in every
+    // run. On several, each slice's rate control looks at how far the
+    // others have come, so the bits, and how many frames x264 takes to
+    // settle on a still picture, change with the machine's load; a loaded
+    // machine could then fail a test that waits a fixed number of frames.
+    void initTestCase() { av_cpu_force_count(1); }
+
     void streamsThatCanBeFollowed_data()
     {
         QTest::addColumn<ParameterSets>("sets");
@@ -261,6 +269,34 @@ private slots:
         // stream that cannot be followed.
         std::vector<uchar> out(4096);
         QCOMPARE(skip.writeRepeat(out.data(), int(out.size())), -1);
+    }
+
+    // What the repeats test relies on: the same frames give the same
+    // stream, repeats included, every time.
+    void sameStreamEveryRun()
+    {
+        const auto run = [] {
+            FFEncoder encoder;
+            std::vector<uchar> frame(size_t(1920) * 1080 * 4);
+            paint(frame, 1920, 1080, QStringLiteral("text"), 0);
+            std::vector<uchar> out(IScreenEncoder::OutputBufferSize);
+            QCryptographicHash stream(QCryptographicHash::Sha1);
+            if (encoder.init(1920, 1080, nullptr, 20, 1920, 1080) != 0)
+                return QByteArray();
+            for (int i = 0; i < 100; ++i) {
+                int length = 0;
+                if ((i == 0 ? encoder.encode(frame.data(), out.data(), &length, 0)
+                            : encoder.encodeUnchanged(frame.data(), out.data(), &length, 0))
+                    != 0)
+                    return QByteArray();
+                stream.addData(reinterpret_cast<const char *>(out.data()), length);
+            }
+            encoder.close();
+            return stream.result();
+        };
+        const QByteArray first = run();
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(run(), first);
     }
 
     void repeatsDecodeToThePictureTheyRepeat_data()
@@ -297,7 +333,9 @@ private slots:
 
         // A still picture, a block moved, the first picture again: each
         // changed once and then unchanged until x264 has settled and a few
-        // repeats went out (how long x264 takes varies from run to run).
+        // repeats went out. x264 runs the same way every time (one thread):
+        // how many frames it takes depends on the picture alone, so a bound
+        // on them can only catch an encoder that never settles.
         const QList<QPair<int, int>> script = {{0, 5}, {24, 5}, {0, 0}};
         std::vector<uchar> frame(size_t(width) * height * 4);
         QByteArray previous;
@@ -307,7 +345,7 @@ private slots:
             paint(frame, width, height, kind, step.first);
             const qint64 repeatsAtStart = encoder.repeatsWritten();
             for (int i = 0; i == 0 || encoder.repeatsWritten() - repeatsAtStart < step.second; ++i, ++units) {
-                QVERIFY2(i < 200, "x264 never settled on the still picture");
+                QVERIFY2(i < 1000, "x264 never settled on the still picture");
                 const qint64 repeatsBefore = encoder.repeatsWritten();
                 length = 0;
                 const int result = i == 0 ? encoder.encode(frame.data(), out.data(), &length, 0)

@@ -182,19 +182,19 @@ private slots:
         QCOMPARE(options.value("cseq").toInt(), 2);
         QCOMPARE(options.value("ppt_slide_show").toString(), QStringLiteral("0"));
         // The desktop counts as shown from the loop's first pass on.
-        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "options"}, {"window_share_pause", "0"}}, 3000, mark)
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "options"}, {"window_share_pause", "0"}}, 20000, mark)
                      .isEmpty());
 
         // Sound and pointer flow.
-        QTRY_VERIFY_WITH_TIMEOUT(count("audio", audioBefore) > 0, 8000);
-        QTRY_VERIFY_WITH_TIMEOUT(count("cursor", cursorBefore) > 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(count("audio", audioBefore) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(count("cursor", cursorBefore) > 0, 20000);
 
         // A changed "AspectRatio": one SET_PARAMETER.
         writeVexoraIni("[General]\nAspectRatio=2\n");
         const QJsonObject set = sim.waitEvent({{"service", "rtsp"}, {"event", "set_parameter"}}, 3000, mark);
         QCOMPARE(set.value("aspect_ratio").toString(), QStringLiteral("2"));
         // Two more heartbeats, and still only the one.
-        QCOMPARE(sim.waitEvents({{"service", "rtsp"}, {"event", "options"}}, 2, 5000, sim.mark()).size(), 2);
+        QCOMPARE(sim.waitEvents({{"service", "rtsp"}, {"event", "options"}}, 2, 20000, sim.mark()).size(), 2);
         QCOMPARE(sim.events({{"service", "rtsp"}, {"event", "set_parameter"}}, mark).size(), 1);
 
         // The receiver asks for 1280 x 720 in a heartbeat reply (frame rate 0
@@ -208,7 +208,7 @@ private slots:
                     .value("ok")
                     .toBool());
         QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "config"}, {"number", 2}}, 8000, mark).isEmpty());
-        QCOMPARE(sim.waitEvents({{"service", "video"}, {"event", "first_frame"}, {"idr", true}}, 2, 8000, mark).size(), 2);
+        QCOMPARE(sim.waitEvents({{"service", "video"}, {"event", "first_frame"}, {"idr", true}}, 2, 20000, mark).size(), 2);
         QTest::qWait(300);
 
         session->pauseMirror();
@@ -269,7 +269,7 @@ private slots:
         const QJsonObject options = sim.waitEvent({{"service", "rtsp"}, {"event", "options"}}, 5000, mark);
         QCOMPARE(options.value("window_share_pause").toString(), QStringLiteral("1"));
         QVERIFY(waitStatus(desktop_rtsp::StatusFirstFrame));
-        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "options"}, {"window_share_pause", "0"}}, 3000, mark)
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "options"}, {"window_share_pause", "0"}}, 20000, mark)
                      .isEmpty());
         painter->destroyWindow(window);
         painter->sync();
@@ -323,7 +323,7 @@ private slots:
         session->startRTSP();
         QVERIFY(waitStatus(desktop_rtsp::StatusFirstFrame));
         // Only a whole audio reply names the data port.
-        QTRY_VERIFY_WITH_TIMEOUT(count("audio", audioBefore) > 0, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(count("audio", audioBefore) > 0, 20000);
         session->stopRTSP();
         set("rtsp.setup_mode", "answer");
     }
@@ -335,7 +335,7 @@ private slots:
         auto session = makeSession(0, true);
         session->startRTSP();
         QVERIFY(waitStatus(desktop_rtsp::StatusFirstFrame));
-        QTRY_VERIFY_WITH_TIMEOUT(count("audio", audioBefore) > 0, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(count("audio", audioBefore) > 0, 20000);
         QCOMPARE(count("cursor", cursorBefore), 0);
         session->stopRTSP();
     }

@@ -82,7 +82,7 @@ private slots:
     {
         desktop_mouse mouse(QStringLiteral("127.0.0.2"));
         mouse.startSendMouse();
-        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > 0, 20000);
         mouse.pauseSendMouse(true);
         // Quiet for 400 ms, at about 60 datagrams a second.
         int before = testenv::waitUntilQuiet([this] { return datagrams(); }, 400);

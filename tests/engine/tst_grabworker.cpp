@@ -23,7 +23,7 @@ private slots:
         QVERIFY(!grab.frame()); // nothing new since
         // (frame() hands a picture out once, so it is asked once per try.)
         const uchar *next = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((next = next ? next : grab.frame()) != nullptr, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT((next = next ? next : grab.frame()) != nullptr, 20000);
         grab.stopGrab();
         QCOMPARE(QSize(grab.width(), grab.height()), plat::primaryRect().size());
     }

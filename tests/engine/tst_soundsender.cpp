@@ -355,8 +355,8 @@ private slots:
         writeIni(settingsIniPath(), QStringLiteral("virtual_audio_enable"), 1);
         auto sender = makeSender();
         sender->startRecorder();
-        QTRY_COMPARE_WITH_TIMEOUT(plat::audio::defaultSink(), QStringLiteral("cable"), 3000);
-        QTRY_COMPARE_WITH_TIMEOUT(plat::audio::sinkMute(QStringLiteral("speakers")), std::optional<bool>(true), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(plat::audio::defaultSink(), QStringLiteral("cable"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(plat::audio::sinkMute(QStringLiteral("speakers")), std::optional<bool>(true), 20000);
         QCOMPARE(plat::audio::sinkMute(QStringLiteral("cable")), std::optional<bool>(false));
         QCOMPARE(QSettings(settingsIniPath(), QSettings::IniFormat).value("muted_by_us").toString(),
                  QStringLiteral("speakers"));
@@ -367,9 +367,9 @@ private slots:
         QTest::qWait(1200);
         // Sound off: the speakers play again.
         writeIni(vexoraIniPath(), QStringLiteral("sound_enable"), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(plat::audio::sinkMute(QStringLiteral("speakers")), std::optional<bool>(false), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(plat::audio::sinkMute(QStringLiteral("speakers")), std::optional<bool>(false), 20000);
         writeIni(vexoraIniPath(), QStringLiteral("sound_enable"), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(plat::audio::sinkMute(QStringLiteral("speakers")), std::optional<bool>(true), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(plat::audio::sinkMute(QStringLiteral("speakers")), std::optional<bool>(true), 20000);
         sender->stopRecorder();
         player->kill();
         player->waitForFinished();

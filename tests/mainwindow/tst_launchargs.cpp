@@ -26,10 +26,14 @@ private slots:
         QTest::newRow("extended screen") << QStringList{"shareextendscreen"} << false << "" << 3 << false << "";
         QTest::newRow("unknown words are ignored") << QStringList{"tv-mirror", "--help", ""} << false << "" << 0
                                                    << false << "";
-        // The address a text holds is what is connected to.
+        // An address is the whole argument, or what follows "host=";
+        // one inside other text names nothing, so nothing is connected to.
         QTest::newRow("host=") << QStringList{"host=10.0.0.5"} << true << "10.0.0.5" << 0 << false << "";
-        QTest::newRow("address inside text") << QStringList{"x10.0.0.1y"} << true << "10.0.0.1" << 0 << false << "";
-        QTest::newRow("first number too big") << QStringList{"999.1.1.1"} << true << "99.1.1.1" << 0 << false << "";
+        for (const char *text : {"x10.0.0.1y", "999.1.1.1", "192.168.1.256", "10.0.0.1234", "10.0.0.1 ",
+                                 "host=10.0.0.1234", "HOST=10.0.0.5", "10.0.0"})
+            QTest::newRow(text) << QStringList{text} << false << "" << 0 << false << "";
+        QTest::newRow("a refused address keeps the earlier one")
+            << QStringList{"10.0.0.1", "10.0.0.256"} << true << "10.0.0.1" << 0 << false << "";
         QTest::newRow("later address wins") << QStringList{"10.0.0.1", "sharescreen", "10.0.0.2"} << true
                                             << "10.0.0.2" << 1 << false << "";
         QTest::newRow("later mode wins") << QStringList{"sharescreen", "dederivo"} << false << "" << 2 << false << "";
@@ -37,9 +41,9 @@ private slots:
         QTest::newRow("only the first colon goes") << QStringList{"pin:a:b"} << false << "" << 0 << false << "a:b";
         QTest::newRow("empty pin keeps the earlier") << QStringList{"pin:123456", "pin:", "PIN:"} << false << "" << 0
                                                      << false << "123456";
-        // An address wins over the other rules.
-        QTest::newRow("pin holding an address") << QStringList{"pin:10.0.0.3"} << true << "10.0.0.3" << 0 << false
-                                                << "";
+        // A code that looks like an address is a code.
+        QTest::newRow("pin holding an address") << QStringList{"pin:10.0.0.3"} << false << "" << 0 << false
+                                                << "10.0.0.3";
     }
     void arguments()
     {

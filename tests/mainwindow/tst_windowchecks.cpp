@@ -28,8 +28,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -340,6 +343,7 @@ private slots:
 
     // Installing the cable loads it and leaves the user's device the
     // default; once it is there, or while a restore runs, nothing is done.
+    // The sound server is asked off the GUI thread.
     void installTheCable()
     {
         VexoraClientMain w;
@@ -354,16 +358,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
 
         QVERIFY(probe.installVirtualAudioDriver());
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
         const std::optional<plat::audio::SinkInfo> cable = plat::audio::findSinkByDescription("Virtual Audio Cable");
         QVERIFY(cable);
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
         QCOMPARE(plat::audio::defaultSink(), QStringLiteral("speakers"));
-        QVERIFY(!probe.installVirtualAudioDriver());
+        QVERIFY(!log.contains(QStringLiteral("Virtual audio driver ready.")));
+        QVERIFY(probe.installVirtualAudioDriver());
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
         QVERIFY(log.contains(QStringLiteral("Virtual audio driver ready.")));
+        QCOMPARE(log.linesWith({QStringLiteral("Install virtual audio driver: ")}).size(), 1);
 
         // The settings menu's entry is checked while a cast's sound goes
-        // through the cable: the setting on and the cable there. A click
-        // turns it off and on again.
+        // through the cable: the setting on and the cable there (asked for
+        // off the GUI thread as the menu opens). A click turns it off and
+        // on again.
         QMenu *menu = probe.settingsMenu();
         QAction *entry = nullptr;
         for (QAction *action : menu->actions()) {
@@ -374,28 +382,98 @@ private slots:
         const auto opened = [&]() { QVERIFY(QMetaObject::invokeMethod(menu, "aboutToShow")); };
         VexoraClientMain::setVirtualAudioEnable(1);
         opened();
-        QVERIFY(entry->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(entry->isChecked(), 10000);
         entry->trigger();
         QCOMPARE(readVirtualAudioEnable(), 0);
         QVERIFY(!entry->isChecked());
         entry->trigger();
         QCOMPARE(readVirtualAudioEnable(), 1);
         QVERIFY(entry->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
 
         // Without the cable the entry is unchecked, whatever the setting
         // says; a click installs the cable and keeps the setting on.
         QVERIFY(plat::audio::unloadModule(cable->ownerModule));
         QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::hasVirtualAudioCable(), 10000);
         opened();
-        QVERIFY(!entry->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(!entry->isChecked(), 10000);
         entry->trigger();
         QCOMPARE(readVirtualAudioEnable(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
         const std::optional<plat::audio::SinkInfo> again = plat::audio::findSinkByDescription("Virtual Audio Cable");
         QVERIFY(again);
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
         opened();
-        QVERIFY(entry->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(entry->isChecked(), 10000);
         QVERIFY(plat::audio::unloadModule(again->ownerModule));
+    }
+
+    // A sound server that takes every connection and never answers: the
+    // start-up move off the cable and the cable's installation wait for it
+    // on threads of their own, and the window goes on meanwhile. (Here the
+    // window's event loop runs while the server holds a connection no one
+    // has given up on yet.)
+    void aSoundServerThatNeverAnswersLeavesTheWindowFree()
+    {
+        QTemporaryDir dir;
+        QLocalServer mute;
+        QVERIFY(mute.listen(dir.filePath(QStringLiteral("pulse"))));
+        const QByteArray saved = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:" + mute.fullServerName().toUtf8());
+        const auto restore = qScopeGuard([&] { qputenv("PULSE_SERVER", saved); });
+        // Takes the next connection and checks that its client still waits.
+        const auto waitingClient = [&mute]() -> std::unique_ptr<QLocalSocket> {
+            if (!QTest::qWaitFor([&] { return mute.hasPendingConnections(); }, 20000))
+                return nullptr;
+            std::unique_ptr<QLocalSocket> peer(mute.nextPendingConnection());
+            peer->setParent(nullptr);
+            peer->readAll();
+            if (peer->waitForDisconnected(0))
+                return nullptr;
+            return peer;
+        };
+
+        QThread *switchedOn = nullptr;
+        QSignalSpy switched(AudioUtils::instance(), &AudioUtils::switchFinished);
+        connect(AudioUtils::instance(), &AudioUtils::switchFinished, this,
+                [&switchedOn] { switchedOn = QThread::currentThread(); }, Qt::DirectConnection);
+        VexoraClientMain w;
+        // The start-up timer body, 2000 ms after the window was built.
+        std::unique_ptr<QLocalSocket> client = waitingClient();
+        QVERIFY2(client, "the start-up switch held the window until the server was given up on");
+        QVERIFY(switched.isEmpty());
+        client.reset();
+        QVERIFY(switched.wait(20000));
+        QVERIFY(switchedOn && switchedOn != QThread::currentThread());
+
+        // Opening the settings menu asks whether the cable is there.
+        MainWindowProbe probe(w);
+        QMenu *menu = probe.settingsMenu();
+        QVERIFY(QMetaObject::invokeMethod(menu, "aboutToShow"));
+        client = waitingClient();
+        QVERIFY2(client, "opening the settings menu held the window until the server was given up on");
+        client.reset();
+        QVERIFY(QTest::qWaitFor([] { return !AudioUtils::instance()->isQuerying(); }, 20000));
+
+        // A click on its entry installs the cable.
+        QAction *entry = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QLatin1String("Virtual Audio Cable"))
+                entry = action;
+        }
+        QVERIFY(entry && !entry->isChecked());
+        entry->trigger();
+        QVERIFY(AudioUtils::instance()->isBusy());
+        client = waitingClient();
+        QVERIFY2(client, "the cable's installation held the window until the server was given up on");
+        // Every later request of the installation is hung up on at once.
+        QTRY_VERIFY_WITH_TIMEOUT((
+            [&] {
+                while (mute.hasPendingConnections())
+                    delete mute.nextPendingConnection();
+                client.reset();
+            }(),
+            !AudioUtils::instance()->isBusy()), 20000);
+        disconnect(AudioUtils::instance(), &AudioUtils::switchFinished, this, nullptr);
     }
 
     // The connected page's shortcut button puts a launcher for the receiver

@@ -2,6 +2,7 @@
 // sink, sinks by description, mute, and loopback capture of a sink.
 
 #include "platform/audio.h"
+#include "platform/pulse/sinkports.h"
 #include "tests/support/privatepulse.h"
 
 #include <QElapsedTimer>
@@ -66,6 +67,9 @@ private slots:
             descriptions << s.name + QLatin1Char('=') + s.description;
         QVERIFY2(descriptions.contains(QStringLiteral("cable=Virtual Audio Cable")), qPrintable(descriptions.join(',')));
         for (const SinkInfo &s : all) {
+            // Null sinks have no ports, and can play.
+            QCOMPARE(s.activePort, PortState::NoPorts);
+            QVERIFY(s.canPlay());
             if (s.name == QLatin1String("surround")) {
                 QCOMPARE(s.channels, 6);
                 QCOMPARE(s.rate, 48000);
@@ -85,6 +89,49 @@ private slots:
         QVERIFY(setSinkMute(QStringLiteral("speakers"), false));
         QCOMPARE(sinkMute(QStringLiteral("speakers")), std::optional<bool>(false));
         QCOMPARE(sinkMute(QStringLiteral("no-such-sink")), std::nullopt);
+    }
+
+    // A device plays through the port in use. A sound card's HDMI output
+    // with no screen attached is listed like any other device, but its
+    // port says it is unplugged: it cannot play.
+    void portInUseDecidesWhetherADeviceCanPlay_data()
+    {
+        QTest::addColumn<QList<int>>("ports"); // availability of each port
+        QTest::addColumn<int>("active");       // index of the active port, -1 for none
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("canPlay");
+        QTest::newRow("no ports") << QList<int>{} << -1 << int(PortState::NoPorts) << true;
+        QTest::newRow("HDMI unplugged") << QList<int>{PA_PORT_AVAILABLE_NO} << 0 << int(PortState::Unplugged) << false;
+        QTest::newRow("HDMI plugged") << QList<int>{PA_PORT_AVAILABLE_YES} << 0 << int(PortState::Plugged) << true;
+        QTest::newRow("no jack detection") << QList<int>{PA_PORT_AVAILABLE_UNKNOWN} << 0 << int(PortState::Unknown)
+                                           << true;
+        // Headphones unplugged, speakers in use: the port in use counts.
+        QTest::newRow("the active port, not the first")
+            << QList<int>{PA_PORT_AVAILABLE_NO, PA_PORT_AVAILABLE_YES} << 1 << int(PortState::Plugged) << true;
+        QTest::newRow("an unplugged port in use beside a plugged one")
+            << QList<int>{PA_PORT_AVAILABLE_YES, PA_PORT_AVAILABLE_NO} << 1 << int(PortState::Unplugged) << false;
+        QTest::newRow("ports, none in use") << QList<int>{PA_PORT_AVAILABLE_YES} << -1 << int(PortState::NoActivePort)
+                                            << false;
+    }
+    void portInUseDecidesWhetherADeviceCanPlay()
+    {
+        QFETCH(QList<int>, ports);
+        QFETCH(int, active);
+        std::vector<pa_sink_port_info> portInfos(size_t(ports.size()));
+        std::vector<pa_sink_port_info *> portList;
+        for (int i = 0; i < ports.size(); ++i) {
+            portInfos[size_t(i)] = pa_sink_port_info{};
+            portInfos[size_t(i)].available = ports.at(i);
+            portList.push_back(&portInfos[size_t(i)]);
+        }
+        pa_sink_info info{};
+        info.n_ports = uint32_t(ports.size());
+        info.ports = portList.empty() ? nullptr : portList.data();
+        info.active_port = active >= 0 ? portList[size_t(active)] : nullptr;
+        SinkInfo sink;
+        sink.activePort = activePortState(info);
+        QTEST(int(sink.activePort), "state");
+        QTEST(sink.canPlay(), "canPlay");
     }
 
     void nullSinkCableComesAndGoes()

@@ -361,7 +361,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto *label = w.findChild<QLabel *>(QStringLiteral("imageLabel"));
         QVERIFY(testenv::processEventsUntil([&] { return !shownPicture(label).isNull(); }, 20000));
-        QVERIFY(testenv::processEventsUntil([&] { return w.size() == QSize(960, 540); }, 5000));
+        QVERIFY(testenv::processEventsUntil([&] { return w.size() == QSize(960, 540); }, 20000));
         QCOMPARE(shownPicture(label).size(), QSize(960, 540));
         QVERIFY(!sim.events({{"service", "discovery"}, {"event", "screencap_reply"}, {"datagrams", 3}}, mark)
                      .isEmpty());

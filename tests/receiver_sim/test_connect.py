@@ -370,6 +370,37 @@ class PlayFileTest(unittest.TestCase):
             server.server_close()
 
 
+class OutputFolderTest(unittest.TestCase):
+    def test_a_folder_of_its_own_goes_at_exit(self):
+        """Without --out-dir the simulator makes a temporary folder, and removes it when it quits."""
+        with tempfile.TemporaryDirectory() as tmp:
+            proc = subprocess.Popen([sys.executable, SCRIPT, "--no-stdin", "--events", "-"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                    env=dict(os.environ, TMPDIR=tmp))
+            try:
+                ready = None
+                for line in proc.stdout:
+                    record = json.loads(line)
+                    if record.get("event") == "ready":
+                        ready = record
+                        break
+                self.assertIsNotNone(ready)
+                out_dir = ready["out_dir"]
+                self.assertEqual(os.path.dirname(out_dir), tmp)
+                with open(os.path.join(out_dir, "r1-video-1.h264"), "wb") as f:
+                    f.write(b"\0\0\0\1")
+                host, port = ready["control"].split(":")
+                with socket.create_connection((host, int(port)), timeout=5) as control:
+                    control.sendall(b'{"cmd": "quit"}\n')
+                    self.assertEqual(proc.wait(10), 0)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+                proc.stdout.close()
+            self.assertEqual(os.listdir(tmp), [])
+
+
 class LocalProgramTest(unittest.TestCase):
     def test_holds_ports_until_the_stop_message(self):
         marker_dir = tempfile.mkdtemp()

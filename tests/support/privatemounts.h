@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QString>
 
 namespace testenv {
@@ -18,6 +19,14 @@ namespace testenv {
 // or on the machine sees these mounts. The tmpfs keeps a named network
 // namespace's file private too: if the test dies, the namespace goes with
 // the mount namespace instead of lingering in the host's /run/netns.
+//
+// Nothing mounted here reaches another namespace, also where the test runs
+// in a build root entered with chroot, and the thread leaves in the root
+// and working folder it came in with (a thread that cannot get back stops
+// the program). A thread that started another one meanwhile cannot go back
+// to its old namespace (they share root and folder): it stays in the
+// private one, and what was mounted here is taken away. Where the namespace
+// cannot be set up, error() says why.
 class PrivateMounts {
 public:
     PrivateMounts();
@@ -36,8 +45,10 @@ private:
     QString enter();
 
     int m_savedNs = -1;
+    int m_savedRoot = -1;
     int m_savedCwd = -1;
     bool m_entered = false;
+    QByteArrayList m_mounts; // what was mounted here, in order
     QString m_error;
 };
 

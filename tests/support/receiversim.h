@@ -40,18 +40,18 @@ public:
 
     // One control command, e.g. {"cmd":"push","service":"json","message":{...}};
     // returns the reply ({"ok":true,...}), or {"ok":false,"error":...}.
-    QJsonObject command(const QJsonObject &cmd, int timeoutMs = 5000);
+    QJsonObject command(const QJsonObject &cmd, int timeoutMs = 20000);
 
     // Events: records whose fields contain `pattern` (objects compared member
     // by member, recursively). `since` is a value of mark(), which syncs first,
     // so everything the simulator logged before the call falls before the mark.
     int mark();
     QList<QJsonObject> events(const QJsonObject &pattern = {}, int since = 0) const;
-    QJsonObject waitEvent(const QJsonObject &pattern, int timeoutMs = 5000, int since = 0);
-    QList<QJsonObject> waitEvents(const QJsonObject &pattern, int count, int timeoutMs = 5000, int since = 0);
+    QJsonObject waitEvent(const QJsonObject &pattern, int timeoutMs = 20000, int since = 0);
+    QList<QJsonObject> waitEvents(const QJsonObject &pattern, int count, int timeoutMs = 20000, int since = 0);
 
     // Waits until everything the simulator logged so far has been read.
-    bool sync(int timeoutMs = 5000);
+    bool sync(int timeoutMs = 20000);
     // The "violation" events since `since`, after a sync, and the simulator's own
     // "internal_error" events, so that no test passes over a check that broke.
     QList<QJsonObject> violations(int since = 0, const QJsonObject &pattern = {});

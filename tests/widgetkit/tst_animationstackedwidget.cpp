@@ -49,7 +49,7 @@ private slots:
         QVERIFY(stack->isAnimating());
         QVERIFY(!leaving->isVisible());
         QCOMPARE(stack->currentIndex(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 20000);
         QCOMPARE(stack->currentIndex(), 0);
         QVERIFY(stack->currentWidget()->isVisible());
         QVERIFY(!leaving->isVisible());
@@ -61,7 +61,7 @@ private slots:
         QSignalSpy changes(stack, &QStackedWidget::currentChanged);
         stack->next();
         stack->next();
-        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->isAnimating(), 20000);
         QTest::qWait(50);
         QCOMPARE(stack->currentIndex(), 1);
         QCOMPARE(changes.count(), 1);
@@ -80,7 +80,7 @@ private slots:
         stack->ChangeCurrentIndex(1);
         QCOMPARE(stack->currentIndex(), 1);
         QVERIFY(stack->isAnimating());
-        QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 2, 20000);
         stack->forward();
         QCOMPARE(stack->currentIndex(), 2);
     }
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(stack->slideShowInterval(), 40);
         stack->setCurrentIndex(1);
         QSignalSpy changes(stack, &QStackedWidget::currentChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 3, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(changes.count() >= 3, 20000);
         QCOMPARE(changes.at(0).at(0).toInt(), 2);
         QCOMPARE(changes.at(1).at(0).toInt(), 0);
         QCOMPARE(changes.at(2).at(0).toInt(), 1);

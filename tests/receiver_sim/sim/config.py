@@ -14,7 +14,7 @@ TOP_DEFAULTS = {
     "c8": None,              # None: the client's settings.ini, else 2654435769
     "settings_ini": None,    # path of the client's settings.ini to read k6/c8 from
     "events": "-",           # event log file, "-" for standard output
-    "out_dir": None,         # where streams and fetched files go (None: a new temp folder)
+    "out_dir": None,         # where streams and fetched files go (None: a temp folder removed at exit)
     "control": "127.0.0.1:0",  # control socket (port 0: any free port, reported when ready)
     "stdin": True,           # also take control commands from standard input
     "process_name": None,    # name this process shows in /proc/<pid>/comm

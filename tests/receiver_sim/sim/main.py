@@ -38,8 +38,15 @@ class Simulator:
         k6, c8 = codes.read_constants(cfg["settings_ini"] or codes.client_settings_path())
         self.k6 = cfg["k6"] if cfg["k6"] is not None else k6
         self.c8 = cfg["c8"] if cfg["c8"] is not None else c8
-        self.out_dir = cfg["out_dir"] or tempfile.mkdtemp(prefix="receiver-sim-")
-        os.makedirs(self.out_dir, exist_ok=True)
+        # A folder made here is removed at exit with what was written to it;
+        # to keep the streams, name a folder (--out-dir).
+        self._own_out_dir = None
+        if cfg["out_dir"]:
+            self.out_dir = cfg["out_dir"]
+            os.makedirs(self.out_dir, exist_ok=True)
+        else:
+            self._own_out_dir = tempfile.TemporaryDirectory(prefix="receiver-sim-")
+            self.out_dir = self._own_out_dir.name
         events = cfg["events"]
         self._own_stream = None
         if events == "-":
@@ -249,6 +256,8 @@ class Simulator:
         for ident in self.identities.values():
             await ident.stop()
         await asyncio.sleep(0)
+        if self._own_out_dir is not None:
+            self._own_out_dir.cleanup()
 
 
 def set_process_name(name):
@@ -322,7 +331,8 @@ def run_main(argv):
     p.add_argument("--events", help="event log file, '-' for standard output (the default)")
     p.add_argument("--control", help="control socket host:port (default 127.0.0.1:0, any free port)")
     p.add_argument("--no-stdin", action="store_true", help="do not read control commands from standard input")
-    p.add_argument("--out-dir", help="folder for received streams and files (default: a new temporary folder)")
+    p.add_argument("--out-dir", help="folder for received streams and files (default: a temporary folder, removed "
+                                    "at exit)")
     p.add_argument("--k6", type=int, help="PIN constant (default: the client's settings.ini, else 842150)")
     p.add_argument("--c8", type=int, help="code constant (default: the client's settings.ini, else 2654435769)")
     p.add_argument("--settings-ini", help="client settings.ini to read codes/k6 and codes/c8 from")
