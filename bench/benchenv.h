@@ -9,8 +9,10 @@
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -39,4 +41,12 @@ inline bool startBenchReceiver(testenv::ReceiverSim &sim, const QJsonObject &sce
     socketPortTool::instance()->setRtspPort(sim.port(QStringLiteral("rtsp")));
     socketPortTool::instance()->setMirrorDataPort(sim.port(QStringLiteral("video")));
     return true;
+}
+
+// Lets the event loop run for ms milliseconds: the benchmark's idle time.
+inline void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }

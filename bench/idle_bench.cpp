@@ -89,13 +89,6 @@ QMap<int, ThreadSample> sampleProcess(qint64 pid)
     return threads;
 }
 
-void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,7 +142,7 @@ int main(int argc, char **argv)
         program.waitForFinished(5000);
         return 1;
     }
-    waitMs(WarmUpSeconds * 1000);
+    runEventsFor(WarmUpSeconds * 1000);
     if (program.state() != QProcess::Running) {
         std::fprintf(stderr, "the program ended during the warm-up\n");
         return 1;
@@ -159,7 +152,7 @@ int main(int argc, char **argv)
     const QMap<int, ThreadSample> before = sampleProcess(pid);
     QElapsedTimer clock;
     clock.start();
-    waitMs(seconds * 1000);
+    runEventsFor(seconds * 1000);
     const QMap<int, ThreadSample> after = sampleProcess(pid);
     const double elapsed = clock.nsecsElapsed() / 1e9;
     const bool stillRunning = program.state() == QProcess::Running;

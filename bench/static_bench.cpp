@@ -57,13 +57,6 @@ using bench::threadTimes;
 
 constexpr int WarmUpSeconds = 5;
 
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // What the receiver had counted: video frames, sound and cursor datagrams.
 struct WireCounts {
     int frames = 0;
@@ -122,11 +115,11 @@ double ffmpegCorePercent(int seconds)
     if (pid == 0)
         return -1;
     const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
-    wait(WarmUpSeconds * 1000);
+    runEventsFor(WarmUpSeconds * 1000);
     QElapsedTimer clock;
     clock.start();
     const double before = statCpuSeconds(readFile(stat));
-    wait(seconds * 1000);
+    runEventsFor(seconds * 1000);
     const double after = statCpuSeconds(readFile(stat));
     const double wall = clock.elapsed() / 1000.0;
     kill(pid, SIGINT);
@@ -176,14 +169,14 @@ int main(int argc, char **argv)
     QElapsedTimer limit;
     limit.start();
     while (lastStatus != 0 && limit.elapsed() < 30000)
-        wait(50);
+        runEventsFor(50);
     if (lastStatus != 0) {
         fprintf(stderr, "the cast did not start (status %d)\n", lastStatus);
         session.stopRTSP();
         return 1;
     }
 
-    wait(WarmUpSeconds * 1000);
+    runEventsFor(WarmUpSeconds * 1000);
     const QByteArray stillBefore = screenDigest();
     sim.command({{"cmd", "set"}, {"path", "video.log_packets"}, {"value", true}});
     const int mark = sim.mark();
@@ -191,7 +184,7 @@ int main(int argc, char **argv)
     const ThreadTimes before = threadTimes();
     QElapsedTimer clock;
     clock.start();
-    wait(seconds * 1000);
+    runEventsFor(seconds * 1000);
     const ThreadTimes after = threadTimes();
     const double wall = clock.elapsed() / 1000.0;
     const WireCounts wireAfter = wireCounts(sim);
