@@ -14,6 +14,9 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QThread>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace {
 
@@ -137,9 +140,15 @@ void PreviewWindow::closeEventHelper()
         return;
     m_overlay->detachEventHelper();
     QThread::msleep(5);
-    // Stopping writes out what is still queued (a stop request included).
-    m_eventHelper->stop();
-    m_eventHelper.reset();
+    // Stopping writes out what is still queued (a stop request included),
+    // for a bounded time. A receiver that is slow to take it must not hold
+    // the window, so the stop and the end of the channel's thread run on the
+    // thread pool, which the application waits for before it ends.
+    std::shared_ptr<desktop_eventhelper> helper(m_eventHelper.release());
+    QThreadPool::globalInstance()->start([helper]() mutable {
+        helper->stop();
+        helper.reset();
+    });
 }
 
 void PreviewWindow::captureTyping(const QString &receiverIp, const QString &localIp)
