@@ -101,6 +101,22 @@ struct MainWindowEar {
     }
 };
 
+// Asks the window manager for the window's own position and size, and
+// gives the window its title.
+void placeAndName(Display *d, Window w, const QRect &geom, const QString &title)
+{
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = geom.x();
+    hints.y = geom.y();
+    hints.width = geom.width();
+    hints.height = geom.height();
+    XSetWMNormalHints(d, w, &hints);
+    const QByteArray utf8 = title.toUtf8();
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(utf8.constData()), utf8.size());
+}
+
 // An application window that draws itself, as most programs do: its
 // background is None, so it shows only what its client draws, which it does
 // at every Expose (counted) on a thread and an X connection of its own.
@@ -155,16 +171,7 @@ private:
         const Window w = XCreateWindow(d, DefaultRootWindow(d), geom.x(), geom.y(), unsigned(geom.width()),
                                        unsigned(geom.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
                                        CWBackPixmap | CWEventMask, &attrs);
-        XSizeHints hints{};
-        hints.flags = USPosition | USSize;
-        hints.x = geom.x();
-        hints.y = geom.y();
-        hints.width = geom.width();
-        hints.height = geom.height();
-        XSetWMNormalHints(d, w, &hints);
-        const QByteArray utf8 = title.toUtf8();
-        XChangeProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
-                        PropModeReplace, reinterpret_cast<const unsigned char *>(utf8.constData()), utf8.size());
+        placeAndName(d, w, geom, title);
         const Atom syncAtom = XInternAtom(d, "TAVELO_TEST_SYNC", False);
         GC gc = XCreateGC(d, w, 0, nullptr);
         XSetForeground(d, gc, rgb);
@@ -228,16 +235,7 @@ private:
         const Window w = XCreateWindow(dpy, DefaultRootWindow(dpy), geom.x(), geom.y(), unsigned(geom.width()),
                                        unsigned(geom.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
                                        CWBackPixel, &attrs);
-        XSizeHints hints{};
-        hints.flags = USPosition | USSize;
-        hints.x = geom.x();
-        hints.y = geom.y();
-        hints.width = geom.width();
-        hints.height = geom.height();
-        XSetWMNormalHints(dpy, w, &hints);
-        const QByteArray utf8 = title.toUtf8();
-        XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), XInternAtom(dpy, "UTF8_STRING", False), 8,
-                        PropModeReplace, reinterpret_cast<const unsigned char *>(utf8.constData()), utf8.size());
+        placeAndName(dpy, w, geom, title);
         if (iconArgb) {
             std::vector<long> icon{16, 16};
             icon.insert(icon.end(), 16 * 16, long(iconArgb));
