@@ -39,6 +39,8 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <atomic>
+
 #include <deque>
 #include <memory>
 
@@ -432,10 +434,14 @@ private slots:
             return peer;
         };
 
-        QThread *switchedOn = nullptr;
+        // Connected before the spy: the spy wakes this thread as it is
+        // called, so whatever is connected after it may not have run yet.
+        std::atomic<QThread *> switchedOn{nullptr};
+        const QMetaObject::Connection onSwitch =
+            connect(AudioUtils::instance(), &AudioUtils::switchFinished, this,
+                    [&switchedOn] { switchedOn = QThread::currentThread(); }, Qt::DirectConnection);
+        const auto forget = qScopeGuard([&] { disconnect(onSwitch); });
         QSignalSpy switched(AudioUtils::instance(), &AudioUtils::switchFinished);
-        connect(AudioUtils::instance(), &AudioUtils::switchFinished, this,
-                [&switchedOn] { switchedOn = QThread::currentThread(); }, Qt::DirectConnection);
         VexoraClientMain w;
         // The start-up timer body, 2000 ms after the window was built.
         std::unique_ptr<QLocalSocket> client = waitingClient();
@@ -443,7 +449,7 @@ private slots:
         QVERIFY(switched.isEmpty());
         client.reset();
         QVERIFY(switched.wait(20000));
-        QVERIFY(switchedOn && switchedOn != QThread::currentThread());
+        QVERIFY(switchedOn.load() && switchedOn.load() != QThread::currentThread());
 
         // Opening the settings menu asks whether the cable is there.
         MainWindowProbe probe(w);
