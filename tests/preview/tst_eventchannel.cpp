@@ -9,6 +9,7 @@
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 
+#include <QJsonArray>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QtTest>
@@ -44,6 +45,59 @@ Action release(QPointF p, Qt::MouseButton b = Qt::LeftButton)
 }
 
 quint32 fakeNow = 1000;
+
+// In the bytes a receiver got: the first release that came without its
+// press, or press without its release, of touches and of strokes; empty
+// when each press has its release.
+QString unpairedIn(const QByteArray &bytes)
+{
+    struct Marker {
+        const char *text;
+        int kind; // 0 touch, 1 stroke
+        bool press;
+    };
+    const Marker markers[] = {{"MIRRORTOUCHEVENT\r\n0\r\n", 0, true},
+                              {"MIRRORTOUCHEVENT\r\n1\r\n", 0, false},
+                              {"TOUCHLOGNPRESS\r\n", 0, false},
+                              {"PAINT_MSG\r\n0 ", 1, true},
+                              {"PAINT_MSG\r\n1 ", 1, false}};
+    const char *names[] = {"touch", "stroke"};
+    int held[2] = {0, 0};
+    for (int at = 0;;) {
+        int next = -1;
+        const Marker *found = nullptr;
+        for (const Marker &m : markers) {
+            const int i = bytes.indexOf(m.text, at);
+            if (i >= 0 && (next < 0 || i < next)) {
+                next = i;
+                found = &m;
+            }
+        }
+        if (!found)
+            break;
+        at = next + 1;
+        if (found->press)
+            ++held[found->kind];
+        else if (held[found->kind]-- == 0)
+            return QStringLiteral("a %1 released without its press at byte %2").arg(names[found->kind]).arg(next);
+    }
+    for (int kind : {0, 1}) {
+        if (held[kind] > 0)
+            return QStringLiteral("%1 %2 press(es) without a release").arg(held[kind]).arg(names[kind]);
+    }
+    return QString();
+}
+
+void paint(desktop_eventhelper &h, QWidget *canvas, QEvent::Type type, QPointF p)
+{
+    QMouseEvent e = mouse(type, p);
+    if (type == QEvent::MouseButtonPress)
+        h.sendPaintPress(canvas, &e);
+    else if (type == QEvent::MouseMove)
+        h.sendPaintMove(canvas, &e);
+    else
+        h.sendPaintRelease(canvas, &e);
+}
 
 } // namespace
 
@@ -245,6 +299,124 @@ private slots:
             keys.keySendEvent(66);
         QCOMPARE(keys.pendingMessages(), 2 * desktop_eventhelper::MaxQueuedMessages);
         QCOMPARE(keys.droppedMessages(), 0);
+    }
+
+    // With only messages that are never dropped waiting beyond the bound,
+    // a touch or stroke whose press has not gone out is dropped whole: its
+    // press, pen style, moves and release, also those that come after the
+    // drop. What reaches the receiver has each press with its release.
+    void fullQueueDropsWholePairs()
+    {
+        const int mark = sim.mark();
+        const int bound = desktop_eventhelper::MaxQueuedMessages;
+        desktop_eventhelper helper(Box); // not started yet: nothing leaves the queue
+        const auto keys = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                helper.keySendEvent(66);
+        };
+        // A touch held while the queue fills: withdrawn with the release
+        // that comes after it.
+        press({1, 1})(helper, &window);
+        keys(bound - 1);
+        release({1, 1})(helper, &window);
+        // A stroke whose press tips the queue over: withdrawn with its pen
+        // style; its move and release that follow are dropped.
+        helper.sendPenStyle(-65536, 3);
+        fakeNow += 1000;
+        paint(helper, &canvas, QEvent::MouseButtonPress, {2, 2});
+        paint(helper, &canvas, QEvent::MouseMove, {3, 3});
+        paint(helper, &canvas, QEvent::MouseButtonRelease, {4, 4});
+        // A long press (right button), pressed and released past the bound.
+        press({5, 5}, Qt::RightButton)(helper, &window);
+        release({5, 5}, Qt::RightButton)(helper, &window);
+        const int pending = helper.pendingMessages();
+        const int dropped = helper.droppedMessages();
+        // Room again: a whole touch goes.
+        helper.start();
+        QVERIFY(testenv::processEventsUntil([&] { return helper.pendingMessages() == 0; }, 20000));
+        press({6, 6})(helper, &window);
+        release({6, 6})(helper, &window);
+        helper.sendStopDeDerivo();
+        helper.stop();
+        const QByteArray tail("MIRRORTOUCHEVENT\r\n0\r\n{8,8}\r\nMIRRORTOUCHEVENT\r\n1\r\n{8,8}\r\nDEDerivoStop\r\n0\r\n");
+        QVERIFY(testenv::processEventsUntil([&] { sim.sync(); return received(mark).endsWith(tail); }, 20000));
+        const QByteArray got = received(mark);
+        QCOMPARE(unpairedIn(got), QString());
+        QCOMPARE(got, QByteArray("KEYEVENT\r\n66\r\n\r\n").repeated(bound - 1) + tail);
+        QCOMPARE(pending, bound - 1);
+        QCOMPARE(dropped, 8);
+    }
+
+    // A receiver that stops reading while a touch and a stroke are held:
+    // their presses have gone out, the queue fills with typed text far past
+    // its bound, and then the releases come; they wait and go all the same.
+    // Touches and strokes begun while it is full are dropped whole. Once
+    // the receiver reads again it has every press with its release, and
+    // all the text.
+    void stalledReceiverGetsEveryRelease()
+    {
+        const auto stall = [&](const char *mode) {
+            return sim.command({{"cmd", "stall"}, {"identity", "r1"}, {"mode", mode},
+                                {"services", QJsonArray{"command"}}})
+                .value("ok")
+                .toBool();
+        };
+        const auto setIdle = [&](int ms) {
+            return sim.command({{"cmd", "set"}, {"path", "command.idle_ms"}, {"value", ms}}).value("ok").toBool();
+        };
+        // A message cut off by the stall is not taken as complete while the
+        // receiver is not reading.
+        QVERIFY(setIdle(3600 * 1000));
+        const int mark = sim.mark();
+        desktop_eventhelper helper(Box);
+        helper.start();
+        QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "connected"}}, 20000, mark).isEmpty());
+        QVERIFY(stall("never_read"));
+        fakeNow += 1000;
+        press({10, 10})(helper, &window);
+        helper.sendPenStyle(-65536, 3);
+        paint(helper, &canvas, QEvent::MouseButtonPress, {10, 10});
+        QVERIFY(testenv::processEventsUntil([&] { return helper.pendingMessages() == 0; }, 20000));
+
+        // The system's buffers fill first, then the queue.
+        const QString text(1000, QLatin1Char('x'));
+        int typed = 0;
+        for (; typed < 100000 && helper.pendingMessages() <= desktop_eventhelper::MaxQueuedMessages; ++typed)
+            helper.sendInputContentEvent(text);
+        for (int i = 0; i < desktop_eventhelper::MaxQueuedMessages; ++i, ++typed)
+            helper.sendInputContentEvent(text);
+        QVERIFY(helper.pendingMessages() > desktop_eventhelper::MaxQueuedMessages);
+
+        paint(helper, &canvas, QEvent::MouseButtonRelease, {20, 20});
+        release({20, 20})(helper, &window);
+        for (int i = 0; i < 50; ++i) {
+            press({30, 30})(helper, &window);
+            release({30, 30})(helper, &window);
+            press({40, 40}, Qt::RightButton)(helper, &window);
+            release({40, 40}, Qt::RightButton)(helper, &window);
+            helper.sendPenStyle(-16776961, 5);
+            fakeNow += 20;
+            paint(helper, &canvas, QEvent::MouseButtonPress, {50, 50});
+            paint(helper, &canvas, QEvent::MouseMove, {60, 60});
+            paint(helper, &canvas, QEvent::MouseButtonRelease, {70, 70});
+        }
+        QVERIFY(helper.droppedMessages() > 0);
+
+        QVERIFY(stall("normal"));
+        // The last message (one with its closing empty line).
+        helper.clearDraw();
+        QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "preview"}, {"command", "CLEAR"}}, 60000, mark)
+                     .isEmpty());
+        helper.stop();
+        QVERIFY(setIdle(150));
+        const QByteArray got = received(mark);
+        QCOMPARE(unpairedIn(got), QString());
+        QVERIFY(got.contains("MIRRORTOUCHEVENT\r\n0\r\n{13,13}\r\n"));
+        QVERIFY(got.contains("MIRRORTOUCHEVENT\r\n1\r\n{26,26}\r\n"));
+        QVERIFY(got.contains("PAINT_MSG\r\n0 20 20\r\n\r\n"));
+        QVERIFY(got.contains("PAINT_MSG\r\n1 40 40\r\n\r\n"));
+        QCOMPARE(got.count("CONTENT\r\n"), typed);
+        QVERIFY(sim.violations(mark).isEmpty());
     }
 
     // A receiver that takes the connection and never reads, and one whose
