@@ -1,7 +1,9 @@
 // The preview's event channel against the receiver simulator's command
 // port: every message byte for byte, positions in the 1280 x 720 picture
-// space, the move limit per kind, a stop that still delivers what was
-// queued, and a receiver that cannot be reached.
+// space, the move limit per kind, what a full queue drops (never one of a
+// press and its release alone, also against a receiver that does not
+// read), a stop that still delivers what was queued, and a receiver that
+// cannot be reached.
 
 #include "preview/desktop_eventhelper.h"
 #include "tests/support/eventwait.h"
@@ -9,12 +11,20 @@
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 
-#include <QJsonArray>
+#include <QFile>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QtTest>
 
 #include <functional>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +97,83 @@ QString unpairedIn(const QByteArray &bytes)
     }
     return QString();
 }
+
+// The address of a receiver of the test's own (the simulator's is Box).
+const char SlowBox[] = "127.0.0.4";
+
+// A receiver on the command port that reads nothing until asked: what it
+// has not read waits in a receive buffer of a few kilobytes, and then in
+// the sender's.
+class SlowReceiver {
+public:
+    static constexpr int ReceiveBuffer = 4096;
+
+    ~SlowReceiver()
+    {
+        for (int fd : {m_peer, m_listener}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    bool listen(const char *address)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1, small = ReceiveBuffer;
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(desktop_eventhelper::CommandPort);
+        // (Set on the listener, the small buffer holds from the connection's start.)
+        if (m_listener < 0 || ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0
+            || ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0
+            || ::inet_pton(AF_INET, address, &at.sin_addr) != 1
+            || ::bind(m_listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(m_listener, 4) != 0)
+            return fail("listen");
+        return true;
+    }
+
+    bool accept(int ms)
+    {
+        if (!wait(m_listener, ms))
+            return fail("no connection");
+        m_peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        return m_peer >= 0 || fail("accept");
+    }
+
+    // Reads until what arrived ends with `end`; false once `ms` pass
+    // without a byte, or at the connection's end.
+    bool readUntil(const QByteArray &end, int ms)
+    {
+        char chunk[65536];
+        while (!received.endsWith(end)) {
+            if (!wait(m_peer, ms))
+                return fail("nothing more arrived");
+            const ssize_t n = ::recv(m_peer, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return fail("the connection ended");
+            received.append(chunk, int(n));
+        }
+        return true;
+    }
+
+    QByteArray received;
+    QString error;
+
+private:
+    static bool wait(int fd, int ms)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) == 1;
+    }
+    bool fail(const char *what)
+    {
+        error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+
+    int m_listener = -1;
+    int m_peer = -1;
+};
 
 void paint(desktop_eventhelper &h, QWidget *canvas, QEvent::Type type, QPointF p)
 {
@@ -347,45 +434,43 @@ private slots:
         QCOMPARE(dropped, 8);
     }
 
-    // A receiver that stops reading while a touch and a stroke are held:
-    // their presses have gone out, the queue fills with typed text far past
-    // its bound, and then the releases come; they wait and go all the same.
-    // Touches and strokes begun while it is full are dropped whole. Once
-    // the receiver reads again it has every press with its release, and
-    // all the text.
+    // A receiver that does not read while a touch and a stroke are held:
+    // their presses have gone out, typed text more than the system's
+    // buffers can hold stops the channel's writing for good, keys fill the
+    // queue to its bound, and then the releases come; they wait and go all
+    // the same. Touches and strokes begun while it is full are dropped
+    // whole. Once the receiver reads, it has every press with its release,
+    // all the text and all the keys.
     void stalledReceiverGetsEveryRelease()
     {
-        const auto stall = [&](const char *mode) {
-            return sim.command({{"cmd", "stall"}, {"identity", "r1"}, {"mode", mode},
-                                {"services", QJsonArray{"command"}}})
-                .value("ok")
-                .toBool();
-        };
-        const auto setIdle = [&](int ms) {
-            return sim.command({{"cmd", "set"}, {"path", "command.idle_ms"}, {"value", ms}}).value("ok").toBool();
-        };
-        // A message cut off by the stall is not taken as complete while the
-        // receiver is not reading.
-        QVERIFY(setIdle(3600 * 1000));
-        const int mark = sim.mark();
-        desktop_eventhelper helper(Box);
+        SlowReceiver receiver;
+        QVERIFY2(receiver.listen(SlowBox), qPrintable(receiver.error));
+        // What the system can hold of the connection: the largest send
+        // buffer TCP lets it grow to, and the receiver's small one.
+        QFile limits(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
+        QVERIFY(limits.open(QIODevice::ReadOnly));
+        const qint64 systemBuffers = limits.readAll().simplified().split(' ').value(2).toLongLong()
+            + 16 * SlowReceiver::ReceiveBuffer;
+        QVERIFY(systemBuffers > 16 * SlowReceiver::ReceiveBuffer);
+        const int bound = desktop_eventhelper::MaxQueuedMessages;
+
+        desktop_eventhelper helper(QString::fromLatin1(SlowBox));
         helper.start();
-        QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "connected"}}, 20000, mark).isEmpty());
-        QVERIFY(stall("never_read"));
+        QVERIFY2(receiver.accept(20000), qPrintable(receiver.error));
         fakeNow += 1000;
         press({10, 10})(helper, &window);
         helper.sendPenStyle(-65536, 3);
         paint(helper, &canvas, QEvent::MouseButtonPress, {10, 10});
-        QVERIFY(testenv::processEventsUntil([&] { return helper.pendingMessages() == 0; }, 20000));
-
-        // The system's buffers fill first, then the queue.
-        const QString text(1000, QLatin1Char('x'));
-        int typed = 0;
-        for (; typed < 100000 && helper.pendingMessages() <= desktop_eventhelper::MaxQueuedMessages; ++typed)
+        // Texts of a mebibyte: once the socket holds WriteAheadBytes that
+        // the system does not take, the writer takes nothing more.
+        const QString text(1 << 20, QLatin1Char('x'));
+        const int texts = int((systemBuffers + 2 * desktop_eventhelper::WriteAheadBytes) / text.size()) + 2;
+        for (int i = 0; i < texts; ++i)
             helper.sendInputContentEvent(text);
-        for (int i = 0; i < desktop_eventhelper::MaxQueuedMessages; ++i, ++typed)
-            helper.sendInputContentEvent(text);
-        QVERIFY(helper.pendingMessages() > desktop_eventhelper::MaxQueuedMessages);
+        // The first text taken: the presses before it have gone out.
+        QVERIFY(testenv::processEventsUntil([&] { return helper.pendingMessages() < texts; }, 20000));
+        for (int i = 0; i < bound; ++i)
+            helper.keySendEvent(66);
 
         paint(helper, &canvas, QEvent::MouseButtonRelease, {20, 20});
         release({20, 20})(helper, &window);
@@ -400,23 +485,20 @@ private slots:
             paint(helper, &canvas, QEvent::MouseMove, {60, 60});
             paint(helper, &canvas, QEvent::MouseButtonRelease, {70, 70});
         }
-        QVERIFY(helper.droppedMessages() > 0);
+        const int dropped = helper.droppedMessages();
+        helper.clearDraw(); // the last message
 
-        QVERIFY(stall("normal"));
-        // The last message (one with its closing empty line).
-        helper.clearDraw();
-        QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "preview"}, {"command", "CLEAR"}}, 60000, mark)
-                     .isEmpty());
+        QVERIFY2(receiver.readUntil("CLEAR\r\ntrue\r\n\r\n", 20000), qPrintable(receiver.error));
         helper.stop();
-        QVERIFY(setIdle(150));
-        const QByteArray got = received(mark);
+        const QByteArray &got = receiver.received;
         QCOMPARE(unpairedIn(got), QString());
         QVERIFY(got.contains("MIRRORTOUCHEVENT\r\n0\r\n{13,13}\r\n"));
         QVERIFY(got.contains("MIRRORTOUCHEVENT\r\n1\r\n{26,26}\r\n"));
         QVERIFY(got.contains("PAINT_MSG\r\n0 20 20\r\n\r\n"));
         QVERIFY(got.contains("PAINT_MSG\r\n1 40 40\r\n\r\n"));
-        QCOMPARE(got.count("CONTENT\r\n"), typed);
-        QVERIFY(sim.violations(mark).isEmpty());
+        QCOMPARE(got.count("CONTENT\r\n"), texts);
+        QCOMPARE(got.count("KEYEVENT\r\n"), bound);
+        QCOMPARE(dropped, 50 * 8);
     }
 
     // A receiver that takes the connection and never reads, and one whose
