@@ -228,8 +228,8 @@ bool PictureConverter::convert(const AVFrame *frame, QSize target, const QRect &
     }
     // libswscale writes the alpha byte too (0xff for a picture without
     // alpha). Its vector code writes whole blocks of pixels and may go
-    // past the end of a row (the end of a 2-pixel row, 56 bytes beyond a
-    // 2 x 2 picture), which no caller's buffer is made for. So it writes
+    // past the end of a row (8 bytes past a row 2 pixels wide), which no
+    // caller's buffer is made for. So it writes
     // into a picture of its own, allocated the way FFmpeg allocates its
     // pictures (rows aligned for the widest vectors of this processor,
     // padding after the last one), and the part is copied from there.
