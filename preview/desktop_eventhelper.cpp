@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -21,6 +23,8 @@ constexpr int SliceMs = 20;
 // What the receiver sends is read only to be thrown away; the socket takes
 // in this much of it at a time.
 constexpr qint64 DiscardBytes = 16 * 1024;
+// Presses of one kind still waiting for their releases that are kept track of.
+constexpr size_t MaxOpenPresses = 16;
 
 QMutex clockMutex;
 std::function<quint32()> clockOverride;
@@ -98,12 +102,55 @@ QPoint desktop_eventhelper::pictureSpace(const QWidget *reference, const QPointF
     return QPoint(x * PictureWidth / width, y * PictureHeight / height);
 }
 
-void desktop_eventhelper::enqueue(const QByteArray &message, Priority priority)
+void desktop_eventhelper::enqueue(const QByteArray &message, Role role, MoveKind kind)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_accepting)
         return;
-    m_queue.push_back(Queued{message, priority});
+    std::vector<quint64> &open = m_open[kind];
+    quint64 pair = 0;
+    switch (role) {
+    case Role::Kept:
+        break;
+    case Role::PenStyle:
+        // A pen style opens the stroke that follows it; one before it whose
+        // stroke never came is forgotten.
+        if (m_styledPair)
+            forgetLocked(m_styledPair);
+        pair = m_styledPair = ++m_lastPair;
+        break;
+    case Role::Press:
+        if (kind == PaintMove && m_styledPair)
+            pair = std::exchange(m_styledPair, 0);
+        else
+            pair = ++m_lastPair;
+        open.push_back(pair);
+        // Presses whose releases never came are not kept track of forever.
+        if (open.size() > MaxOpenPresses) {
+            forgetLocked(open.front());
+            open.erase(open.begin());
+        }
+        break;
+    case Role::Move:
+        pair = open.empty() ? 0 : open.back();
+        break;
+    case Role::Release:
+        // A release of a press this channel never saw goes as it is.
+        if (!open.empty()) {
+            pair = open.back();
+            open.pop_back();
+        }
+        break;
+    }
+    const auto withdrawn = std::find(m_withdrawn.begin(), m_withdrawn.end(), pair);
+    if (pair && withdrawn != m_withdrawn.end()) {
+        // The rest of a touch or stroke whose press was withdrawn.
+        ++m_dropped;
+        if (role == Role::Release)
+            m_withdrawn.erase(withdrawn);
+        return;
+    }
+    m_queue.push_back(Queued{message, role, pair});
     LOG_DEBUG() << "desktop_eventhelper" << qPrintable(logText(message));
     if (int(m_queue.size()) > MaxQueuedMessages)
         dropOneLocked();
@@ -111,18 +158,42 @@ void desktop_eventhelper::enqueue(const QByteArray &message, Priority priority)
 
 void desktop_eventhelper::dropOneLocked()
 {
-    for (Priority droppable : {Priority::Move, Priority::Pointer}) {
-        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-            if (it->priority != droppable)
-                continue;
-            if (m_dropped++ % 100 == 0) {
-                LOG_WARN() << "desktop_eventhelper: the receiver takes no messages;" << m_dropped << "dropped so far";
-            }
-            m_queue.erase(it);
-            return;
-        }
+    const int before = m_dropped;
+    const auto oldest = [this](auto test) { return std::find_if(m_queue.begin(), m_queue.end(), test); };
+    const auto move = oldest([](const Queued &q) { return q.role == Role::Move; });
+    if (move != m_queue.end()) {
+        m_queue.erase(move);
+        ++m_dropped;
+    } else {
+        // A press still queued has not gone out: its touch or stroke can
+        // go whole. (A pen style waits before its press.)
+        const auto opening =
+            oldest([](const Queued &q) { return q.pair && (q.role == Role::Press || q.role == Role::PenStyle); });
+        if (opening != m_queue.end())
+            withdrawLocked(opening->pair);
     }
-    // Only messages that are never dropped wait: they all stay.
+    // (Only messages that are never dropped wait: they all stay.)
+    if (m_dropped > before && (before == 0 || before / 100 != m_dropped / 100))
+        LOG_WARN() << "desktop_eventhelper: the receiver takes no messages;" << m_dropped << "dropped so far";
+}
+
+void desktop_eventhelper::withdrawLocked(quint64 pair)
+{
+    const auto end = std::remove_if(m_queue.begin(), m_queue.end(), [pair](const Queued &q) { return q.pair == pair; });
+    m_dropped += int(m_queue.end() - end);
+    m_queue.erase(end, m_queue.end());
+    // Still open (its release, or its press, has not come): what comes of
+    // it later is dropped as it comes.
+    bool open = m_styledPair == pair;
+    for (const std::vector<quint64> &presses : m_open)
+        open = open || std::find(presses.begin(), presses.end(), pair) != presses.end();
+    if (open)
+        m_withdrawn.push_back(pair);
+}
+
+void desktop_eventhelper::forgetLocked(quint64 pair)
+{
+    m_withdrawn.erase(std::remove(m_withdrawn.begin(), m_withdrawn.end(), pair), m_withdrawn.end());
 }
 
 int desktop_eventhelper::pendingMessages()
@@ -156,8 +227,9 @@ void desktop_eventhelper::sendInputContentEvent(const QString &text)
 void desktop_eventhelper::enqueueTouch(const char *action, QWidget *reference, QMouseEvent *event)
 {
     const QPoint p = pictureSpace(reference, event->localPos());
+    const Role role = action[0] == '0' ? Role::Press : action[0] == '2' ? Role::Move : Role::Release;
     enqueue(QByteArray("MIRRORTOUCHEVENT\r\n") + action + "\r\n{" + number(p.x()) + ',' + number(p.y()) + "}\r\n",
-            action[0] == '2' ? Priority::Move : Priority::Pointer);
+            role, TouchMove);
 }
 
 void desktop_eventhelper::sendTouchPress(QWidget *reference, QMouseEvent *event)
@@ -179,19 +251,20 @@ void desktop_eventhelper::sendTouchRelease(QWidget *reference, QMouseEvent *even
     }
     const QPoint p = pictureSpace(reference, event->localPos());
     enqueue("SWICHEVENT\r\n1\r\n\r\nTOUCHLOGNPRESS\r\n{" + number(p.x()) + ',' + number(p.y()) + "}\r\n",
-            Priority::Pointer);
+            Role::Release, TouchMove);
 }
 
 void desktop_eventhelper::sendPenStyle(int argb, int width)
 {
-    enqueue("PEN_STYLE\r\n" + number(argb) + "\r\n" + number(width) + "\r\n\r\n", Priority::Pointer);
+    enqueue("PEN_STYLE\r\n" + number(argb) + "\r\n" + number(width) + "\r\n\r\n", Role::PenStyle, PaintMove);
 }
 
 void desktop_eventhelper::enqueuePaint(char action, QWidget *reference, QMouseEvent *event)
 {
     const QPoint p = pictureSpace(reference, event->localPos());
-    enqueue(QByteArray("PAINT_MSG\r\n") + action + ' ' + number(p.x()) + ' ' + number(p.y()) + "\r\n\r\n",
-            action == '2' ? Priority::Move : Priority::Pointer);
+    const Role role = action == '0' ? Role::Press : action == '2' ? Role::Move : Role::Release;
+    enqueue(QByteArray("PAINT_MSG\r\n") + action + ' ' + number(p.x()) + ' ' + number(p.y()) + "\r\n\r\n", role,
+            PaintMove);
 }
 
 void desktop_eventhelper::sendPaintPress(QWidget *reference, QMouseEvent *event)

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 class QMouseEvent;
 class QTcpSocket;
@@ -28,10 +29,14 @@ class QWidget;
 //
 // A receiver that takes its messages slowly or not at all costs bounded
 // memory: the socket holds at most WriteAheadBytes not yet taken by the
-// system, and beyond MaxQueuedMessages waiting the oldest message that may
-// go is dropped, moves first, then presses, releases and pen styles; keys,
-// typed text, the drawing mode, clearing and the start and stop requests
-// are never dropped. What goes out keeps its bytes and its order.
+// system, and beyond MaxQueuedMessages waiting something that may go is
+// dropped: the oldest move; when no move waits, the oldest touch or stroke
+// whose press has not gone out yet, whole (its press, its moves, its
+// release, and a stroke's pen style), and whatever of it comes later. A
+// press and its release thus reach the receiver both or neither: a release
+// whose press has gone out is never dropped. Keys, typed text, the drawing
+// mode, clearing and the start and stop requests are never dropped either.
+// What goes out keeps its bytes and its order.
 //
 // stop() (of desktop_thread) is bounded: the worker writes out what was
 // queued before it, the stop request included, for at most StopGraceMs
@@ -89,18 +94,27 @@ protected:
     void run() override;
 
 private:
+    // Touches and strokes: each kind has its presses, moves and releases.
     enum MoveKind { TouchMove, PaintMove };
-    // What a full queue may drop: moves first, then the other pointer
-    // messages; the rest never.
-    enum class Priority { Move, Pointer, Kept };
+    // What a message is to a full queue: a move may be dropped alone; a
+    // press, its release and a stroke's pen style only together, while the
+    // press has not gone out; the rest never.
+    enum class Role { Kept, Move, Press, Release, PenStyle };
     struct Queued {
         QByteArray bytes;
-        Priority priority;
+        Role role;
+        // The press and release it belongs to; 0: none.
+        quint64 pair;
     };
 
     static bool moveAllowed(MoveKind kind);
-    void enqueue(const QByteArray &message, Priority priority = Priority::Kept);
+    void enqueue(const QByteArray &message, Role role = Role::Kept, MoveKind kind = TouchMove);
     void dropOneLocked();
+    // Drops what is queued of a pair whose press has not gone out, and
+    // what comes of it later.
+    void withdrawLocked(quint64 pair);
+    // No longer keeps track of a pair.
+    void forgetLocked(quint64 pair);
     bool connectSocket(QTcpSocket &socket);
     void writeQueue(QTcpSocket &socket);
     void enqueueTouch(const char *action, QWidget *reference, QMouseEvent *event);
@@ -112,4 +126,12 @@ private:
     std::deque<Queued> m_queue;
     bool m_accepting = true;
     int m_dropped = 0;
+    // Pairs: the presses of each kind whose release has not come yet (the
+    // latest last), the pair a pen style opened for the stroke to come,
+    // and the open pairs that were withdrawn, whose moves and release are
+    // dropped as they come.
+    quint64 m_lastPair = 0;
+    std::vector<quint64> m_open[2];
+    quint64 m_styledPair = 0;
+    std::vector<quint64> m_withdrawn;
 };

@@ -61,6 +61,7 @@ bool H264Decoder::setCodecParam(const QByteArray &config)
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     context->thread_count = processorCount();
     context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    context->max_pixels = MaxPicturePixels;
     context->extradata = static_cast<uint8_t *>(av_mallocz(size_t(config.size()) + AV_INPUT_BUFFER_PADDING_SIZE));
     if (!context->extradata) {
         avcodec_free_context(&context);

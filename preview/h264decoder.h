@@ -15,6 +15,12 @@ struct AVPacket;
 // and decoding may come from different threads; a mutex keeps them apart.
 class H264Decoder {
 public:
+    // The largest picture decoded, in pixels (4096 x 4096: a 4K screen
+    // either way up). The stream's configuration says how large its
+    // pictures are; one larger than any screen would cost hundreds of
+    // megabytes a picture, so its pictures are refused and none comes out.
+    static constexpr int MaxPicturePixels = 4096 * 4096;
+
     H264Decoder();
     ~H264Decoder();
     H264Decoder(const H264Decoder &) = delete;

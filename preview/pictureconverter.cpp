@@ -176,6 +176,11 @@ PictureConverter::~PictureConverter()
     sws_freeContext(m_scaler);
 }
 
+void PictureConverter::FrameDeleter::operator()(AVFrame *frame) const
+{
+    av_frame_free(&frame);
+}
+
 bool PictureConverter::hasDirectPath(const AVFrame *frame, QSize target)
 {
     if (!frame || !isPlanar420(frame))
@@ -221,20 +226,30 @@ bool PictureConverter::convert(const AVFrame *frame, QSize target, const QRect &
             sws_setColorspaceDetails(m_scaler, table, 1, table, 1, 0, 1 << 16, 1 << 16);
         }
     }
-    // libswscale writes the alpha byte too (0xff for a picture without alpha).
-    if (part == QRect(QPoint(0, 0), target)) {
-        uint8_t *planes[] = {dst};
-        const int strides[] = {int(dstStride)};
-        return sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) > 0;
+    // libswscale writes the alpha byte too (0xff for a picture without
+    // alpha). Its vector code writes whole blocks of pixels and may go
+    // past the end of a row (8 bytes past a row 2 pixels wide), which no
+    // caller's buffer is made for. So it writes
+    // into a picture of its own, allocated the way FFmpeg allocates its
+    // pictures (rows aligned for the widest vectors of this processor,
+    // padding after the last one), and the part is copied from there.
+    if (!m_scaled || m_scaled->width != target.width() || m_scaled->height != target.height()) {
+        m_scaled.reset(av_frame_alloc());
+        if (!m_scaled)
+            return false;
+        m_scaled->format = AV_PIX_FMT_BGRA;
+        m_scaled->width = target.width();
+        m_scaled->height = target.height();
+        if (av_frame_get_buffer(m_scaled.get(), 0) < 0) {
+            m_scaled.reset();
+            return false;
+        }
     }
-    const int stride = target.width() * 4;
-    m_scratch.resize(size_t(stride) * size_t(target.height()));
-    uint8_t *planes[] = {m_scratch.data()};
-    const int strides[] = {stride};
-    if (sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+    if (sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, m_scaled->data, m_scaled->linesize) <= 0)
         return false;
+    const qsizetype stride = m_scaled->linesize[0];
     for (int row = part.top(); row <= part.bottom(); ++row)
         std::memcpy(dst + qsizetype(row - part.top()) * dstStride,
-                    m_scratch.data() + qsizetype(row) * stride + part.left() * 4, size_t(part.width()) * 4);
+                    m_scaled->data[0] + qsizetype(row) * stride + part.left() * 4, size_t(part.width()) * 4);
     return true;
 }

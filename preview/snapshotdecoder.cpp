@@ -1,6 +1,7 @@
 #include "preview/snapshotdecoder.h"
 
 #include "core/logger.h"
+#include "preview/pictureheader.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -126,16 +127,17 @@ void SnapshotDecoder::deliver()
 
 QImage SnapshotDecoder::decode(const QByteArray &picture, const QSize &target)
 {
-    QBuffer buffer;
-    buffer.setData(picture);
-    buffer.open(QIODevice::ReadOnly);
-    // The kind of picture is told by its bytes.
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    const QSize size = reader.size();
-    // A drawing (SVG) has no size of its own to judge it by.
-    if (format.isEmpty() || format.startsWith("svg") || !size.isValid()) {
-        LOG_DEBUG() << "SnapshotDecoder: not a picture," << picture.size() << "bytes";
+    // The kind and size come from the picture's own header, read by us: a
+    // picture of another kind (one that holds a larger picture than its
+    // directory says, say) never reaches an image plugin.
+    const PictureHeader header = PictureHeader::read(picture);
+    if (header.kind == PictureHeader::Unknown) {
+        LOG_DEBUG() << "SnapshotDecoder: not a JPEG or PNG picture," << picture.size() << "bytes";
+        return QImage();
+    }
+    const QSize size = header.size;
+    if (!size.isValid()) {
+        LOG_DEBUG() << "SnapshotDecoder: a picture whose header gives no size," << picture.size() << "bytes";
         return QImage();
     }
     if (size.width() > MaxSide || size.height() > MaxSide) {
@@ -143,15 +145,42 @@ QImage SnapshotDecoder::decode(const QByteArray &picture, const QSize &target)
                    << "pixels refused: larger than any screen";
         return QImage();
     }
-    const bool wider = target.isValid() && size.width() > target.width();
-    if (wider)
-        reader.setScaledSize(target);
-    QImage image = reader.read();
+    QBuffer buffer;
+    buffer.setData(picture);
+    buffer.open(QIODevice::ReadOnly);
+    // That format's decoder and no other: no guessing from the content.
+    QImageReader reader(&buffer, PictureHeader::formatName(header.kind));
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(false);
+    // The decoder reads the header itself; it must find what we found.
+    const QSize readerSize = reader.size();
+    if (readerSize != size) {
+        LOG_WARN() << "SnapshotDecoder: a picture refused: its header says" << size.width() << "x"
+                   << size.height() << "pixels, its decoder" << readerSize.width() << "x" << readerSize.height();
+        return QImage();
+    }
+    // Nothing larger than the target goes on to the window, whose label
+    // would scale it on the GUI thread: a wider picture is brought down to
+    // the target, a taller one to the target's height.
+    QSize wanted = size;
+    if (target.isValid()) {
+        if (size.width() > target.width())
+            wanted = target;
+        else if (size.height() > target.height())
+            wanted = QSize(size.width(), target.height());
+    }
+    if (wanted != size)
+        reader.setScaledSize(wanted);
+    const QImage image = reader.read();
     if (image.isNull()) {
         LOG_DEBUG() << "SnapshotDecoder: not a picture:" << reader.errorString();
         return QImage();
     }
-    if (wider && image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != wanted) {
+        LOG_WARN() << "SnapshotDecoder: a picture refused: decoded at" << image.width() << "x" << image.height()
+                   << "pixels, not at" << wanted.width() << "x" << wanted.height();
+        return QImage();
+    }
     return image;
 }

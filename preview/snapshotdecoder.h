@@ -12,9 +12,14 @@
 // come, at most one waits to be decoded (a newer one takes its place) and
 // at most one decoded image waits for the GUI thread (likewise).
 //
-// A picture is looked at before it is decoded: one larger than MaxSide on
-// either side, or of a kind whose size its header does not give, is
-// refused. One wider than the target size is decoded brought down to it.
+// Only JPEG and PNG pictures are decoded, told by their own first bytes
+// and decoded by that format's decoder alone; anything else is refused. A
+// picture is judged by its header (PictureHeader) before it is decoded:
+// one whose header gives no size, one larger than MaxSide on either side,
+// and one whose decoder finds another size in it than its header gives
+// are refused. One wider than the target size is decoded brought down to
+// it, one only taller to the target's height, so nothing larger than the
+// target reaches the window.
 class SnapshotDecoder : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +39,10 @@ public:
     // that took longer than `ms`.
     bool waitIdle(int ms);
 
-    // The image of a picture: null for bytes that are no picture and for a
-    // picture refused for its size; brought down to `target` (aspect ratio
-    // ignored) when wider than it.
+    // The image of a picture: null for bytes that are no JPEG or PNG
+    // picture and for a picture refused for its size; brought down to
+    // `target` (aspect ratio ignored) when wider than it, to its height
+    // when only taller.
     static QImage decode(const QByteArray &picture, const QSize &target);
 
 signals:

@@ -1,7 +1,9 @@
 // The preview's event channel against the receiver simulator's command
 // port: every message byte for byte, positions in the 1280 x 720 picture
-// space, the move limit per kind, a stop that still delivers what was
-// queued, and a receiver that cannot be reached.
+// space, the move limit per kind, what a full queue drops (never one of a
+// press and its release alone, also against a receiver that does not
+// read), a stop that still delivers what was queued, and a receiver that
+// cannot be reached.
 
 #include "preview/desktop_eventhelper.h"
 #include "tests/support/eventwait.h"
@@ -9,11 +11,20 @@
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 
+#include <QFile>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QtTest>
 
 #include <functional>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +55,136 @@ Action release(QPointF p, Qt::MouseButton b = Qt::LeftButton)
 }
 
 quint32 fakeNow = 1000;
+
+// In the bytes a receiver got: the first release that came without its
+// press, or press without its release, of touches and of strokes; empty
+// when each press has its release.
+QString unpairedIn(const QByteArray &bytes)
+{
+    struct Marker {
+        const char *text;
+        int kind; // 0 touch, 1 stroke
+        bool press;
+    };
+    const Marker markers[] = {{"MIRRORTOUCHEVENT\r\n0\r\n", 0, true},
+                              {"MIRRORTOUCHEVENT\r\n1\r\n", 0, false},
+                              {"TOUCHLOGNPRESS\r\n", 0, false},
+                              {"PAINT_MSG\r\n0 ", 1, true},
+                              {"PAINT_MSG\r\n1 ", 1, false}};
+    const char *names[] = {"touch", "stroke"};
+    int held[2] = {0, 0};
+    for (int at = 0;;) {
+        int next = -1;
+        const Marker *found = nullptr;
+        for (const Marker &m : markers) {
+            const int i = bytes.indexOf(m.text, at);
+            if (i >= 0 && (next < 0 || i < next)) {
+                next = i;
+                found = &m;
+            }
+        }
+        if (!found)
+            break;
+        at = next + 1;
+        if (found->press)
+            ++held[found->kind];
+        else if (held[found->kind]-- == 0)
+            return QStringLiteral("a %1 released without its press at byte %2").arg(names[found->kind]).arg(next);
+    }
+    for (int kind : {0, 1}) {
+        if (held[kind] > 0)
+            return QStringLiteral("%1 %2 press(es) without a release").arg(held[kind]).arg(names[kind]);
+    }
+    return QString();
+}
+
+// The address of a receiver of the test's own (the simulator's is Box).
+const char SlowBox[] = "127.0.0.4";
+
+// A receiver on the command port that reads nothing until asked: what it
+// has not read waits in a receive buffer of a few kilobytes, and then in
+// the sender's.
+class SlowReceiver {
+public:
+    static constexpr int ReceiveBuffer = 4096;
+
+    ~SlowReceiver()
+    {
+        for (int fd : {m_peer, m_listener}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    bool listen(const char *address)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1, small = ReceiveBuffer;
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(desktop_eventhelper::CommandPort);
+        // (Set on the listener, the small buffer holds from the connection's start.)
+        if (m_listener < 0 || ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0
+            || ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) != 0
+            || ::inet_pton(AF_INET, address, &at.sin_addr) != 1
+            || ::bind(m_listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || ::listen(m_listener, 4) != 0)
+            return fail("listen");
+        return true;
+    }
+
+    bool accept(int ms)
+    {
+        if (!wait(m_listener, ms))
+            return fail("no connection");
+        m_peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        return m_peer >= 0 || fail("accept");
+    }
+
+    // Reads until what arrived ends with `end`; false once `ms` pass
+    // without a byte, or at the connection's end.
+    bool readUntil(const QByteArray &end, int ms)
+    {
+        char chunk[65536];
+        while (!received.endsWith(end)) {
+            if (!wait(m_peer, ms))
+                return fail("nothing more arrived");
+            const ssize_t n = ::recv(m_peer, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return fail("the connection ended");
+            received.append(chunk, int(n));
+        }
+        return true;
+    }
+
+    QByteArray received;
+    QString error;
+
+private:
+    static bool wait(int fd, int ms)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) == 1;
+    }
+    bool fail(const char *what)
+    {
+        error = QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+
+    int m_listener = -1;
+    int m_peer = -1;
+};
+
+void paint(desktop_eventhelper &h, QWidget *canvas, QEvent::Type type, QPointF p)
+{
+    QMouseEvent e = mouse(type, p);
+    if (type == QEvent::MouseButtonPress)
+        h.sendPaintPress(canvas, &e);
+    else if (type == QEvent::MouseMove)
+        h.sendPaintMove(canvas, &e);
+    else
+        h.sendPaintRelease(canvas, &e);
+}
 
 } // namespace
 
@@ -245,6 +386,119 @@ private slots:
             keys.keySendEvent(66);
         QCOMPARE(keys.pendingMessages(), 2 * desktop_eventhelper::MaxQueuedMessages);
         QCOMPARE(keys.droppedMessages(), 0);
+    }
+
+    // With only messages that are never dropped waiting beyond the bound,
+    // a touch or stroke whose press has not gone out is dropped whole: its
+    // press, pen style, moves and release, also those that come after the
+    // drop. What reaches the receiver has each press with its release.
+    void fullQueueDropsWholePairs()
+    {
+        const int mark = sim.mark();
+        const int bound = desktop_eventhelper::MaxQueuedMessages;
+        desktop_eventhelper helper(Box); // not started yet: nothing leaves the queue
+        const auto keys = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                helper.keySendEvent(66);
+        };
+        // A touch held while the queue fills: withdrawn with the release
+        // that comes after it.
+        press({1, 1})(helper, &window);
+        keys(bound - 1);
+        release({1, 1})(helper, &window);
+        // A stroke whose press tips the queue over: withdrawn with its pen
+        // style; its move and release that follow are dropped.
+        helper.sendPenStyle(-65536, 3);
+        fakeNow += 1000;
+        paint(helper, &canvas, QEvent::MouseButtonPress, {2, 2});
+        paint(helper, &canvas, QEvent::MouseMove, {3, 3});
+        paint(helper, &canvas, QEvent::MouseButtonRelease, {4, 4});
+        // A long press (right button), pressed and released past the bound.
+        press({5, 5}, Qt::RightButton)(helper, &window);
+        release({5, 5}, Qt::RightButton)(helper, &window);
+        const int pending = helper.pendingMessages();
+        const int dropped = helper.droppedMessages();
+        // Room again: a whole touch goes.
+        helper.start();
+        QVERIFY(testenv::processEventsUntil([&] { return helper.pendingMessages() == 0; }, 20000));
+        press({6, 6})(helper, &window);
+        release({6, 6})(helper, &window);
+        helper.sendStopDeDerivo();
+        helper.stop();
+        const QByteArray tail("MIRRORTOUCHEVENT\r\n0\r\n{8,8}\r\nMIRRORTOUCHEVENT\r\n1\r\n{8,8}\r\nDEDerivoStop\r\n0\r\n");
+        QVERIFY(testenv::processEventsUntil([&] { sim.sync(); return received(mark).endsWith(tail); }, 20000));
+        const QByteArray got = received(mark);
+        QCOMPARE(unpairedIn(got), QString());
+        QCOMPARE(got, QByteArray("KEYEVENT\r\n66\r\n\r\n").repeated(bound - 1) + tail);
+        QCOMPARE(pending, bound - 1);
+        QCOMPARE(dropped, 8);
+    }
+
+    // A receiver that does not read while a touch and a stroke are held:
+    // their presses have gone out, typed text more than the system's
+    // buffers can hold stops the channel's writing for good, keys fill the
+    // queue to its bound, and then the releases come; they wait and go all
+    // the same. Touches and strokes begun while it is full are dropped
+    // whole. Once the receiver reads, it has every press with its release,
+    // all the text and all the keys.
+    void stalledReceiverGetsEveryRelease()
+    {
+        SlowReceiver receiver;
+        QVERIFY2(receiver.listen(SlowBox), qPrintable(receiver.error));
+        // What the system can hold of the connection: the largest send
+        // buffer TCP lets it grow to, and the receiver's small one.
+        QFile limits(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
+        QVERIFY(limits.open(QIODevice::ReadOnly));
+        const qint64 systemBuffers = limits.readAll().simplified().split(' ').value(2).toLongLong()
+            + 16 * SlowReceiver::ReceiveBuffer;
+        QVERIFY(systemBuffers > 16 * SlowReceiver::ReceiveBuffer);
+        const int bound = desktop_eventhelper::MaxQueuedMessages;
+
+        desktop_eventhelper helper(QString::fromLatin1(SlowBox));
+        helper.start();
+        QVERIFY2(receiver.accept(20000), qPrintable(receiver.error));
+        fakeNow += 1000;
+        press({10, 10})(helper, &window);
+        helper.sendPenStyle(-65536, 3);
+        paint(helper, &canvas, QEvent::MouseButtonPress, {10, 10});
+        // Texts of a mebibyte: once the socket holds WriteAheadBytes that
+        // the system does not take, the writer takes nothing more.
+        const QString text(1 << 20, QLatin1Char('x'));
+        const int texts = int((systemBuffers + 2 * desktop_eventhelper::WriteAheadBytes) / text.size()) + 2;
+        for (int i = 0; i < texts; ++i)
+            helper.sendInputContentEvent(text);
+        // The first text taken: the presses before it have gone out.
+        QVERIFY(testenv::processEventsUntil([&] { return helper.pendingMessages() < texts; }, 20000));
+        for (int i = 0; i < bound; ++i)
+            helper.keySendEvent(66);
+
+        paint(helper, &canvas, QEvent::MouseButtonRelease, {20, 20});
+        release({20, 20})(helper, &window);
+        for (int i = 0; i < 50; ++i) {
+            press({30, 30})(helper, &window);
+            release({30, 30})(helper, &window);
+            press({40, 40}, Qt::RightButton)(helper, &window);
+            release({40, 40}, Qt::RightButton)(helper, &window);
+            helper.sendPenStyle(-16776961, 5);
+            fakeNow += 20;
+            paint(helper, &canvas, QEvent::MouseButtonPress, {50, 50});
+            paint(helper, &canvas, QEvent::MouseMove, {60, 60});
+            paint(helper, &canvas, QEvent::MouseButtonRelease, {70, 70});
+        }
+        const int dropped = helper.droppedMessages();
+        helper.clearDraw(); // the last message
+
+        QVERIFY2(receiver.readUntil("CLEAR\r\ntrue\r\n\r\n", 20000), qPrintable(receiver.error));
+        helper.stop();
+        const QByteArray &got = receiver.received;
+        QCOMPARE(unpairedIn(got), QString());
+        QVERIFY(got.contains("MIRRORTOUCHEVENT\r\n0\r\n{13,13}\r\n"));
+        QVERIFY(got.contains("MIRRORTOUCHEVENT\r\n1\r\n{26,26}\r\n"));
+        QVERIFY(got.contains("PAINT_MSG\r\n0 20 20\r\n\r\n"));
+        QVERIFY(got.contains("PAINT_MSG\r\n1 40 40\r\n\r\n"));
+        QCOMPARE(got.count("CONTENT\r\n"), texts);
+        QCOMPARE(got.count("KEYEVENT\r\n"), bound);
+        QCOMPARE(dropped, 50 * 8);
     }
 
     // A receiver that takes the connection and never reads, and one whose

@@ -247,6 +247,62 @@ private slots:
                                         .arg(want, 8, 16)));
     }
 
+    // Every size a window may be painted at, through every road: the whole
+    // picture and its bottom-right pixel, each into a buffer of exactly its
+    // size followed by guard bytes, which must stay as they were.
+    // (libswscale's vector code writes whole blocks of pixels: into a
+    // caller's buffer of a 2-pixel row it wrote 8 bytes too many.)
+    void nothingWrittenPastThePart_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<int>("format");
+        QTest::newRow("4:2:0, 64 x 36") << QSize(64, 36) << int(AV_PIX_FMT_YUV420P);
+        QTest::newRow("4:2:0, odd sides") << QSize(65, 37) << int(AV_PIX_FMT_YUV420P);
+        QTest::newRow("4:2:0, 2 x 2") << QSize(2, 2) << int(AV_PIX_FMT_YUV420P);
+        QTest::newRow("4:4:4, 2 x 2") << QSize(2, 2) << int(AV_PIX_FMT_YUV444P);
+        QTest::newRow("full range 4:2:0, 1920 x 1080") << QSize(1920, 1080) << int(AV_PIX_FMT_YUVJ420P);
+    }
+    void nothingWrittenPastThePart()
+    {
+        QFETCH(QSize, source);
+        QFETCH(int, format);
+        const FramePtr frame = makeFrame(source.width(), source.height(), AVPixelFormat(format), 7);
+        QVERIFY(frame);
+        constexpr int Guard = 256;
+        constexpr uchar Unwritten = 0xa5;
+        PictureConverter converter;
+        QStringList overruns;
+        int sizes = 0;
+        for (int width = 1; width <= 140; ++width) {
+            for (int height = 1; height <= 10; ++height) {
+                const QSize target(width, height);
+                const QRect whole(QPoint(0, 0), target);
+                for (const QRect &part : {whole, QRect(width - 1, height - 1, 1, 1)}) {
+                    const qsizetype stride = qsizetype(part.width()) * 4;
+                    std::vector<uchar> pixels(size_t(stride * part.height() + Guard), Unwritten);
+                    QVERIFY(converter.convert(frame.get(), target, part, pixels.data(), stride));
+                    int furthest = 0;
+                    for (int i = 0; i < Guard; ++i) {
+                        if (pixels[pixels.size() - Guard + i] != Unwritten)
+                            furthest = i + 1;
+                    }
+                    if (furthest > 0)
+                        overruns << QStringLiteral("%1x%2 part %3x%4: %5 bytes past the end")
+                                        .arg(width)
+                                        .arg(height)
+                                        .arg(part.width())
+                                        .arg(part.height())
+                                        .arg(furthest);
+                }
+                ++sizes;
+            }
+        }
+        QVERIFY2(overruns.isEmpty(), qPrintable(QStringLiteral("%1 of %2 sizes written past: %3")
+                                                    .arg(overruns.size())
+                                                    .arg(sizes)
+                                                    .arg(overruns.mid(0, 5).join(QLatin1String("; ")))));
+    }
+
     void refusesWhatCannotBeWritten()
     {
         const FramePtr frame = makeFrame(16, 16, AV_PIX_FMT_YUV420P, 1);

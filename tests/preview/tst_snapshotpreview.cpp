@@ -25,6 +25,7 @@
 #include "widgetkit/mylineedit.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QtTest>
 
 #include <ctime>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -92,6 +94,90 @@ QByteArray encoded(int width, int height, const char *format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return buffer.data();
+}
+
+// PNG chunks carry a CRC-32 (ISO 3309) of their type and data, which a
+// PNG decoder checks.
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= uchar(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian(value, out.data());
+    return out;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    const QByteArray body = QByteArray(type) + data;
+    return bigEndian32(quint32(data.size())) + body + bigEndian32(crc32(body));
+}
+
+// A black PNG of one bit a pixel, whatever its size a few kilobytes: its
+// rows of zero bytes compress to almost nothing. `rowsHeld`: how many rows
+// its data holds, when not all.
+QByteArray blackPng(int width, int height, int rowsHeld = -1)
+{
+    const int row = 1 + (width + 7) / 8; // the filter byte, then the pixels
+    const QByteArray rows(qsizetype(row) * (rowsHeld < 0 ? height : rowsHeld), '\0');
+    const QByteArray zlib = qCompress(rows, 9).mid(4); // qCompress puts the length first
+    const QByteArray ihdr = bigEndian32(quint32(width)) + bigEndian32(quint32(height))
+        + QByteArray::fromHex("0100000000"); // 1 bit, grey, deflate, no filter change, not interlaced
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zlib)
+        + pngChunk("IEND", QByteArray());
+}
+
+// An icon file (ICO) holding `images` as PNGs, each under the directory
+// entry `declared` (sides of 256 are written 0, as the format does).
+QByteArray icon(const QList<QPair<QSize, QByteArray>> &images)
+{
+    auto le16 = [](int v) {
+        QByteArray out(2, '\0');
+        qToLittleEndian(quint16(v), out.data());
+        return out;
+    };
+    auto le32 = [&](quint32 v) { return le16(int(v & 0xFFFF)) + le16(int(v >> 16)); };
+    QByteArray directory = le16(0) + le16(1) + le16(images.size());
+    QByteArray data;
+    quint32 offset = quint32(6 + 16 * images.size());
+    for (const auto &[declared, png] : images) {
+        directory += char(declared.width() & 0xFF);
+        directory += char(declared.height() & 0xFF);
+        directory += QByteArray(2, '\0') + le16(1) + le16(32) + le32(quint32(png.size())) + le32(offset);
+        offset += quint32(png.size());
+        data += png;
+    }
+    return directory + data;
+}
+
+// A GIF of 2 x 2 pixels of the first colour: header, screen of that size
+// with a table of two colours, one image of LZW codes clear, 0, 0, 0 (3
+// bits each), 0 and end (4 bits each, the table having grown), trailer.
+QByteArray gif()
+{
+    return QByteArray("GIF89a") + QByteArray::fromHex("02000200800000" "0080ff" "ffffff"
+                                                      "2c000000000200020000"
+                                                      "02" "03" "040005" "00" "3b");
+}
+
+// A JPEG with its start-of-frame segment changed by `change` (given the
+// bytes and the position of the segment's marker).
+QByteArray jpegWithFrame(const std::function<void(QByteArray &, int)> &change)
+{
+    QByteArray jpeg = encoded(64, 48, "JPG");
+    const int frame = jpeg.indexOf(QByteArray("\xff\xc0", 2));
+    if (frame > 0)
+        change(jpeg, frame);
+    return jpeg;
 }
 
 QPushButton *button(QWidget &w, const char *name)
@@ -270,8 +356,11 @@ private slots:
         const QByteArray bombHeader = signature + QByteArray::fromHex("0000000d49484452"
                                                                       "00003e8000003e800100000000"
                                                                       "6905e273");
+        const QByteArray png = encoded(64, 48, "PNG");
         QTest::newRow("wider than the target: brought down") << encoded(1920, 1080, "JPG") << QSize(960, 540);
         QTest::newRow("narrower: as it comes") << encoded(320, 180, "JPG") << QSize(320, 180);
+        QTest::newRow("narrower and taller: brought down to its height") << encoded(320, 2000, "PNG")
+                                                                         << QSize(320, 540);
         QTest::newRow("8192 wide is a picture") << encoded(8192, 1, "PNG") << QSize(960, 540);
         QTest::newRow("8193 wide is refused") << encoded(8193, 1, "PNG") << QSize();
         QTest::newRow("8193 high is refused") << encoded(1, 8193, "PNG") << QSize();
@@ -280,6 +369,33 @@ private slots:
         QTest::newRow("a drawing has no size to judge") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" "
                                                                       "width=\"10\" height=\"10\"/>")
                                                         << QSize();
+        // Other kinds of picture, however small, are not decoded at all: an
+        // icon's directory says one size and may hold a picture of another.
+        QTest::newRow("an icon whose 256 x 256 entry holds a PNG 16000 square")
+            << icon({{QSize(256, 256), blackPng(16000, 16000)}}) << QSize();
+        QTest::newRow("an icon of two small pictures")
+            << icon({{QSize(16, 16), encoded(16, 16, "PNG")}, {QSize(32, 32), encoded(32, 32, "PNG")}}) << QSize();
+        QTest::newRow("a GIF") << gif() << QSize();
+        // Headers cut short or not to be trusted.
+        QTest::newRow("PNG cut inside IHDR") << png.left(20) << QSize();
+        QTest::newRow("PNG whose first chunk is not IHDR")
+            << png.left(8) + pngChunk("tEXt", "a\0b") + png.mid(8) << QSize();
+        QTest::newRow("PNG whose IHDR says 0 wide") << blackPng(0, 16) << QSize();
+        QTest::newRow("PNG whose IHDR says more than its data holds") << blackPng(64, 480, 48) << QSize();
+        QTest::newRow("JPEG cut inside its frame header")
+            << jpegWithFrame([](QByteArray &j, int at) { j.truncate(at + 6); }) << QSize();
+        QTest::newRow("JPEG whose height comes after the image data")
+            << jpegWithFrame([](QByteArray &j, int at) { j[at + 5] = 0; j[at + 6] = 0; }) << QSize();
+        QTest::newRow("JPEG with stray bytes before its frame")
+            << jpegWithFrame([](QByteArray &j, int at) { j.insert(at, QByteArray(2, '\0')); }) << QSize();
+        QTest::newRow("JPEG segment longer than the picture")
+            << jpegWithFrame([](QByteArray &j, int at) { j[at + 2] = char(0xff); j[at + 3] = char(0xff); })
+            << QSize();
+        QTest::newRow("JPEG image data before any frame")
+            << jpegWithFrame([](QByteArray &j, int at) { j[at + 1] = char(0xda); }) << QSize();
+        QTest::newRow("JPEG whose frame says 60000 high in a few hundred bytes")
+            << jpegWithFrame([](QByteArray &j, int at) { j[at + 5] = char(0xea); j[at + 6] = char(0x60); })
+            << QSize();
     }
     void decoding()
     {

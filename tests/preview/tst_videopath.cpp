@@ -1,10 +1,12 @@
 // The preview's video path with a real H.264 stream (made by ffmpeg) sent
 // through the mirror receiver's stream server: loading statuses and their
 // timeout, the pictures dropped after every codec configuration, reopening
-// the decoder only for a new configuration, pictures while stopped, and a
-// shutdown while the sender keeps the decoder's queue full.
+// the decoder only for a new configuration, pictures while stopped, a
+// shutdown while the sender keeps the decoder's queue full, and streams of
+// pictures larger than any screen, which are not decoded.
 
 #include "airplay/mirrorreceiver.h"
+#include "preview/h264decoder.h"
 #include "preview/videoframeview.h"
 #include "preview/videopreview.h"
 #include "preview/videopreviewimpl.h"
@@ -24,6 +26,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <thread>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 using h264fixture::Packet;
 
@@ -94,6 +100,34 @@ private slots:
     }
 
     void cleanupTestCase() { receiver.reset(); }
+
+    // The stream says how large its pictures are: up to 4096 x 4096 pixels
+    // they are decoded, one macroblock row or column more and none is.
+    void largestPicture_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("decoded");
+        QTest::newRow("4096 x 4096") << QSize(4096, 4096) << true;
+        QTest::newRow("16 columns more") << QSize(4112, 4096) << false;
+        QTest::newRow("16 rows more, long and thin") << QSize(16384, 1040) << false;
+    }
+    void largestPicture()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, decoded);
+        const QString path = dir.filePath(QStringLiteral("large.h264"));
+        QVERIFY2(h264fixture::encode(path, size, 1, {"-preset", "ultrafast"}, QStringLiteral("color")),
+                 "ffmpeg could not make the fixture");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<Packet> stream = h264fixture::cut(f.readAll());
+        QCOMPARE(stream.size(), 2);
+        H264Decoder decoder;
+        QVERIFY(decoder.setCodecParam(stream[0].payload));
+        QCOMPARE(decoder.decode(stream[1].payload), decoded);
+        if (decoded)
+            QCOMPARE(QSize(decoder.frame()->width, decoder.frame()->height), size);
+    }
 
     // A start, a configuration and 30 pictures: loading, then the first
     // shown picture, no timeout; five pictures dropped; shown at the
