@@ -203,13 +203,22 @@ void ApiController::dealStartShareScreen(const QVariantMap &p, quint64 asker)
         sendResult(QStringLiteral("replyStartShareScreen"), 0, asker);
         return;
     }
+    // A flag that is no flag ("no", "off", 2) starts nothing and changes
+    // nothing: the caller meant something, and it is not clear what.
+    const QString touchKey = QStringLiteral("touchAble");
+    const QString extendKey = QStringLiteral("extendScreen");
+    bool touch = gTouchAble;
+    bool extend = false;
+    if ((hasParameter(p, touchKey) && !flagParameter(p, touchKey, &touch))
+        || (hasParameter(p, extendKey) && !flagParameter(p, extendKey, &extend))) {
+        sendResult(QStringLiteral("replyStartShareScreen"), 0, asker);
+        return;
+    }
     m_castTarget = p.value(QStringLiteral("IP")).toString();
     m_reconnectCount = 0;
     m_outcomeReported = false;
     m_castAsker = asker;
-    if (hasParameter(p, QStringLiteral("touchAble")))
-        gTouchAble = p.value(QStringLiteral("touchAble")).toBool();
-    const bool extend = hasParameter(p, QStringLiteral("extendScreen")) && p.value(QStringLiteral("extendScreen")).toBool();
+    gTouchAble = touch;
     if (extend && !isExtendScreenSupported()) {
         sendResult(QStringLiteral("replyStartShareScreen"), 4, take(m_castAsker));
         return;
@@ -268,9 +277,11 @@ void ApiController::dealGetShareScreenState(const QVariantMap &, quint64 asker)
 
 void ApiController::dealSetShareScreenTouchable(const QVariantMap &p, quint64 asker)
 {
+    // Absent or not a flag: result 0, the permission stays as it was.
+    bool touch = false;
     int result = 0;
-    if (hasParameter(p, QStringLiteral("touchAble"))) {
-        gTouchAble = p.value(QStringLiteral("touchAble")).toBool();
+    if (flagParameter(p, QStringLiteral("touchAble"), &touch)) {
+        gTouchAble = touch;
         result = 1;
     }
     sendResult(QStringLiteral("replySetShareScreenTouchable"), result, asker);
