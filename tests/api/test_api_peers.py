@@ -26,28 +26,38 @@ SHORT_IDLE_MS = 1000
 
 
 class ApiProcess:
-    """One api_host with a home of its own."""
+    """One api_host with a home of its own, removed when the host ends."""
 
     def __init__(self, *args, stderr=None):
-        home = tempfile.mkdtemp(prefix="tavelo-api-peers-")
+        self.home = tempfile.TemporaryDirectory(prefix="tavelo-api-peers-")
+        home = self.home.name
         env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                    XDG_CONFIG_HOME=os.path.join(home, "config"))
         self.process = subprocess.Popen([HOST] + list(args), stdout=subprocess.PIPE, stderr=stderr, env=env)
         first = self.process.stdout.readline().decode()
         if not first.startswith("port "):
+            self.process.kill()
+            self.process.wait()
+            self.process.stdout.close()
+            self.home.cleanup()
             raise RuntimeError("the host did not start: %r" % first)
         self.port = int(first.split()[1])
 
     def stop(self):
         """Ends the host with "stopRunning"; its exit status."""
-        client = Client(self.port)
-        client.send({"stopRunning": 1})
+        client = None
         try:
+            client = Client(self.port)
+            client.send({"stopRunning": 1})
             code = self.process.wait(timeout=WAIT * 2)
-        except subprocess.TimeoutExpired:
+        except (OSError, subprocess.TimeoutExpired) as error:
+            code = "hung" if isinstance(error, subprocess.TimeoutExpired) else "unreachable: %s" % error
             self.process.kill()
-            code = "hung"
-        client.close()
+            self.process.wait()
+        if client:
+            client.close()
+        self.process.stdout.close()
+        self.home.cleanup()
         return code
 
 
