@@ -1,6 +1,6 @@
 #include "airplay/mirror_stream_parser.h"
 
-#include "airplay/lograte.h"
+#include "core/lograte.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -34,20 +34,18 @@ __attribute__((format(printf, 2, 3))) void logLine(mirror_stream_parser_t *parse
     if (!parser->callbacks.log)
         return;
     char message[160];
-    int dropped = 0;
-    switch (parser->logLimit.admit(fmt, parser->peer.c_str(), &dropped)) {
-    case LogRateLimiter::Verdict::Drop: return;
-    case LogRateLimiter::Verdict::FirstDrop:
+    const LogRateLimiter::Admission admission = parser->logLimit.admit(fmt, parser->peer.c_str());
+    if (admission.startsDrops) {
         snprintf(message, sizeof message, "AirPlay too many lines like \"%.60s\" from %s; leaving them out for a while",
                  fmt, parser->peer.c_str());
         log(parser, message);
+    }
+    if (!admission.write)
         return;
-    case LogRateLimiter::Verdict::WriteAfterDrops:
-        snprintf(message, sizeof message, "AirPlay %d lines like \"%.60s\" from %s were left out", dropped, fmt,
-                 parser->peer.c_str());
+    if (admission.droppedBefore > 0) {
+        snprintf(message, sizeof message, "AirPlay %d lines like \"%.60s\" from %s were left out",
+                 admission.droppedBefore, fmt, parser->peer.c_str());
         log(parser, message);
-        break;
-    case LogRateLimiter::Verdict::Write: break;
     }
     va_list args;
     va_start(args, fmt);

@@ -1,6 +1,6 @@
 #include "airplay/raop_log.h"
 
-#include "airplay/lograte.h"
+#include "core/lograte.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -69,24 +69,20 @@ void logv(raop_logger_t *logger, const char *peer, int level, const char *fmt, v
         if (level > logger->level)
             return;
     }
-    int dropped = 0;
     const char *from = peer && *peer ? peer : "this computer";
-    switch (logger->limiter.admit(fmt, peer, &dropped)) {
-    case LogRateLimiter::Verdict::Drop: return;
-    case LogRateLimiter::Verdict::FirstDrop: {
-        char notice[256];
+    const LogRateLimiter::Admission admission = logger->limiter.admit(fmt, peer);
+    char notice[256];
+    if (admission.startsDrops) {
         snprintf(notice, sizeof notice, "Raop too many lines like \"%.120s\" from %s; leaving them out for a while",
                  fmt, from);
         write(logger, RAOP_LOG_WARNING, notice);
+    }
+    if (!admission.write)
         return;
-    }
-    case LogRateLimiter::Verdict::WriteAfterDrops: {
-        char notice[256];
-        snprintf(notice, sizeof notice, "Raop %d lines like \"%.120s\" from %s were left out", dropped, fmt, from);
+    if (admission.droppedBefore > 0) {
+        snprintf(notice, sizeof notice, "Raop %d lines like \"%.120s\" from %s were left out", admission.droppedBefore,
+                 fmt, from);
         write(logger, RAOP_LOG_WARNING, notice);
-        break;
-    }
-    case LogRateLimiter::Verdict::Write: break;
     }
     // Formatted outside the locks, so a slow callback never holds up a
     // thread that only changes the level.

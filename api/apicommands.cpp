@@ -41,6 +41,44 @@ bool hasParameter(const QVariantMap &parameters, const QString &key)
     return it != parameters.constEnd() && !it->isNull();
 }
 
+bool flagParameter(const QVariantMap &parameters, const QString &key, bool *flag)
+{
+    if (!hasParameter(parameters, key))
+        return false;
+    const QVariant value = parameters.value(key);
+    switch (value.userType()) {
+    case QMetaType::Bool:
+        *flag = value.toBool();
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const double number = value.toDouble();
+        if (number != 0 && number != 1)
+            return false;
+        *flag = number == 1;
+        return true;
+    }
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+            *flag = true;
+            return true;
+        }
+        if (text == QLatin1String("0") || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+            *flag = false;
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
 ApiCommandLine parseApiCommandLine(const QByteArray &line)
 {
     ApiCommandLine result;

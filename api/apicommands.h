@@ -56,6 +56,12 @@ ApiCommandLine parseApiCommandLine(const QByteArray &line);
 // than null.
 bool hasParameter(const QVariantMap &parameters, const QString &key);
 
+// A flag parameter: a JSON boolean, the number 0 or 1, or the text "true",
+// "false", "1" or "0" (letter case aside), which callers that cannot send a
+// boolean send. True when the parameter is one of these, with its meaning in
+// *flag; false for anything else ("no", "", 2, a list...), *flag untouched.
+bool flagParameter(const QVariantMap &parameters, const QString &key, bool *flag);
+
 // The line as it may be logged: the values of "password" and "pincode", and
 // an "IP" that holds a code rather than an address, are replaced by "***".
 QByteArray apiLineForLog(const QJsonObject &object);

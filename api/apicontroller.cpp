@@ -1,6 +1,7 @@
 #include "api/apicontroller.h"
 
 #include "api/apicommands.h"
+#include "api/apilog.h"
 #include "api/connectdevicehelper.h"
 #include "api/devicesmanager.h"
 #include "connect/messenger.h"
@@ -131,13 +132,14 @@ ApiController::ApiController()
 
 ApiController::~ApiController() = default;
 
-void ApiController::post(int command, const QVariantMap &parameters, quint64 asker)
+void ApiController::post(int command, const QVariantMap &parameters, quint64 asker, const QString &peer)
 {
     QMetaObject::invokeMethod(
-        this, [this, command, parameters, asker] { runCommand(command, parameters, asker); }, Qt::QueuedConnection);
+        this, [this, command, parameters, asker, peer] { runCommand(command, parameters, asker, peer); },
+        Qt::QueuedConnection);
 }
 
-void ApiController::runCommand(int command, const QVariantMap &p, quint64 asker)
+void ApiController::runCommand(int command, const QVariantMap &p, quint64 asker, const QString &peer)
 {
     using Handler = void (ApiController::*)(const QVariantMap &, quint64);
     static const Handler handlers[ApiCommandCount] = {
@@ -164,8 +166,13 @@ void ApiController::runCommand(int command, const QVariantMap &p, quint64 asker)
         &ApiController::dealGetClientName,
         &ApiController::dealControlServerCancelFullScreen,
     };
-    if (command >= 0 && command < ApiCommandCount)
-        (this->*handlers[command])(p, asker);
+    if (command < 0 || command >= ApiCommandCount)
+        return;
+    // What a command makes the controller log counts against the
+    // connection that sent it.
+    m_commandPeer = peer;
+    (this->*handlers[command])(p, asker);
+    m_commandPeer.clear();
 }
 
 // ---- Replies ----
@@ -196,13 +203,22 @@ void ApiController::dealStartShareScreen(const QVariantMap &p, quint64 asker)
         sendResult(QStringLiteral("replyStartShareScreen"), 0, asker);
         return;
     }
+    // A flag that is no flag ("no", "off", 2) starts nothing and changes
+    // nothing: the caller meant something, and it is not clear what.
+    const QString touchKey = QStringLiteral("touchAble");
+    const QString extendKey = QStringLiteral("extendScreen");
+    bool touch = gTouchAble;
+    bool extend = false;
+    if ((hasParameter(p, touchKey) && !flagParameter(p, touchKey, &touch))
+        || (hasParameter(p, extendKey) && !flagParameter(p, extendKey, &extend))) {
+        sendResult(QStringLiteral("replyStartShareScreen"), 0, asker);
+        return;
+    }
     m_castTarget = p.value(QStringLiteral("IP")).toString();
     m_reconnectCount = 0;
     m_outcomeReported = false;
     m_castAsker = asker;
-    if (hasParameter(p, QStringLiteral("touchAble")))
-        gTouchAble = p.value(QStringLiteral("touchAble")).toBool();
-    const bool extend = hasParameter(p, QStringLiteral("extendScreen")) && p.value(QStringLiteral("extendScreen")).toBool();
+    gTouchAble = touch;
     if (extend && !isExtendScreenSupported()) {
         sendResult(QStringLiteral("replyStartShareScreen"), 4, take(m_castAsker));
         return;
@@ -227,19 +243,19 @@ void ApiController::dealStartDEDerivo(const QVariantMap &p, quint64)
     if (!hasParameter(p, QStringLiteral("IP")))
         return;
     const QString ip = p.value(QStringLiteral("IP")).toString();
-    LOG_DEBUG() << "start DEDerivo " << ip;
+    API_LOG(Log::DebugLevel, "start preview", m_commandPeer) << "start DEDerivo " << ip;
     if (hasIPAddress(ip)) {
         emit signalStartDEDerivo(ip);
-        LOG_DEBUG() << "ApiController::dealStartDEDerivo" << " over";
+        API_LOG(Log::DebugLevel, "start preview over", m_commandPeer) << "ApiController::dealStartDEDerivo" << " over";
     } else {
-        LOG_DEBUG() << "start DEDerivo ip is not format !";
+        API_LOG(Log::DebugLevel, "start preview bad address", m_commandPeer) << "start DEDerivo ip is not format !";
     }
 }
 
 void ApiController::dealStopDEDerivo(const QVariantMap &, quint64)
 {
     emit signalStopDEDerivo();
-    LOG_DEBUG() << "ApiController::dealStopDEDerivo" << " over";
+    API_LOG(Log::DebugLevel, "stop preview", m_commandPeer) << "ApiController::dealStopDEDerivo" << " over";
 }
 
 void ApiController::dealStopRunning(const QVariantMap &, quint64)
@@ -261,9 +277,11 @@ void ApiController::dealGetShareScreenState(const QVariantMap &, quint64 asker)
 
 void ApiController::dealSetShareScreenTouchable(const QVariantMap &p, quint64 asker)
 {
+    // Absent or not a flag: result 0, the permission stays as it was.
+    bool touch = false;
     int result = 0;
-    if (hasParameter(p, QStringLiteral("touchAble"))) {
-        gTouchAble = p.value(QStringLiteral("touchAble")).toBool();
+    if (flagParameter(p, QStringLiteral("touchAble"), &touch)) {
+        gTouchAble = touch;
         result = 1;
     }
     sendResult(QStringLiteral("replySetShareScreenTouchable"), result, asker);
@@ -274,7 +292,7 @@ void ApiController::dealSetDEDerivoTitle(const QVariantMap &p, quint64)
     if (!hasParameter(p, QStringLiteral("title")))
         return;
     const QString title = p.value(QStringLiteral("title")).toString();
-    LOG_DEBUG() << "ApiController::dealSetDEDerivoTitle" << title;
+    API_LOG(Log::DebugLevel, "preview title", m_commandPeer) << "ApiController::dealSetDEDerivoTitle" << title;
     if (m_preview)
         m_preview->setWindowTitle(title);
     gDEDerivoTitle = title;
@@ -285,7 +303,7 @@ void ApiController::dealSetDEDerivoIcon(const QVariantMap &p, quint64)
     if (!hasParameter(p, QStringLiteral("icon")))
         return;
     const QString icon = p.value(QStringLiteral("icon")).toString();
-    LOG_DEBUG() << "ApiController::dealSetDEDerivoIcon" << icon;
+    API_LOG(Log::DebugLevel, "preview icon", m_commandPeer) << "ApiController::dealSetDEDerivoIcon" << icon;
     if (m_preview)
         m_preview->setWindowIcon(QIcon(icon));
     gDEDerivoIcon = icon;
@@ -317,11 +335,12 @@ void ApiController::dealConnectDevice(const QVariantMap &p, quint64 asker)
         sendReply(QStringLiteral("replyConnectDevice"), asker);
         return;
     }
-    LOG_DEBUG() << "ApiController::dealConnectDevice";
+    API_LOG(Log::DebugLevel, "connect", m_commandPeer) << "ApiController::dealConnectDevice";
     // One exchange at a time, until its result has gone to its asker: a
     // request made meanwhile gets no answer, as one the helper refuses.
     if (m_exchangePending) {
-        LOG_DEBUG() << "ApiController::dealConnectDevice" << "an exchange runs, dropped";
+        API_LOG(Log::DebugLevel, "connect dropped", m_commandPeer)
+            << "ApiController::dealConnectDevice" << "an exchange runs, dropped";
         return;
     }
     // A text that is no code answers at once, through the result slot.
@@ -344,14 +363,15 @@ void ApiController::dealCheckPasswod(const QVariantMap &p, quint64 asker)
 {
     const QString ip = p.value(QStringLiteral("IP")).toString();
     const QString password = p.value(QStringLiteral("password")).toString();
-    LOG_DEBUG() << "ApiController::dealCheckPasswod" << "ip" << ip;
+    API_LOG(Log::DebugLevel, "check password", m_commandPeer) << "ApiController::dealCheckPasswod" << "ip" << ip;
     if (!hasParameter(p, QStringLiteral("IP")) || !hasParameter(p, QStringLiteral("password")) || ip.isEmpty()
         || password.isEmpty() || !hasIPAddress(ip)) {
         sendResult(QStringLiteral("replyCheckPassword"), 0, asker);
         return;
     }
     if (m_exchangePending) {
-        LOG_DEBUG() << "ApiController::dealCheckPasswod" << "an exchange runs, dropped";
+        API_LOG(Log::DebugLevel, "check password dropped", m_commandPeer)
+            << "ApiController::dealCheckPasswod" << "an exchange runs, dropped";
         return;
     }
     m_exchangePending = true;
@@ -365,7 +385,8 @@ void ApiController::dealCheckPasswod(const QVariantMap &p, quint64 asker)
 void ApiController::dealStartControlServer(const QVariantMap &p, quint64 asker)
 {
     const QString ip = p.value(QStringLiteral("IP")).toString();
-    LOG_DEBUG() << "ApiController::dealStartControlServer" << "ip" << ip;
+    API_LOG(Log::DebugLevel, "open control channel", m_commandPeer)
+        << "ApiController::dealStartControlServer" << "ip" << ip;
     if (hasParameter(p, QStringLiteral("IP")) && !ip.isEmpty() && hasIPAddress(ip))
         raiseControlState(CONTROL_OPEN, asker, 0, ip);
     else
@@ -387,7 +408,8 @@ void ApiController::dealControlServerRequestCast(const QVariantMap &p, quint64 a
 void ApiController::dealSetShareScreenVolume(const QVariantMap &p, quint64 asker)
 {
     const int volume = volumeParameter(p);
-    LOG_DEBUG() << "ApiController::dealSetShareScreenVolume" << " value " << volume;
+    API_LOG(Log::DebugLevel, "volume", m_commandPeer)
+        << "ApiController::dealSetShareScreenVolume" << " value " << volume;
     int result = 0;
     if (volume >= 0 && volume <= 100) {
         saveVolume(volume);
@@ -476,7 +498,7 @@ void ApiController::startMirror(const QString &ip)
 
 void ApiController::stopMirror()
 {
-    LOG_DEBUG() << "ApiController::stopMirror";
+    API_LOG(Log::DebugLevel, "stop cast", m_commandPeer) << "ApiController::stopMirror";
     m_cast.stop();
 }
 
@@ -548,11 +570,11 @@ void ApiController::updateLayoutStatus(int state)
 
 void ApiController::startDEDerivo(QString ip)
 {
-    LOG_DEBUG() << "ApiController::startDEDerivo" << ip;
+    API_LOG(Log::DebugLevel, "preview start", m_commandPeer) << "ApiController::startDEDerivo" << ip;
     if (m_preview && m_preview->isPreviewing())
         m_preview->stopPreview();
     if (!m_preview) {
-        LOG_DEBUG() << "ApiController::startDEDerivo" << " new preview v2";
+        API_LOG(Log::DebugLevel, "preview new", m_commandPeer) << "ApiController::startDEDerivo" << " new preview v2";
         m_preview = std::make_unique<desktop_preview_v2>(nullptr);
     }
     m_preview->startPreview(ip, QString(), false);
@@ -563,9 +585,10 @@ void ApiController::stopDEDerivo()
     if (m_preview) {
         if (m_preview->isPreviewing())
             m_preview->stopPreview();
-        LOG_DEBUG() << "ApiController::stopDEDerivo" << " over";
+        API_LOG(Log::DebugLevel, "preview stop", m_commandPeer) << "ApiController::stopDEDerivo" << " over";
     } else {
-        LOG_DEBUG() << "ApiController::stopDEDerivo" << "the preview is not ini";
+        API_LOG(Log::DebugLevel, "preview stop none", m_commandPeer)
+            << "ApiController::stopDEDerivo" << "the preview is not ini";
     }
 }
 
@@ -710,7 +733,8 @@ void ApiController::raiseControlState(ControlState state, quint64 asker, int num
 
 void ApiController::updateControlState(int state)
 {
-    LOG_DEBUG() << "ApiController::updateControlState" << "state:" << state;
+    API_LOG(Log::DebugLevel, "control state", m_commandPeer)
+        << "ApiController::updateControlState" << "state:" << state;
     RaisedState raised{state, 0, 0, QString()};
     if (!m_raisedStates.isEmpty() && m_raisedStates.head().state == state)
         raised = m_raisedStates.dequeue();
@@ -751,7 +775,8 @@ void ApiController::updateControlState(int state)
     case CONTROL_REQUEST_CAST:
         if (raised.number)
             m_requestCastType = raised.number;
-        LOG_DEBUG() << "STATU_CONTROL_REQUEST_CAST type " << m_requestCastType;
+        API_LOG(Log::DebugLevel, "request cast", m_commandPeer)
+            << "STATU_CONTROL_REQUEST_CAST type " << m_requestCastType;
         if (!m_messenger) {
             sendResult(castReply, -1, asker);
             break;

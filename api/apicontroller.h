@@ -56,8 +56,10 @@ public:
     static ApiController *instance();
 
     // Runs one command on the controller's thread, after the ones posted
-    // before it. asker: the connection's tag for the replies.
-    void post(int command, const QVariantMap &parameters, quint64 asker);
+    // before it. asker: the connection's tag for the replies; peer: its name
+    // in the log ("address:port"), against which the command's log lines
+    // count.
+    void post(int command, const QVariantMap &parameters, quint64 asker, const QString &peer = QString());
 
     void dealStartShareScreen(const QVariantMap &parameters, quint64 asker);
     void dealStopShareScreen(const QVariantMap &parameters, quint64 asker);
@@ -124,7 +126,7 @@ private:
     ApiController();
     ~ApiController() override;
 
-    void runCommand(int command, const QVariantMap &parameters, quint64 asker);
+    void runCommand(int command, const QVariantMap &parameters, quint64 asker, const QString &peer);
 
     void startMirror(const QString &ip);
     // Ends the session and whatever waited to restart it; the heartbeat goes
@@ -148,6 +150,10 @@ private:
     // The connection that waits for an answer of that kind, forgotten now:
     // a later answer of the kind is a notice for everyone.
     static quint64 take(quint64 &asker);
+
+    // The connection whose command runs now, for the log's rate limit;
+    // empty outside commands.
+    QString m_commandPeer;
 
     CastController m_cast;
     QString m_castTarget;

@@ -2,7 +2,7 @@
 
 #include "api/apicommands.h"
 #include "api/apicontroller.h"
-#include "core/logger.h"
+#include "api/apilog.h"
 
 #include <QMutex>
 #include <QTcpSocket>
@@ -43,10 +43,12 @@ ApiMessageHandler::ApiMessageHandler(QTcpSocket *socket, const QString &peerAddr
       m_controller(ApiController::instance()),
       m_socket(socket),
       m_peerAddress(peerAddress),
+      m_peerName(apiPeerName(socket)),
       m_id(nextEndpointId++),
       m_gate(std::make_shared<CommandGate>())
 {
-    LOG_INFO() << "ApiMessageHandler::ApiMessageHandler" << static_cast<void *>(this);
+    API_LOG(Log::DebugLevel, "endpoint", m_peerName)
+        << "ApiMessageHandler::ApiMessageHandler" << static_cast<void *>(this);
     m_gate->socket = socket;
     connect(m_controller, &ApiController::sendMsg, this, &ApiMessageHandler::write);
 }
@@ -94,8 +96,9 @@ tcprequesthandler::ReadResult ApiMessageHandler::dispatch(QTcpSocket *, const QB
     if (!m_opened && !checkOpening(data)) {
         // An HTTP request line, a header, any other protocol: none of it is
         // read as commands, whatever follows.
-        LOG_ERROR() << "ApiMessageHandler::dispatch" << "the connection from" << m_peerAddress
-                    << "does not open with a JSON object, closed";
+        API_LOG(Log::WarnLevel, "no JSON object", m_peerName)
+            << "ApiMessageHandler::dispatch" << "the connection from" << m_peerName
+            << "does not open with a JSON object, closed";
         m_refused = true;
         result.close = true;
         return result;
@@ -113,8 +116,9 @@ tcprequesthandler::ReadResult ApiMessageHandler::dispatch(QTcpSocket *, const QB
         result.lineDone = true;
     }
     if (m_lines.droppedLines() != droppedBefore) {
-        LOG_ERROR() << "ApiMessageHandler::dispatch" << "line longer than" << kMaxLineBytes << "bytes from"
-                    << m_peerAddress << ", connection closed";
+        API_LOG(Log::WarnLevel, "long line", m_peerName)
+            << "ApiMessageHandler::dispatch" << "line longer than" << kMaxLineBytes << "bytes from" << m_peerName
+            << ", connection closed";
         m_refused = true;
         result.close = true;
         return result;
@@ -129,24 +133,26 @@ bool ApiMessageHandler::dispatchLine(const QByteArray &line)
 {
     const ApiCommandLine parsed = parseApiCommandLine(line);
     if (parsed.status == ApiCommandLine::ParseError) {
-        LOG_ERROR() << "JsonParseError::" << parsed.parseError;
+        API_LOG(Log::WarnLevel, "parse error", m_peerName) << "JsonParseError::" << parsed.parseError;
         // The line itself may hold a secret that did not parse: only its size.
-        LOG_ERROR() << "unparsed line of" << line.size() << "bytes from" << m_peerAddress << ", connection closed";
+        API_LOG(Log::WarnLevel, "unparsed line", m_peerName)
+            << "unparsed line of" << line.size() << "bytes from" << m_peerName << ", connection closed";
         return false;
     }
     if (parsed.status == ApiCommandLine::NotObject) {
-        LOG_ERROR() << "Json is Null";
+        API_LOG(Log::WarnLevel, "not an object", m_peerName) << "Json is Null";
         return true;
     }
     if (parsed.commands.isEmpty())
         return true;
-    LOG_INFO() << "Message: " << apiLineForLog(parsed.object).constData();
+    // Commands are routine: details for the log file.
+    API_LOG(Log::DebugLevel, "command", m_peerName) << "Message: " << apiLineForLog(parsed.object).constData();
     {
         QMutexLocker lock(&m_gate->mutex);
         m_gate->pending += parsed.commands.size();
     }
     for (int command : parsed.commands)
-        m_controller->post(command, parsed.parameters, m_id);
+        m_controller->post(command, parsed.parameters, m_id, m_peerName);
     // Queued behind the line's commands on the controller's thread, so it
     // runs once they have.
     const std::shared_ptr<CommandGate> gate = m_gate;
@@ -157,7 +163,8 @@ bool ApiMessageHandler::dispatchLine(const QByteArray &line)
 
 void ApiMessageHandler::refuseLater(const char *reason)
 {
-    LOG_ERROR() << "ApiMessageHandler" << "the connection from" << m_peerAddress << reason << ", closed";
+    API_LOG(Log::WarnLevel, "refused", m_peerName)
+        << "ApiMessageHandler" << "the connection from" << m_peerName << reason << ", closed";
     m_refused = true;
     QMetaObject::invokeMethod(m_socket, &QAbstractSocket::abort, Qt::QueuedConnection);
 }
@@ -167,14 +174,15 @@ void ApiMessageHandler::write(QByteArray Data, quint64 target)
     if (m_refused || (target != 0 && target != m_id))
         return;
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
-        LOG_DEBUG() << "ApiMessageHandler::write" << "socket disconnect!";
+        API_LOG(Log::DebugLevel, "write to a closed socket", m_peerName)
+            << "ApiMessageHandler::write" << "socket disconnect!";
         return;
     }
     if (m_socket->bytesToWrite() + Data.size() > kMaxUnsentBytes) {
         refuseLater("does not read its replies");
         return;
     }
-    LOG_DEBUG() << "ApiMessageHandler::write" << " " << Data.trimmed().constData();
+    API_LOG(Log::DebugLevel, "reply", m_peerName) << "ApiMessageHandler::write" << " " << Data.trimmed().constData();
     m_socket->write(Data);
     m_socket->flush();
 }

@@ -41,6 +41,8 @@ public:
 
     // This connection's tag on replies; never 0 (0 addresses everyone).
     quint64 id() const { return m_id; }
+    // "address:port" of the connection, its name in the log.
+    const QString &peerName() const { return m_peerName; }
 
     // Takes the bytes of one read; says whether a line was complete and
     // whether the connection is to be closed.
@@ -67,6 +69,7 @@ private:
     ApiController *m_controller;
     QTcpSocket *m_socket;
     QString m_peerAddress;
+    QString m_peerName; // "address:port": this connection in the log
     quint64 m_id;
     ChannelLineBuffer m_lines;
     std::shared_ptr<CommandGate> m_gate;

@@ -1,8 +1,8 @@
 #include "api/apimessagehandlers.h"
 
 #include "api/apicontroller.h"
+#include "api/apilog.h"
 #include "api/apimessagehandler.h"
-#include "core/logger.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -44,8 +44,9 @@ bool ApiMessageHandlers::readyFor(QTcpSocket *socket)
 
 void ApiMessageHandlers::handleConnect(QTcpSocket *socket)
 {
-    LOG_INFO() << "reset handler: " << socket->peerAddress().toString() << " socket: "
-               << static_cast<void *>(socket);
+    const QString peer = apiPeerName(socket);
+    API_LOG(Log::DebugLevel, "connected", peer)
+        << "reset handler: " << peer << " socket: " << static_cast<void *>(socket);
 }
 
 void ApiMessageHandlers::handleDisConnect(QTcpSocket *socket)
@@ -56,7 +57,8 @@ void ApiMessageHandlers::handleDisConnect(QTcpSocket *socket)
         endpoint = m_endpoints.take(socket);
     }
     if (endpoint) {
-        LOG_INFO() << "Release handler: " << static_cast<void *>(endpoint);
+        API_LOG(Log::DebugLevel, "released", endpoint->peerName())
+            << "Release handler: " << static_cast<void *>(endpoint);
         delete endpoint;
     }
 }

@@ -1,7 +1,7 @@
 #include "api/tcpconnectionhandler.h"
 
+#include "api/apilog.h"
 #include "api/tcprequesthandler.h"
-#include "core/logger.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -22,16 +22,23 @@ tcpConnectionHandler::tcpConnectionHandler(tcprequesthandler *requestHandler, in
 
 tcpConnectionHandler::~tcpConnectionHandler()
 {
-    LOG_DEBUG() << "tcpConnectionHandler::~tcpConnectionHandler" << " Begin";
+    const QString peer = peerName();
+    API_LOG(Log::DebugLevel, "handler end begin", peer) << "tcpConnectionHandler::~tcpConnectionHandler" << " Begin";
     quit();
     wait();
-    LOG_DEBUG() << "tcpConnectionHandler::~tcpConnectionHandler" << " Over";
+    API_LOG(Log::DebugLevel, "handler end over", peer) << "tcpConnectionHandler::~tcpConnectionHandler" << " Over";
 }
 
 QString tcpConnectionHandler::peerAddress() const
 {
     QMutexLocker lock(&m_mutex);
     return m_peer;
+}
+
+QString tcpConnectionHandler::peerName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_peerName;
 }
 
 void tcpConnectionHandler::run()
@@ -41,8 +48,9 @@ void tcpConnectionHandler::run()
     } catch (...) {
         qCritical("HttpConnectionHandler (%p): an uncatched exception occured in the thread", static_cast<void *>(this));
     }
-    LOG_DEBUG() << static_cast<void *>(this) << " close " << peerAddress() << " "
-                << (m_requestHandler ? m_requestHandler->port : 0);
+    API_LOG(Log::DebugLevel, "handler close", peerName())
+        << static_cast<void *>(this) << " close " << peerAddress() << " "
+        << (m_requestHandler ? m_requestHandler->port : 0);
     closeConnection();
 }
 
@@ -64,6 +72,7 @@ void tcpConnectionHandler::handleConnection(tSocketDescriptor socketDescriptor)
     {
         QMutexLocker lock(&m_mutex);
         m_peer = m_socket->peerAddress().toString();
+        m_peerName = apiPeerName(m_socket);
     }
     if (m_idleTimeoutMs > 0) {
         m_idle = new QTimer(this);
@@ -74,7 +83,7 @@ void tcpConnectionHandler::handleConnection(tSocketDescriptor socketDescriptor)
     }
     if (m_requestHandler)
         m_requestHandler->handleConnect(m_socket);
-    LOG_DEBUG() << "tcpConnectionHandler start";
+    API_LOG(Log::DebugLevel, "handler start", peerName()) << "tcpConnectionHandler start";
 }
 
 void tcpConnectionHandler::read()
@@ -113,7 +122,8 @@ void tcpConnectionHandler::closeNow(const char *reason)
         return;
     // The slot is free before the peer can see the end.
     m_open = false;
-    LOG_WARN() << "tcpConnectionHandler" << "closed the connection of" << peerAddress() << ":" << reason;
+    API_LOG(Log::InfoLevel, "handler closed", peerName())
+        << "tcpConnectionHandler" << "closed the connection of" << peerName() << ":" << reason;
     if (m_idle)
         m_idle->stop();
     m_socket->abort();
@@ -139,9 +149,12 @@ void tcpConnectionHandler::disconnectSocket()
         m_idle->stop();
     {
         QMutexLocker lock(&m_mutex);
-        LOG_ERROR() << "tcpConnectionHandler::disconnectSocket" << "disconnect socket begin";
+        // A peer going is routine: a detail for the log file only.
+        API_LOG(Log::DebugLevel, "disconnect begin", m_peerName)
+            << "tcpConnectionHandler::disconnectSocket" << "disconnect socket begin";
         tellDisconnected();
-        LOG_ERROR() << "tcpConnectionHandler::disconnectSocket" << "disconnect socket over";
+        API_LOG(Log::DebugLevel, "disconnect over", m_peerName)
+            << "tcpConnectionHandler::disconnectSocket" << "disconnect socket over";
     }
     // The connection is over: end the thread, and the pool frees the handler.
     quit();
@@ -150,7 +163,7 @@ void tcpConnectionHandler::disconnectSocket()
 void tcpConnectionHandler::closeConnection()
 {
     QMutexLocker lock(&m_mutex);
-    LOG_DEBUG() << "tcpConnectionHandler run close begin";
+    API_LOG(Log::DebugLevel, "run close begin", m_peerName) << "tcpConnectionHandler run close begin";
     m_open = false;
     disconnect(m_socket, nullptr, this, nullptr);
     tellDisconnected();
@@ -160,5 +173,5 @@ void tcpConnectionHandler::closeConnection()
     delete m_idle;
     m_idle = nullptr;
     m_busy = false;
-    LOG_DEBUG() << "tcpConnectionHandler run close over";
+    API_LOG(Log::DebugLevel, "run close over", m_peerName) << "tcpConnectionHandler run close over";
 }

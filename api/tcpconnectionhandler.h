@@ -45,6 +45,8 @@ public:
     bool isOpen() const { return m_open; }
     // The peer address as text; empty until a descriptor was taken over.
     QString peerAddress() const;
+    // "address:port", the connection's name in the log; empty until then.
+    QString peerName() const;
 
 public slots:
     void handleConnection(tSocketDescriptor socketDescriptor);
@@ -64,8 +66,9 @@ private:
     // the caller holds m_mutex.
     void tellDisconnected();
 
-    mutable QMutex m_mutex; // guards the peer text and the request-handler calls
+    mutable QMutex m_mutex; // guards the peer texts and the request-handler calls
     QString m_peer;
+    QString m_peerName;
     QTcpSocket *m_socket;   // owned; lives on this thread
     tcprequesthandler *m_requestHandler;
     const int m_idleTimeoutMs;

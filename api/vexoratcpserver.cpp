@@ -1,5 +1,6 @@
 #include "api/vexoratcpserver.h"
 
+#include "api/apilog.h"
 #include "api/tcpconnectionhandlerpool.h"
 #include "api/tcprequesthandler.h"
 #include "core/logger.h"
@@ -60,7 +61,8 @@ void VexoraTCPServer::incomingConnection(qintptr socketDescriptor)
 {
     tcpConnectionHandler *handler = m_pool ? m_pool->getConnectionHandler() : nullptr;
     if (!handler) {
-        LOG_ERROR() << "VexoraTCPServer::incomingConnection" << "too many connections, refused";
+        API_LOG(Log::WarnLevel, "too many connections", QString())
+            << "VexoraTCPServer::incomingConnection" << "too many connections, refused";
         ::close(int(socketDescriptor));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "connect/fileserverrequest.h"
 #include "core/logger.h"
+#include "core/ratelimitedlog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,19 @@ constexpr int kLingerMs = 2000;
 // Connections of the allowed peer at most; nobody else gets one.
 constexpr int kMaxConnections = 16;
 
+// What peers make the server log: per source address and kind of line 20
+// lines at once, then one a second; all together 100, then two a second
+// (a stranger on the network may connect hundreds of times a second).
+LogRateLimiter::Limits logLimits()
+{
+    LogRateLimiter::Limits limits;
+    limits.burst = 20;
+    limits.refill = std::chrono::milliseconds(1000);
+    limits.overallBurst = 100;
+    limits.overallRefill = std::chrono::milliseconds(500);
+    return limits;
+}
+
 const char *reasonPhrase(int status)
 {
     switch (status) {
@@ -45,9 +59,11 @@ const char *reasonPhrase(int status)
 
 // A connection from anyone but the allowed peer: a 403, as far as it gets
 // out, and closed at once, so that strangers never hold a connection slot.
-void refuseStranger(QTcpSocket *socket)
+void refuseStranger(QTcpSocket *socket, RateLimitedLog &log)
 {
-    LOG_WARN() << "FileServer" << "refused a connection from" << socket->peerAddress().toString();
+    const QString peer = socket->peerAddress().toString();
+    LOG_LIMITED(log, Log::WarnLevel, "refused a connection", peer)
+        << "FileServer" << "refused a connection from" << peer;
     socket->write("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     socket->flush();
     socket->abort();
@@ -58,8 +74,8 @@ void refuseStranger(QTcpSocket *socket)
 // and closes.
 class Connection : public QObject {
 public:
-    Connection(QTcpSocket *socket, const FileServer &server, QObject *parent)
-        : QObject(parent), m_socket(socket), m_server(server)
+    Connection(QTcpSocket *socket, const FileServer &server, RateLimitedLog &log, QObject *parent)
+        : QObject(parent), m_socket(socket), m_server(server), m_log(log), m_peer(socket->peerAddress().toString())
     {
         m_socket->setParent(this);
         m_idle.setSingleShot(true);
@@ -98,7 +114,8 @@ private:
     {
         const FileServerRequest request = parseFileServerRequest(head);
         if (request.status == 405) {
-            LOG_WARN() << "FileServer" << "refused the method" << request.method;
+            LOG_LIMITED(m_log, Log::WarnLevel, "refused the method", m_peer)
+                << "FileServer" << "refused the method" << request.method;
             respond(405, {"Allow: GET, HEAD"});
             return;
         }
@@ -111,7 +128,8 @@ private:
         QString path;
         QByteArray mimeType;
         if (!m_server.lookup(m_socket->peerAddress(), request.path, &path, &mimeType)) {
-            LOG_WARN() << "FileServer" << "refused the path" << request.path;
+            LOG_LIMITED(m_log, Log::WarnLevel, "refused the path", m_peer)
+                << "FileServer" << "refused the path" << request.path;
             respond(404);
             return;
         }
@@ -119,7 +137,7 @@ private:
         // place is not served.
         m_file.setFileName(path);
         if (!QFileInfo(path).isFile() || !m_file.open(QIODevice::ReadOnly)) {
-            LOG_WARN() << "FileServer" << "cannot read" << path;
+            LOG_LIMITED(m_log, Log::WarnLevel, "cannot read", m_peer) << "FileServer" << "cannot read" << path;
             respond(404);
             return;
         }
@@ -200,6 +218,8 @@ private:
 
     QTcpSocket *m_socket;
     const FileServer &m_server;
+    RateLimitedLog &m_log;
+    const QString m_peer;
     QTimer m_idle;
     QByteArray m_head;
     bool m_answered = false;
@@ -240,7 +260,7 @@ protected:
         QObject::connect(&server, &QTcpServer::newConnection, &connections, [&] {
             while (QTcpSocket *socket = server.nextPendingConnection()) {
                 if (!m_owner.isAllowedPeer(socket->peerAddress())) {
-                    refuseStranger(socket);
+                    refuseStranger(socket, m_log);
                     continue;
                 }
                 if (connections.children().size() >= kMaxConnections) {
@@ -248,7 +268,7 @@ protected:
                     socket->deleteLater();
                     continue;
                 }
-                new Connection(socket, m_owner, &connections);
+                new Connection(socket, m_owner, m_log, &connections);
             }
         });
         exec();
@@ -258,6 +278,7 @@ protected:
 private:
     FileServer &m_owner;
     const int m_firstPort;
+    RateLimitedLog m_log{"FileServer", logLimits()};
     QSemaphore m_ready;
     int m_port = 0;
 };

@@ -170,6 +170,65 @@ class Commands(unittest.TestCase):
             client.close()
 
 
+# What a flag ("touchAble", "extendScreen") takes: a JSON boolean, 0 or 1,
+# or the texts "true", "false", "1" and "0" (letter case aside), with that
+# meaning; None: anything else, refused.
+FLAGS = [
+    (True, True), (False, False), (1, True), (0, False), (1.0, True),
+    ("true", True), ("false", False), ("1", True), ("0", False), ("True", True), ("FALSE", False),
+    ("no", None), ("off", None), ("yes", None), ("", None), (" 1", None), ("2", None),
+    (2, None), (-1, None), (0.5, None), ([], None), ([True], None), ({}, None), ({"on": True}, None),
+]
+
+
+class Flags(unittest.TestCase):
+    def setUp(self):
+        self.client = Client()
+
+    def tearDown(self):
+        self.client.close()
+
+    def touch(self, value):
+        self.assertEqual(self.client.ask({"setShareScreenTouchable": 1, "touchAble": value})["result"], 1)
+
+    def touch_state(self):
+        return self.client.ask({"getShareScreenState": 1})["touchAble"]
+
+    # A refused value answers 0 and leaves the permission as it was, on or
+    # off; an accepted one answers 1 and sets it.
+    def test_touchable_values(self):
+        for value, meaning in FLAGS:
+            for before in (True, False):
+                with self.subTest(value=value, before=before):
+                    self.touch(before)
+                    reply = self.client.ask({"setShareScreenTouchable": 1, "touchAble": value})
+                    self.assertEqual(reply["result"], 0 if meaning is None else 1)
+                    self.assertEqual(self.touch_state(), before if meaning is None else meaning)
+
+    # A start with a flag that is no flag starts nothing and changes
+    # nothing (result 0); with good flags it goes as far as the extended
+    # screen, which this computer does not have (result 4).
+    def test_start_flags(self):
+        for value, meaning in FLAGS:
+            for key, other in (("touchAble", ("extendScreen", True)), ("extendScreen", ("touchAble", True))):
+                with self.subTest(key=key, value=value):
+                    self.touch(False)
+                    line = {"startShareScreen": 1, "IP": "127.0.0.9", key: value, other[0]: other[1]}
+                    reply = self.client.ask(line)
+                    if meaning is None:
+                        self.assertEqual(reply["result"], 0)
+                        self.assertFalse(self.touch_state())
+                    elif key == "extendScreen" and not meaning:
+                        # No extended screen asked for: the cast to nowhere
+                        # fails at once (result 0), with input on.
+                        self.assertEqual(reply["result"], 0)
+                        self.assertTrue(self.touch_state())
+                    else:
+                        self.assertEqual(reply["result"], 4)
+                        self.assertEqual(self.touch_state(), meaning if key == "touchAble" else True)
+                    self.assertFalse(self.client.ask({"getShareScreenState": 1})["sharing"])
+
+
 class Framing(unittest.TestCase):
     def setUp(self):
         self.client = Client()

@@ -26,28 +26,38 @@ SHORT_IDLE_MS = 1000
 
 
 class ApiProcess:
-    """One api_host with a home of its own."""
+    """One api_host with a home of its own, removed when the host ends."""
 
-    def __init__(self, *args):
-        home = tempfile.mkdtemp(prefix="tavelo-api-peers-")
+    def __init__(self, *args, stderr=None):
+        self.home = tempfile.TemporaryDirectory(prefix="tavelo-api-peers-")
+        home = self.home.name
         env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
                    XDG_CONFIG_HOME=os.path.join(home, "config"))
-        self.process = subprocess.Popen([HOST] + list(args), stdout=subprocess.PIPE, env=env)
+        self.process = subprocess.Popen([HOST] + list(args), stdout=subprocess.PIPE, stderr=stderr, env=env)
         first = self.process.stdout.readline().decode()
         if not first.startswith("port "):
+            self.process.kill()
+            self.process.wait()
+            self.process.stdout.close()
+            self.home.cleanup()
             raise RuntimeError("the host did not start: %r" % first)
         self.port = int(first.split()[1])
 
     def stop(self):
         """Ends the host with "stopRunning"; its exit status."""
-        client = Client(self.port)
-        client.send({"stopRunning": 1})
+        client = None
         try:
+            client = Client(self.port)
+            client.send({"stopRunning": 1})
             code = self.process.wait(timeout=WAIT * 2)
-        except subprocess.TimeoutExpired:
+        except (OSError, subprocess.TimeoutExpired) as error:
+            code = "hung" if isinstance(error, subprocess.TimeoutExpired) else "unreachable: %s" % error
             self.process.kill()
-            code = "hung"
-        client.close()
+            self.process.wait()
+        if client:
+            client.close()
+        self.process.stdout.close()
+        self.home.cleanup()
         return code
 
 
@@ -247,6 +257,55 @@ class IdlePeers(unittest.TestCase):
                 client.close()
         finally:
             self.assertEqual(api.stop(), 0)
+
+
+class LogFlood(unittest.TestCase):
+    """A web page can make a browser send requests to 127.0.0.1 as fast as
+    it likes. Each is refused, and what they leave in the log stays small:
+    the first ones in full, then a few lines and counts, in the log file
+    (every level) as on the terminal (warnings and errors)."""
+
+    CONNECTIONS = 1000
+    REQUEST = b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n"
+
+    def test_a_flood_of_requests_leaves_a_few_lines(self):
+        folder = tempfile.TemporaryDirectory(prefix="tavelo-api-log-")
+        self.addCleanup(folder.cleanup)
+        log_path = os.path.join(folder.name, "Tavelo.txt")
+        terminal_path = os.path.join(folder.name, "terminal.txt")
+        with open(terminal_path, "wb") as terminal:
+            api = ApiProcess("--log", folder.name, stderr=terminal)
+        try:
+            client = Client(api.port)
+            self.assertIn("replyGetClientName", client.ask({"getClientName": 1}))
+            client.close()
+            log_before = os.path.getsize(log_path)
+            terminal_before = os.path.getsize(terminal_path)
+            for _ in range(self.CONNECTIONS):
+                page = Client(api.port)
+                try:
+                    page.send(self.REQUEST)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
+                self.assertEqual(page.rest_until_closed(), b"")
+                page.close()
+            client = Client(api.port)
+            self.assertIn("replyGetClientName", client.ask({"getClientName": 1}))
+            client.close()
+        finally:
+            # Every line is out once the host has ended.
+            self.assertEqual(api.stop(), 0)
+        with open(log_path, "rb") as f:
+            f.seek(log_before)
+            logged = f.read()
+        terminal = os.path.getsize(terminal_path) - terminal_before
+        # Unbounded, each refused request wrote about a kilobyte to the
+        # file and half of that to the terminal.
+        self.assertLess(len(logged), 150 * 1024, logged[-2000:].decode(errors="replace"))
+        self.assertLess(terminal, 30 * 1024)
+        self.assertIn(b"does not open with a JSON object", logged)  # the first ones are kept
+        self.assertIn(b"leaving them out", logged)
+        self.assertIn(b"were left out", logged)
 
 
 API = None

@@ -3,6 +3,7 @@
 // to the allowed peer, GET and HEAD with one range of bytes; the search for
 // a free port, strangers that hold no slot, and the server's end.
 #include "connect/fileserver.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testenv.h"
 
 #include <QCryptographicHash>
@@ -227,6 +228,31 @@ private slots:
             const QByteArray answer = socket->readAll();
             QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 403 "), answer.constData());
         }
+    }
+
+    // A stranger connecting again and again leaves a few lines and a count
+    // in the log, not one line per connection; the receiver is served
+    // meanwhile.
+    void aFloodOfStrangersLeavesAFewLines()
+    {
+        testenv::LogCapture log;
+        const QHostAddress stranger(QStringLiteral("127.0.0.5"));
+        const int connections = 1000;
+        for (int i = 0; i < connections; ++i) {
+            QTcpSocket socket;
+            QVERIFY(socket.bind(stranger));
+            socket.connectToHost(QHostAddress::LocalHost, quint16(m_server.port()));
+            QVERIFY(socket.waitForConnected(10000));
+            socket.write(get(m_url));
+            // The server logs (or leaves out) its line before it closes.
+            while (socket.state() == QAbstractSocket::ConnectedState)
+                QVERIFY(socket.waitForDisconnected(20000) || socket.state() != QAbstractSocket::ConnectedState);
+        }
+        const QStringList lines = log.linesWith({QStringLiteral("127.0.0.5")});
+        QVERIFY2(lines.size() < 200, qPrintable(QString::number(lines.size())));
+        QVERIFY(!log.linesWith({QStringLiteral("refused a connection from"), QStringLiteral("127.0.0.5")}).isEmpty());
+        QVERIFY(!log.linesWith({QStringLiteral("leaving them out"), QStringLiteral("127.0.0.5")}).isEmpty());
+        QCOMPARE(fetch(m_server.port(), get(m_url)).status, 200);
     }
 
     // A picked file that became a folder, or went, is not served.

@@ -564,7 +564,11 @@ private slots:
         QVERIFY(!frames.isShown());
         QVERIFY(SecureDesktopFrames::writeBlock(flagKey, number(1)));
         QVERIFY(frames.isShown());
-        const QString elsewhere = QDir::temp().filePath(QStringLiteral("tst_castinghelpers_placed"));
+        // Outside the instance folder, and gone with the test even when a
+        // check below fails.
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const QString elsewhere = outside.filePath(QStringLiteral("placed"));
         QFile placed(elsewhere);
         QVERIFY(placed.open(QIODevice::WriteOnly));
         placed.write(number(1));
@@ -573,7 +577,6 @@ private slots:
         QVERIFY(QFile::link(elsewhere, SecureDesktopFrames::blockPath(flagKey)));
         QVERIFY(!frames.isShown());
         SecureDesktopFrames::removeBlock(flagKey);
-        QFile::remove(elsewhere);
         SecureDesktopFrames::removeBlock(frameKey);
         // The blocks live in the user's private instance folder.
         QVERIFY(SecureDesktopFrames::blockPath(flagKey).startsWith(plat::instanceDir() + QLatin1Char('/')));
