@@ -26,7 +26,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QScreen>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -658,8 +657,6 @@ private slots:
         QCOMPARE(popup->pos(), QPoint(origin.x() - 10, origin.y() - popup->height() - 5));
         QVERIFY(QTest::qWaitForWindowExposed(popup));
         testenv::keepScreenshot(popup->grab().toImage(), QStringLiteral("volume-popup"));
-        testenv::processEventsFor(500);
-        testenv::keepScreenshot(QGuiApplication::primaryScreen()->grabWindow(0, popup->x() - 20, popup->y() - 20, popup->width() + 40, popup->height() + 40).toImage(), QStringLiteral("EXPERIMENT-volume-screen"));
 
         auto *slider = child<QSlider>(*popup, "slider_voice");
         QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(slider->width() / 2, slider->height() - 1));
