@@ -178,12 +178,22 @@ void UpdateManager::install(const QString &path)
 {
     updateLog("do install %s", qUtf8Printable(path));
     // The file reaches this point only after its checksum matched. When no
-    // handler takes it, the folder is shown so the user can find it.
-    if (plat::shell::openLocalFile(path) || plat::shell::revealInFolder(path)) {
-        QCoreApplication::exit(0);
-        return;
-    }
-    updateLog("%s could not be handed to the desktop", qUtf8Printable(path));
+    // handler takes it, the folder is shown so the user can find it; the
+    // program ends only once the desktop took one of them.
+    plat::shell::openLocalFile(path, this, [this, path](bool opened, const QString &detail) {
+        if (opened) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        updateLog("%s was not opened: %s", qUtf8Printable(path), qUtf8Printable(detail));
+        plat::shell::revealInFolder(path, this, [path](bool shown, const QString &detail) {
+            if (shown) {
+                QCoreApplication::exit(0);
+                return;
+            }
+            updateLog("%s could not be handed to the desktop: %s", qUtf8Printable(path), qUtf8Printable(detail));
+        });
+    });
 }
 
 void UpdateManager::showMainWindow()

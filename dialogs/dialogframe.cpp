@@ -29,6 +29,10 @@ void paintBody(QWidget *widget)
     const QRect body(10, 10, widget->width() - 20, widget->height() - 20);
     painter.fillRect(body, Qt::white);
     paintShadow(painter, body);
+    // Without a compositing manager the shadow cannot show: a window keeps
+    // an edge on a white background (the main window's page) all the same.
+    if (widget->isWindow())
+        WindowShaper::paintOpaqueEdge(painter, body);
 }
 
 void paintShadow(QPainter &painter, const QRect &body)

@@ -90,15 +90,18 @@ QString DialogInstallDriver::installerProgram()
     return configured.isEmpty() ? programFolder() + QStringLiteral("/VexoraPublicExpand") : configured;
 }
 
-void DialogInstallDriver::launchHelper()
+bool DialogInstallDriver::launchHelper()
 {
     const QString path = installerProgram();
     LOG_DEBUG() << "path" << programFolder();
     LOG_DEBUG() << "Plimopath" << path;
     // Only a program file is started, and without a shell: the path comes
     // from a settings file and must never be read as a command.
-    if (!plat::shell::isExecutableFile(path) || !plat::shell::startProgram(path, {}, programFolder()))
+    if (!plat::shell::isExecutableFile(path) || !plat::shell::startProgram(path, {}, programFolder())) {
         LOG_DEBUG() << "DialogInstallDriver::launchHelper" << "not started";
+        return false;
+    }
+    return true;
 }
 
 void DialogInstallDriver::on_btn_ok_clicked()

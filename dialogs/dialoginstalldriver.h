@@ -28,9 +28,10 @@ public:
     bool needsInstall();
     // Starts the installer program: the setting "driverInstaller/program"
     // of settings.ini, by default "<program folder>/VexoraPublicExpand".
-    // Started directly with no arguments, never through a shell; a program
-    // that is missing or does not start is only logged.
-    void launchHelper();
+    // Started directly with no arguments, never through a shell. False when
+    // it is missing or does not start (none is shipped on Linux): the
+    // caller tells the user what is missing.
+    bool launchHelper();
     bool isServiceInstalled();
     bool isVirtualMonitorPresent();
 

@@ -9,6 +9,8 @@ DialogPublic::DialogPublic(QWidget *parent) : FramedDialog(parent), ui(new Ui::D
     ui->setupUi(this);
     // Messages may name the receiver, as it named itself.
     outsidetext::keepPlain({ui->label_msg, ui->label_request_msg, ui->label_msg_msg});
+    // A message may name something to copy (a folder, an address).
+    ui->label_msg_msg->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setFrameFlags(Kind::Tool);
     sizeFrame(kFrame, {{"label_msg", 16},
                        {"label_request_msg", 16},

@@ -105,6 +105,17 @@ StartMirror::~StartMirror()
         refresh.waitForFinished();
 }
 
+void StartMirror::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // The panel's edge is its drop shadow, which cannot show without a
+    // compositing manager: the panel then gets an opaque edge, beneath it.
+    const QWidget *panel = ui->widget_start_mirror_background;
+    QPainter painter(this);
+    WindowShaper::paintOpaqueEdge(painter, QRect(panel->mapTo(this, QPoint(0, 0)), panel->size()).adjusted(-1, -1, 1, 1),
+                                  13, true);
+}
+
 StartMirror::Placement StartMirror::placementFor(const QSize &screen)
 {
     const int w = screen.width();

@@ -78,6 +78,9 @@ signals:
     void signalUpdateWinItem(WindowInfo info);
     void signalUpdateListPos();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 public slots:
     void ShowIt(bool fullConfig);
     void HideIt();

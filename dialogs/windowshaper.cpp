@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QList>
+#include <QPainter>
 #include <QWidget>
 
 #include <vector>
@@ -42,7 +43,7 @@ plat::CompositorWatch *compositorWatch()
     QObject::connect(s.watch, &plat::CompositorWatch::runningChanged, qApp, [](bool running) {
         LOG_INFO() << "WindowShaper: compositing manager" << (running ? "started" : "stopped");
         for (WindowShaper *shaper : qAsConst(shapers().all))
-            shaper->scheduleUpdate();
+            shaper->followCompositing();
     });
     QObject::connect(s.watch, &QObject::destroyed, []() { shapers().watch = nullptr; });
     return s.watch;
@@ -66,6 +67,22 @@ bool WindowShaper::compositing()
 {
     const plat::CompositorWatch *watch = compositorWatch();
     return !watch || !watch->isWatching() || watch->running();
+}
+
+void WindowShaper::paintOpaqueEdge(QPainter &painter, const QRect &card, qreal radius, bool fillWhite)
+{
+    if (compositing())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false); // every pixel opaque or untouched
+    painter.setPen(QColor(0xe5, 0xe5, 0xe5));
+    painter.setBrush(fillWhite ? QBrush(Qt::white) : QBrush(Qt::NoBrush));
+    const QRect outline = card.adjusted(0, 0, -1, -1); // a 1-pixel pen draws right of and below its path
+    if (radius > 0)
+        painter.drawRoundedRect(outline, radius, radius);
+    else
+        painter.drawRect(outline);
+    painter.restore();
 }
 
 QVector<QRect> WindowShaper::alphaRects(const QImage &source, int minAlpha)
@@ -136,6 +153,14 @@ void WindowShaper::watchChild(QObject *child)
 void WindowShaper::scheduleUpdate()
 {
     m_timer.start();
+}
+
+void WindowShaper::followCompositing()
+{
+    // A window may paint itself differently without a compositing manager
+    // (the volume popup's card).
+    m_window->update();
+    scheduleUpdate();
 }
 
 bool WindowShaper::eventFilter(QObject *watched, QEvent *event)

@@ -31,8 +31,8 @@ AudioUtils::~AudioUtils()
     }
     m_stopWake.notify_all();
     waitAndDelete(m_thread);
-    waitAndDelete(m_switchThread);
-    waitAndDelete(m_cableCheckThread);
+    waitAndDelete(m_switch.thread);
+    waitAndDelete(m_cableCheck.thread);
 }
 
 void AudioUtils::waitAndDelete(QPointer<QThread> &thread)
@@ -132,21 +132,40 @@ void AudioUtils::startRestoreThread()
     thread->start(QThread::InheritPriority);
 }
 
-void AudioUtils::startQuery(QPointer<QThread> &slot, const QString &name, std::function<void()> job)
+void AudioUtils::startQuery(Query &query, const QString &name, std::function<void()> job)
 {
-    if (slot && !slot->isFinished())
-        return;
-    waitAndDelete(slot);
-    QThread *thread = QThread::create(std::move(job));
+    {
+        std::lock_guard<std::mutex> lock(m_queryMutex);
+        if (query.running) {
+            // A thread that has run its job already and is about to end
+            // looks at this flag first.
+            query.again = true;
+            return;
+        }
+        query.running = true;
+    }
+    // The previous thread has left its loop; it ends at once.
+    waitAndDelete(query.thread);
+    QThread *thread = QThread::create([this, &query, job = std::move(job)]() {
+        for (;;) {
+            job();
+            std::lock_guard<std::mutex> lock(m_queryMutex);
+            if (!query.again) {
+                query.running = false;
+                return;
+            }
+            query.again = false;
+        }
+    });
     thread->setObjectName(name);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    slot = thread;
+    query.thread = thread;
     thread->start(QThread::InheritPriority);
 }
 
 void AudioUtils::startSwitchToNoVexoraAudio()
 {
-    startQuery(m_switchThread, QStringLiteral("default device"), [this]() {
+    startQuery(m_switch, QStringLiteral("default device"), [this]() {
         switchToNoVexoraAudio();
         emit switchFinished();
     });
@@ -154,13 +173,13 @@ void AudioUtils::startSwitchToNoVexoraAudio()
 
 void AudioUtils::startCableCheck()
 {
-    startQuery(m_cableCheckThread, QStringLiteral("cable check"),
+    startQuery(m_cableCheck, QStringLiteral("cable check"),
                [this]() { emit cableChecked(hasVirtualAudioCable()); });
 }
 
 bool AudioUtils::isQuerying() const
 {
-    for (const QPointer<QThread> &thread : {m_switchThread, m_cableCheckThread}) {
+    for (const QPointer<QThread> &thread : {m_switch.thread, m_cableCheck.thread}) {
         if (thread && !thread->isFinished())
             return true;
     }
@@ -169,7 +188,7 @@ bool AudioUtils::isQuerying() const
 
 void AudioUtils::waitForQueries()
 {
-    for (QThread *thread : {m_switchThread.data(), m_cableCheckThread.data()}) {
+    for (QThread *thread : {m_switch.thread.data(), m_cableCheck.thread.data()}) {
         if (thread)
             thread->wait();
     }
@@ -200,8 +219,15 @@ bool AudioUtils::install()
 void AudioUtils::doSetDeaultAudio()
 {
     m_busy = true;
-    if (!m_installFirst || install())
+    if (!m_installFirst) {
         restore();
+    } else {
+        if (install())
+            restore();
+        // What the installation left, for whoever shows whether the cable
+        // is there (the settings menu's check mark).
+        emit cableChecked(hasVirtualAudioCable());
+    }
     m_busy = false;
     // The restore's own thread ends with it, before it would wait for events.
     if (QThread::currentThread() != thread())

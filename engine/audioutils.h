@@ -75,11 +75,12 @@ public:
     // device that is neither the cable nor a screen-share device the default
     // in turn, so the last of them stays the default.
     void switchToNoVexoraAudio();
-    // The same on a thread of its own (unless one runs); switchFinished()
-    // follows from that thread.
+    // The same on a thread of its own; switchFinished() follows from that
+    // thread. Asked again while one runs, it runs once more after it.
     void startSwitchToNoVexoraAudio();
-    // hasVirtualAudioCable on a thread of its own (unless one runs);
-    // cableChecked() follows from that thread.
+    // hasVirtualAudioCable on a thread of its own; cableChecked() follows
+    // from that thread. Asked again while one runs, the check runs once more
+    // after it, so every request is answered by a check that began after it.
     void startCableCheck();
     // True while one of these two runs.
     bool isQuerying() const;
@@ -91,7 +92,8 @@ public:
     // runs (false then, and nothing starts): when the cable is there
     // already, nothing more; otherwise remembers the user's device, loads
     // the cable and, when the server took it, restores the user's device as
-    // startDeaultAudio does. Busy from here until it has ended.
+    // startDeaultAudio does. Busy from here until it has ended; its last
+    // step emits cableChecked() from that thread.
     bool startInstallation();
 
 signals:
@@ -116,15 +118,22 @@ private:
     // The restore's checks and the user's device made the default again.
     void restore();
     static void waitAndDelete(QPointer<QThread> &thread);
-    // Runs job on a thread of its own named name, kept in slot, unless the
-    // thread in slot still runs.
-    void startQuery(QPointer<QThread> &slot, const QString &name, std::function<void()> job);
+    // One kind of query and the thread that runs it.
+    struct Query {
+        QPointer<QThread> thread;
+        bool running = false; // under m_queryMutex, like again
+        bool again = false;   // asked for while it ran: it runs once more
+    };
+    // Runs job on a thread of its own named name, kept in query; while that
+    // runs, job is run once more after it instead.
+    void startQuery(Query &query, const QString &name, std::function<void()> job);
 
     Timing m_timing;
     std::atomic<bool> m_busy{false};
     QPointer<QThread> m_thread;
-    QPointer<QThread> m_switchThread;
-    QPointer<QThread> m_cableCheckThread;
+    std::mutex m_queryMutex;
+    Query m_switch;
+    Query m_cableCheck;
     QString m_userDefault; // set on the GUI thread before the thread starts
     bool m_installFirst = false; // likewise: the restore thread installs first
 

@@ -7,7 +7,6 @@
 #include "connect/desktop_mdns.h"
 #include "connect/localconmunicationreceiver.h"
 #include "connect/messenger.h"
-#include "core/datafolder.h"
 #include "core/hardinfomanager.h"
 #include "core/logger.h"
 #include "dialogs/dialogcheckport.h"
@@ -24,7 +23,6 @@
 #include "mainwindow/pagescale.h"
 #include "mainwindow/updatechecker.h"
 #include "platform/clock.h"
-#include "platform/shell.h"
 #include "platform/windowraise.h"
 #include "widgetkit/getscreenlongside.h"
 #include "widgetkit/outsidetext.h"
@@ -384,7 +382,7 @@ void VexoraClientMain::mousePressEvent(QMouseEvent *event)
     lastPress = now;
     if (presses >= 10) {
         presses = 0;
-        plat::shell::openLocalFile(dataFolder());
+        showLogDir();
     }
 
     hideVoiceWidget();

@@ -423,9 +423,12 @@ private:
     // No probes and no purge of the device list while a cast runs.
     void pauseDiscovery(bool paused);
     // The extended screen needs the virtual display; without it the helper
-    // that installs it is started instead.
+    // that installs it is started instead (false when none starts).
     bool extendScreenNeedsDriver() const;
-    void launchDriverHelper();
+    bool launchDriverHelper();
+    // Tells the user, in the notice dialog and the log, what the extended
+    // screen lacks here, when nothing was started that would install it.
+    void explainExtendScreenUnavailable();
 
     // ---- Command line (vexoraclientmain_cmdline.cpp) ----
     // Logs and takes one argument; index as logged.

@@ -240,7 +240,8 @@ void VexoraClientMain::setExtendScreen()
 {
     if (extendScreenNeedsDriver()) {
         setShareMode(kShareScreen);
-        launchDriverHelper();
+        if (!launchDriverHelper())
+            explainExtendScreenUnavailable();
     } else {
         setShareMode(kShareExtend);
     }

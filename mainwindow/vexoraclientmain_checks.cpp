@@ -251,9 +251,26 @@ bool VexoraClientMain::extendScreenNeedsDriver() const
     return mInstallDriver->needsInstall();
 }
 
-void VexoraClientMain::launchDriverHelper()
+bool VexoraClientMain::launchDriverHelper()
 {
-    mInstallDriver->launchHelper();
+    return mInstallDriver->launchHelper();
+}
+
+void VexoraClientMain::explainExtendScreenUnavailable()
+{
+    // Without the virtual monitor's output nothing can be extended; with
+    // it, what is missing is the remote-control service. Either way the
+    // whole screen stays chosen, and the README says how to add what lacks.
+    const bool noOutput = isWindows10Build15063OrLater() && !mInstallDriver->isVirtualMonitorPresent();
+    LOG_WARN() << "VexoraClientMain: the extended screen is unavailable:"
+               << (noOutput ? "no spare virtual output (a VIRTUAL or DUMMY output, or the setting virtual_output)"
+                            : "the remote-control service VSystemRemoteService is not installed")
+               << "and the installer" << DialogInstallDriver::installerProgram() << "did not start";
+    showMessage(QString(), noOutput ? tr("The extended screen needs a spare virtual output (see \"What it does not "
+                                         "do on Linux\" in the README). The whole screen is shared.")
+                                    : tr("The extended screen needs the remote-control service VSystemRemoteService "
+                                         "(see \"What it does not do on Linux\" in the README). The whole screen is "
+                                         "shared."));
 }
 
 bool VexoraClientMain::isExtendScreenSupported() const

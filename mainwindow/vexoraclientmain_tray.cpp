@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -78,7 +79,8 @@ void VexoraClientMain::initTrayMenu()
     connect(getLog, &QAction::triggered, this, &VexoraClientMain::showLogDir);
     connect(open, &QAction::triggered, this, &VexoraClientMain::restoreMainWindow);
     connect(exit, &QAction::triggered, this, &VexoraClientMain::exitApp);
-    mVirtualSoundAction->setChecked(readVirtualAudioEnable() == 1);
+    // Unchecked until the cable is known to be there (asked as the menu
+    // opens): the setting alone does not put the sound through a cable.
     connect(mVirtualSoundAction, &QAction::triggered, this, &VexoraClientMain::enableVirtualSound);
 
     // The settings menu above the pages' settings buttons.
@@ -159,6 +161,8 @@ void VexoraClientMain::showSettingsMenu(QWidget *btn)
         pos.setX(origin.x() + btn->width() - mSettingsMenu->width());
     LOG_DEBUG() << "pos:" << pos.x() << pos.y() << "mapToGlobal " << origin.x() << origin.y();
     mSettingsMenu->move(pos);
+    // QMenu::show() does not emit aboutToShow (popup() and exec() do).
+    updateVirtualSoundCheck();
     mSettingsMenu->show();
 }
 
@@ -226,7 +230,24 @@ void VexoraClientMain::shortCutSetting()
 
 void VexoraClientMain::showLogDir()
 {
-    plat::shell::openLocalFile(dataFolder());
+    LOG_DEBUG() << "VexoraClientMain::showLogDir";
+    // Without a file manager (or any handler for folders) the user is shown
+    // where the logs are instead.
+    const QString folder = dataFolder();
+    plat::shell::openLocalFile(folder, this, [this, folder](bool opened, const QString &detail) {
+        if (opened) {
+            LOG_DEBUG() << "VexoraClientMain::showLogDir: opened" << detail;
+            return;
+        }
+        LOG_WARN() << "VexoraClientMain::showLogDir: the log folder" << folder << "could not be opened:" << detail;
+        // In the home folder's short form, as shells and file managers take
+        // it: a whole path beginning /home/<user> is wider than the notice.
+        const QString home = QDir::homePath();
+        const QString shown = home.length() > 1 && folder.startsWith(home + QLatin1Char('/'))
+                                  ? QLatin1Char('~') + folder.mid(home.length())
+                                  : folder;
+        showMessage(QString(), tr("The log folder could not be opened. The logs are in:\n%1").arg(shown));
+    });
 }
 
 void VexoraClientMain::hideAboutDialog()

@@ -5,6 +5,7 @@
 #include "mainwindow/pagescale.h"
 #include "ui_widget_voice.h"
 
+#include <QPainter>
 #include <QtDebug>
 
 widget_voice::widget_voice(QWidget *parent) : QWidget(parent), ui(new Ui::widget_voice)
@@ -40,6 +41,20 @@ void widget_voice::applyScale(float scale)
               .arg(-int((b - 3) * 0.5 + 0.5));
     LOG_DEBUG() << "sss::" << sheet;
     ui->slider_voice->setStyleSheet(sheet);
+}
+
+void widget_voice::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // The card is the form's background picture, whose edge is a soft,
+    // semi-transparent ring: without a compositing manager it cannot show,
+    // and the white card would vanish into the white page. The card is
+    // then drawn beneath the picture with an opaque outline where the
+    // ring's darkest line lies.
+    const qreal scale = width() / 56.0; // the picture's width at scale 1
+    const int inset = int(3 * scale);
+    QPainter painter(this);
+    WindowShaper::paintOpaqueEdge(painter, rect().adjusted(inset, inset, -inset, -inset), 5 * scale, true);
 }
 
 void widget_voice::setValue(int value)

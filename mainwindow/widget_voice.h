@@ -7,7 +7,8 @@ class widget_voice;
 }
 
 // The volume popup of the connected page: a vertical slider from 0 to 100
-// with the value above it. It reports every change of the slider.
+// with the value above it, on a white card. It reports every change of the
+// slider.
 class widget_voice : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,9 @@ public:
 
 signals:
     void sliderMoved(int value);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     void dealSliderMove(int value);

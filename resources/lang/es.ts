@@ -729,6 +729,20 @@
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
+    <message>
+        <source>The extended screen needs a spare virtual output (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>La pantalla extendida necesita una salida virtual libre (consulte &quot;What it does not do on Linux&quot; en el README). Se comparte la pantalla completa.</translation>
+    </message>
+    <message>
+        <source>The extended screen needs the remote-control service VSystemRemoteService (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>La pantalla extendida necesita el servicio de control remoto VSystemRemoteService (consulte &quot;What it does not do on Linux&quot; en el README). Se comparte la pantalla completa.</translation>
+    </message>
+    <message>
+        <source>The log folder could not be opened. The logs are in:
+%1</source>
+        <translation>No se pudo abrir la carpeta de registros. Los registros están en:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>VexoraDeviceItemWidget</name>

@@ -729,6 +729,20 @@
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
+    <message>
+        <source>The extended screen needs a spare virtual output (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>拡張画面には空いている仮想出力が必要です（README の &quot;What it does not do on Linux&quot; を参照）。画面全体を共有します。</translation>
+    </message>
+    <message>
+        <source>The extended screen needs the remote-control service VSystemRemoteService (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>拡張画面にはリモート制御サービス VSystemRemoteService が必要です（README の &quot;What it does not do on Linux&quot; を参照）。画面全体を共有します。</translation>
+    </message>
+    <message>
+        <source>The log folder could not be opened. The logs are in:
+%1</source>
+        <translation>ログフォルダーを開けませんでした。ログの場所:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>VexoraDeviceItemWidget</name>

@@ -729,6 +729,20 @@
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
+    <message>
+        <source>The extended screen needs a spare virtual output (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>A tela estendida precisa de uma saída virtual livre (veja &quot;What it does not do on Linux&quot; no README). A tela inteira é compartilhada.</translation>
+    </message>
+    <message>
+        <source>The extended screen needs the remote-control service VSystemRemoteService (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>A tela estendida precisa do serviço de controle remoto VSystemRemoteService (veja &quot;What it does not do on Linux&quot; no README). A tela inteira é compartilhada.</translation>
+    </message>
+    <message>
+        <source>The log folder could not be opened. The logs are in:
+%1</source>
+        <translation>Não foi possível abrir a pasta de logs. Os logs estão em:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>VexoraDeviceItemWidget</name>

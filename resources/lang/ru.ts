@@ -729,6 +729,20 @@
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
+    <message>
+        <source>The extended screen needs a spare virtual output (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>Для расширенного экрана нужен свободный виртуальный выход (см. &quot;What it does not do on Linux&quot; в README). Транслируется весь экран.</translation>
+    </message>
+    <message>
+        <source>The extended screen needs the remote-control service VSystemRemoteService (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>Для расширенного экрана нужна служба удалённого управления VSystemRemoteService (см. &quot;What it does not do on Linux&quot; в README). Транслируется весь экран.</translation>
+    </message>
+    <message>
+        <source>The log folder could not be opened. The logs are in:
+%1</source>
+        <translation>Не удалось открыть папку с журналами. Журналы находятся в:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>VexoraDeviceItemWidget</name>

@@ -729,6 +729,20 @@
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
+    <message>
+        <source>The extended screen needs a spare virtual output (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>延伸螢幕需要一個空閒的虛擬輸出（請參閱 README 中的 &quot;What it does not do on Linux&quot;）。將分享整個螢幕。</translation>
+    </message>
+    <message>
+        <source>The extended screen needs the remote-control service VSystemRemoteService (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>延伸螢幕需要遠端控制服務 VSystemRemoteService（請參閱 README 中的 &quot;What it does not do on Linux&quot;）。將分享整個螢幕。</translation>
+    </message>
+    <message>
+        <source>The log folder could not be opened. The logs are in:
+%1</source>
+        <translation>無法開啟記錄檔資料夾。記錄檔位於：
+%1</translation>
+    </message>
 </context>
 <context>
     <name>VexoraDeviceItemWidget</name>

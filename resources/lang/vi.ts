@@ -729,6 +729,20 @@
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
+    <message>
+        <source>The extended screen needs a spare virtual output (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>Màn hình mở rộng cần một đầu ra ảo còn trống (xem &quot;What it does not do on Linux&quot; trong README). Toàn bộ màn hình sẽ được chia sẻ.</translation>
+    </message>
+    <message>
+        <source>The extended screen needs the remote-control service VSystemRemoteService (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>Màn hình mở rộng cần dịch vụ điều khiển từ xa VSystemRemoteService (xem &quot;What it does not do on Linux&quot; trong README). Toàn bộ màn hình sẽ được chia sẻ.</translation>
+    </message>
+    <message>
+        <source>The log folder could not be opened. The logs are in:
+%1</source>
+        <translation>Không mở được thư mục nhật ký. Nhật ký nằm tại:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>VexoraDeviceItemWidget</name>

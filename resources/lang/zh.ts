@@ -729,6 +729,20 @@
         <source>Vexora Client</source>
         <translation>Tavelo</translation>
     </message>
+    <message>
+        <source>The extended screen needs a spare virtual output (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>扩展屏幕需要一个空闲的虚拟输出（参见 README 中的 &quot;What it does not do on Linux&quot;）。将共享整个屏幕。</translation>
+    </message>
+    <message>
+        <source>The extended screen needs the remote-control service VSystemRemoteService (see &quot;What it does not do on Linux&quot; in the README). The whole screen is shared.</source>
+        <translation>扩展屏幕需要远程控制服务 VSystemRemoteService（参见 README 中的 &quot;What it does not do on Linux&quot;）。将共享整个屏幕。</translation>
+    </message>
+    <message>
+        <source>The log folder could not be opened. The logs are in:
+%1</source>
+        <translation>无法打开日志文件夹。日志位于：
+%1</translation>
+    </message>
 </context>
 <context>
     <name>VexoraDeviceItemWidget</name>

@@ -7,6 +7,7 @@
 
 #include <QLocalSocket>
 #include <QLocalServer>
+#include <QSemaphore>
 #include <QtTest>
 
 namespace {
@@ -150,6 +151,38 @@ private slots:
         QVERIFY(!AudioUtils::loadVirtualCable());
         // Loading it did not take the default from the user's device.
         QCOMPARE(plat::audio::defaultSink(), QStringLiteral("speakers"));
+    }
+
+    // A cable check asked for while the previous one has answered but not
+    // ended yet (a menu opened again at that moment) is answered by a check
+    // of its own, which sees the cable added meanwhile.
+    void cableCheckAskedWhileOneEnds()
+    {
+        AudioUtils *audio = AudioUtils::instance();
+        QTRY_VERIFY(!audio->isQuerying());
+        QSemaphore answered, goOn;
+        QList<bool> answers; // written on the check's thread, read once it has ended
+        // On the check's thread, as it answers: hold it there until the
+        // next check has been asked for.
+        const QMetaObject::Connection hold = connect(
+            audio, &AudioUtils::cableChecked, this,
+            [&](bool present) {
+                answers << present;
+                answered.release();
+                goOn.acquire();
+            },
+            Qt::DirectConnection);
+        audio->startCableCheck();
+        QVERIFY(answered.tryAcquire(1, 20000));
+        addSink(QStringLiteral("tvcable"), QStringLiteral("Virtual Audio Cable"));
+        audio->startCableCheck();
+        goOn.release();
+        const bool second = answered.tryAcquire(1, 20000);
+        goOn.release();
+        audio->waitForQueries();
+        disconnect(hold);
+        QVERIFY2(second, "the second check was dropped");
+        QCOMPARE(answers, (QList<bool>{false, true}));
     }
 
     // Without a sound server every call returns at once and changes nothing.

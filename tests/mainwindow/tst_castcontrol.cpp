@@ -2,11 +2,13 @@
 // button starts a cast whose video, sound and cursor reach the receiver,
 // pause and stop; a lost connection is retried through the reconnect
 // dialog; the receiver's own stop, a closed shared window and late reports
-// of ended sessions start nothing; the share modes.
+// of ended sessions start nothing; the share modes, and the extended screen
+// where nothing can provide it.
 #include "tests/mainwindow/castwindowtest.h"
 
 #include "dialogs/mirroritem.h"
 #include "dialogs/startmirror.h"
+#include "engine/castingsettings.h"
 #include "tests/support/looks.h"
 
 #include <QAction>
@@ -356,6 +358,64 @@ private slots:
         QVERIFY(!m_probe->reconnectDialog()->isVisible());
         QCOMPARE(loggedAt(log, {"VexoraClientMain::startMirror", kReceiver}).size(), 0);
         m_painter->destroyWindow(chosen == blueWindow ? greenWindow : blueWindow);
+    }
+
+    // The test X server has no output to spare for the extended screen and
+    // no installer program is configured: choosing the extended screen in
+    // the "Source:" menu says so in the notice (and as a warning in the
+    // log), and keeps the whole screen, which is what the receiver gets.
+    void extendedScreenWithoutASpareOutput()
+    {
+        m_paintTimer.stop();
+        QVERIFY(connectJson());
+        testenv::LogCapture log;
+        QVERIFY(click("btn_mirror_select"));
+        auto *menu = m_window->findChild<QMenu *>(QStringLiteral("MirrorContent"));
+        QVERIFY(menu && menu->isVisible());
+        QAction *extend = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == QLatin1String("Share extend screen"))
+                extend = action;
+        }
+        QVERIFY(extend);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(extend).center());
+        DialogPublic *notice = m_probe->messageDialog();
+        QVERIFY2(notice && notice->isVisible(), "choosing the extended screen showed nothing");
+        QCOMPARE(notice->findChild<QLabel *>(QStringLiteral("label_msg_msg"))->text(),
+                 QStringLiteral("The extended screen needs a spare virtual output (see \"What it does not do on "
+                                "Linux\" in the README). The whole screen is shared."));
+        QCOMPARE(log.linesWith({QStringLiteral("WARN"), QStringLiteral("no spare virtual output")}).size(), 1);
+        QCOMPARE(button("btn_mirror_select_text")->text(), QStringLiteral("Share full screen"));
+        QVERIFY(QTest::qWaitForWindowExposed(notice));
+        testenv::keepScreenshot(notice->grab().toImage(), QStringLiteral("castcontrol-no-extended-screen"));
+        QTest::mouseClick(notice->findChild<QPushButton *>(QStringLiteral("btn_OK_msg")), Qt::LeftButton);
+        QVERIFY(testenv::processEventsUntil([notice]() { return !notice->isVisible(); }, 5000));
+
+        // Two halves of the screen in two colours: both reach the receiver,
+        // the whole screen is cast (the window goes out of the way once the
+        // cast runs).
+        const quint32 left = 0xc0392b, right = 0x2471a3;
+        m_painter->fillRootRect(QRect(0, 0, 960, 1080), left);
+        m_painter->fillRootRect(QRect(960, 0, 960, 1080), right);
+        m_painter->sync();
+        const int mark = m_sim.mark();
+        QVERIFY(startCastByClick());
+        QCOMPARE(readExtendScreenEnable(), 0);
+        const int frames = videoPackets();
+        QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > frames + 10; }, 10000));
+        QVERIFY(click("btn_share_stop"));
+        const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
+        const QImage last = testenv::lastH264Frame(end.value("file").toString());
+        QCOMPARE(last.size(), kReceiverSize);
+        const auto near = [](const QColor &seen, quint32 rgb) {
+            const QColor want = QColor::fromRgb(rgb);
+            return qAbs(seen.red() - want.red()) < 16 && qAbs(seen.green() - want.green()) < 16
+                   && qAbs(seen.blue() - want.blue()) < 16;
+        };
+        for (const int y : {last.height() / 10, last.height() * 9 / 10}) {
+            const QColor l = last.pixelColor(last.width() / 20, y), r = last.pixelColor(last.width() * 19 / 20, y);
+            QVERIFY2(near(l, left) && near(r, right), qPrintable(l.name() + QLatin1Char(' ') + r.name()));
+        }
     }
 
     // The share-mode choices: what each leaves as the button's text and

@@ -6,6 +6,7 @@
 // the tray's "Open" brings the main window back in front.
 #include "core/datafolder.h"
 #include "dialogs/dialogpublic.h"
+#include "dialogs/startmirror.h"
 #include "dialogs/windowshaper.h"
 #include "mainwindow/vexoraclientmain.h"
 #include "platform/screen.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPushButton>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -43,6 +45,8 @@ namespace {
 
 constexpr int kWait = 20000;
 const QRgb kBelow = qRgb(0x2e, 0xa0, 0x43);
+// The opaque edge of a card without a compositing manager.
+const QRgb kEdge = qRgb(0xe5, 0xe5, 0xe5);
 
 // Counts the presses that reach any part of one window.
 class PressCounter : public QObject {
@@ -300,7 +304,9 @@ private slots:
     }
 
     // A dialog's shadow margin: the window below shows through it, and a
-    // click on it goes there; the card is white.
+    // click on it goes there; the card is white. Without a compositing
+    // manager, where the shadow cannot show, the card has an opaque edge
+    // (on the main window's white page it would have none).
     void dialogMargins_data()
     {
         QTest::addColumn<bool>("compositor");
@@ -319,8 +325,11 @@ private slots:
         const QRect frame(dialog.pos(), dialog.size());
         const auto settled = [&]() {
             const QImage shot = m_screen.grab(frame);
-            return near(shot.pixel(1, frame.height() / 2), kBelow, 12) && near(shot.pixel(0, 0), kBelow, 12)
-                   && shot.pixel(frame.width() / 2, 15) == qRgb(255, 255, 255);
+            const int middle = frame.height() / 2;
+            const bool edge = compositor || (shot.pixel(10, middle) == kEdge && shot.pixel(frame.width() - 11, middle) == kEdge
+                                             && shot.pixel(frame.width() / 2, 10) == kEdge);
+            return near(shot.pixel(1, middle), kBelow, 12) && near(shot.pixel(0, 0), kBelow, 12)
+                   && shot.pixel(frame.width() / 2, 15) == qRgb(255, 255, 255) && edge;
         };
         const bool ok = testenv::processEventsUntil(settled, kWait);
         const QImage shot = m_screen.grab(frame.adjusted(-20, -20, 20, 20));
@@ -331,6 +340,109 @@ private slots:
         m_screen.click(frame.topLeft());
         QVERIFY(testenv::processEventsUntil([&]() { return m_screen.belowPresses() > below; }, kWait));
         dialog.reject();
+    }
+
+    // The volume popup of the connected page, opened by its button, on the
+    // white page: a white card whose outline shows, with or without a
+    // compositing manager (without one, its soft edge cannot show).
+    void volumePopup_data()
+    {
+        QTest::addColumn<bool>("compositor");
+        QTest::newRow("no compositing manager") << false;
+        QTest::newRow("compositing manager") << true;
+    }
+    void volumePopup()
+    {
+        QFETCH(bool, compositor);
+        if (compositor)
+            startCompositor();
+        VexoraClientMain w;
+        w.move(kWindowPos);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        MainWindowProbe probe(w);
+        probe.setPage(VexoraClientMain::PageConnected);
+        QWidget *popup = probe.voiceWidget();
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("btn_voice")), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        const QRect frame(popup->pos(), popup->size());
+        // Across the middle of the card: some pixel of its left and of its
+        // right edge is darker than the page, the card beside the slider
+        // is white, and nothing is black.
+        const int middle = frame.height() / 2;
+        const auto outlined = [](const QImage &shot, int from, int to, int y) {
+            for (int x = from; x <= to; ++x) {
+                if (qGray(shot.pixel(x, y)) < 240)
+                    return true;
+            }
+            return false;
+        };
+        const auto settled = [&]() {
+            const QImage shot = m_screen.grab(frame);
+            return outlined(shot, 0, 5, middle) && outlined(shot, frame.width() - 6, frame.width() - 1, middle)
+                   && shot.pixel(8, middle) == qRgb(255, 255, 255) && shot.pixel(8, 20) == qRgb(255, 255, 255)
+                   && blackPixels(shot, shot.rect()) == 0;
+        };
+        const bool ok = testenv::processEventsUntil(settled, kWait);
+        const QImage shot = m_screen.grab(frame.adjusted(-10, -10, 10, 10));
+        testenv::keepScreenshot(shot, compositor ? QStringLiteral("desktop-volume-composited")
+                                                 : QStringLiteral("desktop-volume-plain"));
+        QString row;
+        for (int x = 0; x < 12; ++x)
+            row += QColor(shot.pixel(10 + x, 10 + middle)).name() + QLatin1Char(' ');
+        QVERIFY2(ok, qPrintable(QStringLiteral("left edge: %1").arg(row)));
+        popup->hide();
+    }
+
+    // The cast-content picker's white panel, whose edge is a drop shadow:
+    // without a compositing manager it has an opaque edge instead, and the
+    // window below shows around it, with nothing black.
+    void pickerEdge_data()
+    {
+        QTest::addColumn<bool>("compositor");
+        QTest::newRow("no compositing manager") << false;
+        QTest::newRow("compositing manager") << true;
+    }
+    void pickerEdge()
+    {
+        QFETCH(bool, compositor);
+        if (compositor)
+            startCompositor();
+        StartMirror picker;
+        picker.move(kWindowPos + QPoint(10, 10));
+        picker.ShowIt(false);
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const QWidget *panel = picker.findChild<QWidget *>(QStringLiteral("widget_start_mirror_background"));
+        QVERIFY(panel);
+        const QRect card(panel->mapTo(&picker, QPoint(0, 0)), panel->size());
+        const QRect frame(picker.pos(), picker.size());
+        const int middle = card.center().y();
+        // Grey, as an edge: not the window below, not the white panel.
+        const auto grey = [](QRgb p) {
+            return qAbs(qRed(p) - qGreen(p)) < 8 && qAbs(qGreen(p) - qBlue(p)) < 8 && qGray(p) < 240;
+        };
+        // The margins around the panel (the thumbnails inside may be dark).
+        const auto margins = [&](const QImage &shot) {
+            return blackPixels(shot, QRect(0, 0, card.left() + 2, frame.height()))
+                   + blackPixels(shot, QRect(card.right() - 1, 0, frame.width() - card.right() + 1, frame.height()))
+                   + blackPixels(shot, QRect(0, 0, frame.width(), card.top() + 2))
+                   + blackPixels(shot, QRect(0, card.bottom() - 1, frame.width(), frame.height() - card.bottom() + 1));
+        };
+        const auto settled = [&]() {
+            const QImage shot = m_screen.grab(frame);
+            const bool edge = compositor || (grey(shot.pixel(card.left() - 1, middle)) && grey(shot.pixel(card.right() + 1, middle))
+                                             && grey(shot.pixel(card.center().x(), card.top() - 1)));
+            return edge && shot.pixel(card.left() + 4, middle) == qRgb(255, 255, 255)
+                   && near(shot.pixel(0, middle), kBelow, 12) && margins(shot) == 0;
+        };
+        const bool ok = testenv::processEventsUntil(settled, kWait);
+        const QImage shot = m_screen.grab(frame);
+        testenv::keepScreenshot(shot, compositor ? QStringLiteral("desktop-picker-composited")
+                                                 : QStringLiteral("desktop-picker-plain"));
+        QVERIFY2(ok, qPrintable(QStringLiteral("left of the panel: %1, black pixels around it: %2")
+                                    .arg(QColor(shot.pixel(card.left() - 1, middle)).name())
+                                    .arg(margins(shot))));
+        picker.HideIt();
     }
 
     // A compositing manager that starts while the window shows takes over

@@ -1,7 +1,10 @@
 // The window's menus, global shortcuts and volume on an X server of the
 // test's own (the shortcuts grab its keyboard and the test presses them
-// through XTest), with the receiver simulator for the casts they start.
+// through XTest) and a sound server of its own (with the null sink
+// "speakers"; a test adds the virtual audio cable), with the receiver
+// simulator for the casts they start.
 #include "core/datafolder.h"
+#include "engine/audioutils.h"
 #include "engine/castingsettings.h"
 #include "engine/desktop_rtsp.h"
 #include "mainwindow/myslider.h"
@@ -9,8 +12,10 @@
 #include "platform/screen.h"
 #include "platform/shell.h"
 #include "tests/mainwindow/mainwindowprobe.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/privatedatafolder.h"
+#include "tests/support/privatepulse.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/screenshot.h"
 #include "tests/support/testenv.h"
@@ -21,12 +26,16 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSlider>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
@@ -35,8 +44,12 @@
 
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using testenv::ReceiverSim;
 
@@ -64,6 +77,82 @@ QStringList entries(const QMenu *menu)
         texts << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? QStringLiteral("> ") + a->text() : a->text());
     return texts;
 }
+
+bool writeFile(const QString &path, const QByteArray &text, bool executable = false)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size()
+           && (!executable || f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// Environment variables set (or, with a null value, removed) for as long
+// as it lives.
+struct EnvSetting {
+    const char *name;
+    QByteArray value;
+};
+class EnvScope {
+public:
+    explicit EnvScope(const QList<EnvSetting> &settings)
+    {
+        for (const EnvSetting &s : settings) {
+            m_saved.append({s.name, qgetenv(s.name), qEnvironmentVariableIsSet(s.name)});
+            if (s.value.isNull())
+                qunsetenv(s.name);
+            else
+                qputenv(s.name, s.value);
+        }
+    }
+    ~EnvScope()
+    {
+        for (const Saved &s : qAsConst(m_saved)) {
+            if (s.wasSet)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Saved> m_saved;
+};
+
+// What this process writes to its standard error while it lives goes to a
+// file instead (child processes that inherit it too).
+class StderrCapture {
+public:
+    explicit StderrCapture(const QString &path) : m_path(path)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 2);
+            ::close(fd);
+        }
+    }
+    ~StderrCapture()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+    QString text() const
+    {
+        std::fflush(stderr);
+        QFile f(m_path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
+
+private:
+    QString m_path;
+    int m_saved = -1;
+};
 
 QAction *entry(const QMenu *menu, const QString &text)
 {
@@ -120,6 +209,9 @@ private slots:
         dpy = XOpenDisplay(nullptr);
         QVERIFY(dpy);
         QVERIFY(m_data.install());
+        QString why;
+        if (!m_pulse.start(&why))
+            QSKIP(qPrintable(why));
         installFontSubstitutes();
         QVERIFY(m_english.load(QStringLiteral(":/lang/en.qm")));
         QCoreApplication::installTranslator(&m_english);
@@ -138,17 +230,18 @@ private slots:
         plat::closeThreadConnection();
     }
 
-    // The menus, their texts and looks; the invitation and cable entries
-    // follow their settings.
+    // The menus, their texts and looks; the invitation entries follow their
+    // setting. The cable entry is unchecked until the cable is known to be
+    // there (asked when the menu opens), whatever the setting says.
     void menus_data()
     {
         QTest::addColumn<QVariant>("autoAccept");
         QTest::addColumn<QVariant>("virtualAudio");
         QTest::addColumn<QString>("inviteChecked");
         QTest::addColumn<bool>("cableChecked");
-        QTest::newRow("fresh settings") << QVariant() << QVariant() << "Auto-accept" << true;
-        QTest::newRow("notify, no cable") << QVariant(0) << QVariant(0) << "Notify me" << false;
-        QTest::newRow("accept, cable") << QVariant(1) << QVariant(1) << "Auto-accept" << true;
+        QTest::newRow("fresh settings") << QVariant() << QVariant() << "Auto-accept" << false;
+        QTest::newRow("notify, cable off") << QVariant(0) << QVariant(0) << "Notify me" << false;
+        QTest::newRow("accept, cable on") << QVariant(1) << QVariant(1) << "Auto-accept" << false;
     }
     void menus()
     {
@@ -303,18 +396,173 @@ private slots:
         QCOMPARE(readExtendScreenEnable(), 0);
         QCOMPARE(child<QPushButton>(*w, "btn_mirror_select_text")->text(), QStringLiteral("Share full screen"));
 
-        // The cable entry flips the setting the sound sender reads, with its
-        // check mark.
-        QAction *cable = entry(probe.settingsMenu(), QStringLiteral("Virtual Audio Cable"));
-        const int cableBefore = readVirtualAudioEnable();
-        cable->trigger();
-        QCOMPARE(readVirtualAudioEnable(), cableBefore == 0 ? 1 : 0);
-        QCOMPARE(cable->isChecked(), readVirtualAudioEnable() == 1);
 
         // The tray's "Open" brings the window back.
         w->showMinimized();
         entry(probe.trayMenu(), QStringLiteral("Open"))->trigger();
         QTRY_VERIFY(!w->isMinimized());
+    }
+
+    // The cable entry, as the user opens the settings menu: checked only
+    // while the sound of a cast goes through the cable, that is with the
+    // setting on and the cable there (asked for off the GUI thread as the
+    // menu opens); the sound server's speakers alone never check it. With
+    // the cable there, a click flips the setting the sound sender reads,
+    // with the check mark.
+    void cableEntry_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<bool>("cable");
+        QTest::newRow("on, speakers only") << 1 << false;
+        QTest::newRow("off, speakers only") << 0 << false;
+        QTest::newRow("on, cable there") << 1 << true;
+        QTest::newRow("off, cable there") << 0 << true;
+    }
+    void cableEntry()
+    {
+        QFETCH(int, setting);
+        QFETCH(bool, cable);
+        int module = -1;
+        if (cable) {
+            module = m_pulse.addNullSink(QStringLiteral("tvcable"), QStringLiteral("Virtual Audio Cable"));
+            QVERIFY(module >= 0);
+        }
+        const auto unload = qScopeGuard([&] {
+            if (module >= 0)
+                m_pulse.pactl({QStringLiteral("unload-module"), QString::number(module)});
+        });
+        VexoraClientMain::setVirtualAudioEnable(setting);
+        auto w = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        MainWindowProbe probe(*w);
+        probe.setPage(VexoraClientMain::PageNotFound);
+        QMenu *menu = probe.settingsMenu();
+        QAction *entryCable = entry(menu, QStringLiteral("Virtual Audio Cable"));
+        QVERIFY(!entryCable->isChecked());
+
+        // The answers as the window gets them (after it, on its thread).
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isQuerying() && !AudioUtils::instance()->isBusy(), 20000);
+        QCoreApplication::processEvents();
+        QList<bool> answers;
+        QObject context;
+        connect(AudioUtils::instance(), &AudioUtils::cableChecked, &context,
+                [&answers](bool present) { answers << present; });
+        QTest::mouseClick(child<QPushButton>(*w, "btn_settings"), Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY2(testenv::processEventsUntil([&answers]() { return !answers.isEmpty(); }, 20000),
+                 "opening the menu did not ask whether the cable is there");
+        QCOMPARE(answers.first(), cable);
+        QCOMPARE(entryCable->isChecked(), setting == 1 && cable);
+        testenv::keepScreenshot(menu->grab().toImage(),
+                                QStringLiteral("menu-cable-%1-%2").arg(setting).arg(cable ? "cable" : "speakers"));
+        menu->hide();
+        if (!cable)
+            return;
+        entryCable->trigger();
+        QCOMPARE(readVirtualAudioEnable(), setting == 0 ? 1 : 0);
+        QCOMPARE(entryCable->isChecked(), setting == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 20000);
+        QCOMPARE(entryCable->isChecked(), setting == 0);
+    }
+
+    // "Get Logs", clicked in the menu, hands the data folder to the
+    // desktop's opener, xdg-open, on a desktop of the test's own making: a
+    // file manager there opens it; without one the notice shows where the
+    // logs are, as text to select, and the log says why. Nothing the opener
+    // prints reaches the terminal.
+    void getLogs_data()
+    {
+        QTest::addColumn<bool>("fileManager");
+        QTest::newRow("no file manager") << false;
+        QTest::newRow("a file manager") << true;
+    }
+    void getLogs()
+    {
+        QFETCH(bool, fileManager);
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+            QSKIP("xdg-open is not installed (package xdg-utils, tools/install-deps)");
+        QTemporaryDir desktop;
+        QVERIFY(desktop.isValid());
+        const QString recorder = desktop.filePath(QStringLiteral("files"));
+        QVERIFY(QDir(desktop.path()).mkpath(QStringLiteral("applications/applications")));
+        QVERIFY(QDir(desktop.path()).mkpath(QStringLiteral("config")));
+        if (fileManager) {
+            // A file manager that notes what it was asked to open.
+            QVERIFY(writeFile(recorder, "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.opened\"\n",
+                              true));
+            QVERIFY(writeFile(desktop.filePath(QStringLiteral("applications/applications/tavelo-files.desktop")),
+                                    "[Desktop Entry]\nType=Application\nName=Files\nExec=" + recorder.toUtf8()
+                                        + " %f\nMimeType=inode/directory;\n"));
+            QVERIFY(writeFile(desktop.filePath(QStringLiteral("config/mimeapps.list")),
+                                    "[Default Applications]\ninode/directory=tavelo-files.desktop\n"));
+        }
+        // The opener's view of the desktop: these folders (the data folder
+        // stays the program's), no desktop session to hand over to, no
+        // browser to fall back on. The home folder holds the data folder.
+        const QList<EnvSetting> environment{
+            {"HOME", m_data.path().toUtf8()},
+            {"XDG_DATA_DIRS", desktop.filePath(QStringLiteral("applications")).toUtf8()},
+            {"XDG_CONFIG_HOME", desktop.filePath(QStringLiteral("config")).toUtf8()},
+            {"XDG_CONFIG_DIRS", desktop.filePath(QStringLiteral("none")).toUtf8()},
+            {"BROWSER", "tavelo-no-browser"},
+            {"XDG_CURRENT_DESKTOP", {}},
+            {"XDG_SESSION_DESKTOP", {}},
+            {"DESKTOP_SESSION", {}},
+            {"KDE_FULL_SESSION", {}},
+            {"GNOME_DESKTOP_SESSION_ID", {}},
+            {"MATE_DESKTOP_SESSION_ID", {}},
+            {"DBUS_SESSION_BUS_ADDRESS", {}},
+        };
+        const EnvScope scope(environment);
+        plat::shell::setLauncher(nullptr);
+        const auto recording = qScopeGuard([this] { plat::shell::setLauncher(&m_launcher); });
+
+        auto w = newWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        MainWindowProbe probe(*w);
+        probe.setPage(VexoraClientMain::PageNotFound);
+        testenv::LogCapture log;
+        QString terminal;
+        {
+            const StderrCapture stderrCapture(desktop.filePath(QStringLiteral("stderr")));
+            QTest::mouseClick(child<QPushButton>(*w, "btn_settings"), Qt::LeftButton);
+            QMenu *menu = probe.settingsMenu();
+            QTRY_VERIFY(menu->isVisible());
+            QTest::mouseClick(menu, Qt::LeftButton, {},
+                              menu->actionGeometry(entry(menu, QStringLiteral("Get Logs"))).center());
+            QVERIFY2(testenv::processEventsUntil(
+                         [&]() { return log.contains(QStringLiteral("VexoraClientMain::showLogDir:")); }, 20000),
+                     "the opener never ended");
+            terminal = stderrCapture.text();
+        }
+        QVERIFY2(!terminal.contains(QLatin1String("xdg-open")) && !terminal.contains(QLatin1String("not found")),
+                 qPrintable(terminal));
+        DialogPublic *notice = probe.messageDialog();
+        if (fileManager) {
+            QVERIFY(log.contains(QStringLiteral("VexoraClientMain::showLogDir: opened")));
+            QFile opened(recorder + QStringLiteral(".opened"));
+            QVERIFY(opened.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(opened.readAll()), dataFolder());
+            QVERIFY(!notice || !notice->isVisible());
+            return;
+        }
+        QCOMPARE(log.linesWith({QStringLiteral("WARN"), QStringLiteral("the log folder"),
+                                QStringLiteral("exited with status 3"), QStringLiteral("no method available")})
+                     .size(),
+                 1);
+        QVERIFY2(notice && notice->isVisible(), "nothing visible happened");
+        auto *text = child<QLabel>(*notice, "label_msg_msg");
+        QVERIFY(dataFolder().startsWith(m_data.path() + QLatin1Char('/')));
+        QCOMPARE(text->text(), QStringLiteral("The log folder could not be opened. The logs are in:\n~")
+                                   + dataFolder().mid(m_data.path().length()));
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QVERIFY(QTest::qWaitForWindowExposed(notice));
+        testenv::keepScreenshot(notice->grab().toImage(), QStringLiteral("get-logs-no-file-manager"));
+        // The folder's line is not cut off.
+        const QString folderLine = text->text().section(QLatin1Char('\n'), 1);
+        QVERIFY2(text->fontMetrics().horizontalAdvance(folderLine) <= text->width(), qPrintable(folderLine));
+        notice->reject();
     }
 
     // Ctrl+E and Ctrl+P, pressed on the keyboard, act only on the connected
@@ -514,6 +762,7 @@ private slots:
 
 private:
     testenv::PrivateDataFolder m_data;
+    testenv::PrivatePulse m_pulse;
     QTranslator m_english;
     RecordingLauncher m_launcher;
     ReceiverSim m_sim;

@@ -510,7 +510,8 @@ private slots:
     }
 
     // Picking the extended screen without the remote-control service starts
-    // the configured installer program instead.
+    // the configured installer program instead, with no notice: the
+    // installer tells the user what it does.
     void extendedScreenWithoutTheDriver()
     {
         QTemporaryDir dir;
@@ -522,7 +523,11 @@ private slots:
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QSettings(settingsIniPath(), QSettings::IniFormat).setValue("driverInstaller/program", installer);
         VexoraClientMain w;
+        MainWindowProbe probe(w);
+        testenv::LogCapture log;
         QVERIFY(QMetaObject::invokeMethod(&w, "setExtendScreen"));
+        QVERIFY(!probe.messageDialog() || !probe.messageDialog()->isVisible());
+        QVERIFY(!log.contains(QStringLiteral("the extended screen is unavailable")));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installer + QStringLiteral(".started")), 10000);
         QSettings(settingsIniPath(), QSettings::IniFormat).remove("driverInstaller/program");
     }
