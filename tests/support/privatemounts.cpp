@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,90 @@ private:
     int m_fd;
 };
 
+// The thread's working folder as a path inside its root; empty where that
+// cannot be said (a folder outside the root).
+QByteArray folderInRoot()
+{
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) && buffer[0] == '/' ? QByteArray(buffer) : QByteArray();
+}
+
+bool sameFolder(int a, int b)
+{
+    struct stat sa, sb;
+    return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+struct RootBind {
+    int bind = -1; // the bind's root, the thread's root now
+    int plainRoot = -1; // the root and folder the thread had before
+    int plainCwd = -1;
+};
+
+// For a thread whose "/" is no mount point (a build root entered with
+// chroot, where naming "/" in mount(2) is refused): steps to the root of its
+// mount namespace, where it is one, gives every mount there the propagation
+// type, and returns into the thread's root and working folder, which are
+// this namespace's copies of the ones it ran in, opened here. With `bind`,
+// the thread's root is then bound onto itself (all mounts are private by
+// then, so the bind reaches no other namespace) and the thread returns into
+// the bind instead, where "/" is a mount point.
+QString propagateFromNamespaceRoot(unsigned long type, RootBind *bind)
+{
+    const QByteArray folder = folderInRoot();
+    const Fd ns(::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC));
+    const Fd root(openFolder("/"));
+    const Fd cwd(openFolder("."));
+    if (ns.get() < 0 || root.get() < 0 || cwd.get() < 0)
+        return failure("opening the root in the mount namespace");
+    if (::setns(ns.get(), CLONE_NEWNS) != 0)
+        return failure("entering the mount namespace's root");
+    // Outside the thread's root from here until it returns.
+    QString error;
+    if (::mount(nullptr, "/", nullptr, MS_REC | type, nullptr) != 0)
+        error = failure("changing the propagation of the mounts");
+    if (error.isEmpty() && bind) {
+        // The root's path seen from here, bound onto itself; entering it by
+        // that path lands on the bind, which must be the same folder.
+        char path[PATH_MAX];
+        const QByteArray link = "/proc/thread-self/fd/" + QByteArray::number(root.get());
+        const ssize_t length = ::readlink(link.constData(), path, sizeof path - 1);
+        if (length <= 0 || path[0] != '/')
+            return failure("finding the root's path in the mount namespace");
+        path[length] = '\0';
+        if (::mount(path, path, nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+            error = failure("binding the root onto itself");
+        } else if (::chdir(path) == 0 && sameFolder(Fd(openFolder(".")).get(), root.get()) && ::chroot(".") == 0) {
+            bind->bind = openFolder("/");
+            bind->plainRoot = ::fcntl(root.get(), F_DUPFD_CLOEXEC, 0);
+            bind->plainCwd = ::fcntl(cwd.get(), F_DUPFD_CLOEXEC, 0);
+            // The working folder within the bind, so that relative paths see
+            // its mounts too; the old one where it has no path inside.
+            if ((folder.isEmpty() || ::chdir(folder.constData()) != 0) && ::fchdir(cwd.get()) != 0)
+                cannotReturn("returning to the folder in the new mount namespace");
+            if (bind->bind < 0 || bind->plainRoot < 0 || bind->plainCwd < 0)
+                return failure("keeping the roots in the new mount namespace");
+            return {};
+        } else {
+            error = failure("entering the root bound onto itself");
+            ::umount2(path, MNT_DETACH);
+        }
+    }
+    if (::fchdir(root.get()) != 0 || ::chroot(".") != 0 || ::fchdir(cwd.get()) != 0)
+        cannotReturn("returning to the root in the mount namespace");
+    return error;
+}
+
 } // namespace
+
+QString setPropagationOfAllMounts(unsigned long type)
+{
+    if (::mount(nullptr, "/", nullptr, MS_REC | type, nullptr) == 0)
+        return {};
+    if (errno != EINVAL)
+        return failure("changing the propagation of /");
+    return propagateFromNamespaceRoot(type, nullptr);
+}
 
 PrivateMounts::PrivateMounts()
 {
@@ -80,9 +164,18 @@ PrivateMounts::~PrivateMounts()
                          std::strerror(errno));
             for (auto it = m_mounts.crbegin(); it != m_mounts.crend(); ++it)
                 ::umount2(it->constData(), MNT_DETACH);
+            if (m_boundRoot >= 0) {
+                // Back into the root it had here, then the bind goes.
+                if (::fchdir(m_plainRoot) != 0 || ::chroot(".") != 0 || ::fchdir(m_plainCwd) != 0)
+                    cannotReturn("returning to the root in the private mount namespace");
+                const QByteArray bind = "/proc/thread-self/fd/" + QByteArray::number(m_boundRoot);
+                if (::umount2(bind.constData(), MNT_DETACH) != 0)
+                    std::fprintf(stderr, "PrivateMounts: unmounting the root bound onto itself: %s\n",
+                                 std::strerror(errno));
+            }
         }
     }
-    for (int fd : {m_savedNs, m_savedRoot, m_savedCwd}) {
+    for (int fd : {m_savedNs, m_savedRoot, m_savedCwd, m_plainRoot, m_plainCwd, m_boundRoot}) {
         if (fd >= 0)
             ::close(fd);
     }
@@ -100,31 +193,21 @@ QString PrivateMounts::enter()
     m_entered = true;
 
     // Every mount of the new namespace becomes private, so that nothing
-    // mounted here reaches the namespace we came from. That names the whole
-    // tree from its root. Where "/" is no mount point (a build root entered
-    // with chroot), the thread steps to the namespace's own root for it and
-    // back into its root and folder at once: these are the namespace's
-    // copies of the ones it ran in, opened after the unshare. (Binding the
-    // root onto itself instead would be a mount in a tree that may still be
-    // shared with the namespace we came from, so the bind would reach it.)
+    // mounted here reaches the namespace we came from. Where "/" is no
+    // mount point (a build root entered with chroot), that is done from the
+    // namespace's own root, and the thread returns into its root bound onto
+    // itself. (Binding it before the mounts are private would be a mount in
+    // a tree that may still be shared with the namespace we came from.)
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         if (errno != EINVAL)
             return failure("making / private");
-        const Fd ns(::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC));
-        const Fd root(openFolder("/"));
-        const Fd cwd(openFolder("."));
-        if (ns.get() < 0 || root.get() < 0 || cwd.get() < 0)
-            return failure("opening the root in the new mount namespace");
-        if (::setns(ns.get(), CLONE_NEWNS) != 0)
-            return failure("entering the new mount namespace's root");
-        const bool madePrivate = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        const int error = errno;
-        if (::fchdir(root.get()) != 0 || ::chroot(".") != 0 || ::fchdir(cwd.get()) != 0)
-            cannotReturn("returning to the root in the new mount namespace");
-        if (!madePrivate) {
-            errno = error;
-            return failure("making the mounts private");
-        }
+        RootBind bind;
+        const QString error = propagateFromNamespaceRoot(MS_PRIVATE, &bind);
+        m_boundRoot = bind.bind;
+        m_plainRoot = bind.plainRoot;
+        m_plainCwd = bind.plainCwd;
+        if (!error.isEmpty())
+            return error;
     }
     if (::mount("sysfs", "/sys", "sysfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
         return failure("mounting sysfs");

@@ -23,10 +23,13 @@ namespace testenv {
 // Nothing mounted here reaches another namespace, also where the test runs
 // in a build root entered with chroot, and the thread leaves in the root
 // and working folder it came in with (a thread that cannot get back stops
-// the program). A thread that started another one meanwhile cannot go back
-// to its old namespace (they share root and folder): it stays in the
-// private one, and what was mounted here is taken away. Where the namespace
-// cannot be set up, error() says why.
+// the program). In such a root "/" is no mount point, which programs that
+// change the propagation of "/" in a namespace of their own refuse ("ip -n"
+// and "ip netns exec" make it a slave): inside, the root is bound onto
+// itself, so that "/" is one. A thread that started another one meanwhile
+// cannot go back to its old namespace (they share root and folder): it
+// stays in the private one, and what was mounted here is taken away. Where
+// the namespace cannot be set up, error() says why.
 class PrivateMounts {
 public:
     PrivateMounts();
@@ -48,8 +51,21 @@ private:
     int m_savedRoot = -1;
     int m_savedCwd = -1;
     bool m_entered = false;
+    // Where the root was bound onto itself: the root and folder the thread
+    // had in the private namespace before, and the bind.
+    int m_plainRoot = -1;
+    int m_plainCwd = -1;
+    int m_boundRoot = -1;
     QByteArrayList m_mounts; // what was mounted here, in order
     QString m_error;
 };
+
+// Gives every mount of the calling thread's mount namespace the propagation
+// type (MS_PRIVATE, MS_SHARED, MS_SLAVE), from the root of that namespace,
+// also where the thread's "/" is no mount point (a build root entered with
+// chroot; the thread returns into it). The thread must not share its root
+// and folder with another (unshare(CLONE_NEWNS) first). Empty on success,
+// else the failure.
+QString setPropagationOfAllMounts(unsigned long type);
 
 } // namespace testenv

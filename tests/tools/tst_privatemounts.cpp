@@ -3,7 +3,8 @@
 // folder (as some build farms run the tests). Each case runs in a child
 // process of this program that first takes a mount namespace of its own,
 // cut off from the machine's (unshare -m) and with its mounts then shared,
-// so that a mount the fixture let escape would show up there.
+// so that a mount the fixture let escape would show up there. (This program
+// itself may run in such a build root too.)
 #include "tests/support/privatemounts.h"
 
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +53,22 @@ QByteArray cwd()
     return ::getcwd(buffer, sizeof buffer) ? QByteArray(buffer) : QByteArray();
 }
 
+// What "ip -n" and "ip netns exec" do first, in a process started from the
+// calling thread: take a mount namespace of their own and make every mount
+// in it a slave, naming "/". 0, or the error number.
+int childMakesRootSlave()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool ok = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) == 0;
+        ::_exit(ok ? 0 : errno);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 // The child: builds the root in `folder`, enters it and runs the fixture.
 // Prints what went wrong; the exit status is the number of faults.
 int runFixtureInRoot(const QByteArray &folder, const QByteArray &kind)
@@ -76,8 +94,13 @@ int runFixtureInRoot(const QByteArray &folder, const QByteArray &kind)
         paths.append(root + path);
         return paths.last().constData();
     };
-    if (!setup(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0, "private /")
-        || !setup(::mount(nullptr, "/", nullptr, MS_REC | MS_SHARED, nullptr) == 0, "shared /")
+    const auto propagation = [](unsigned long type, const char *what) {
+        const QString error = testenv::setPropagationOfAllMounts(type);
+        if (!error.isEmpty())
+            std::printf("SETUP: %s: %s\n", what, qPrintable(error));
+        return error.isEmpty();
+    };
+    if (!propagation(MS_PRIVATE, "private /") || !propagation(MS_SHARED, "shared /")
         || !setup(::mount("tmpfs", folder.constData(), "tmpfs", 0, "mode=0755") == 0, "tmpfs")
         || !setup(::mkdir(root.constData(), 0755) == 0, "root folder")
         || !setup(::mkdir(in("/proc"), 0755) == 0 && ::mkdir(in("/run"), 0755) == 0
@@ -111,6 +134,10 @@ int runFixtureInRoot(const QByteArray &folder, const QByteArray &kind)
             fault("the fixture failed: " + mounts.error().toLocal8Bit());
         } else if (mountPoints(mountTable()).count("/sys") != mountPoints(before).count("/sys") + 1) {
             fault("no sysfs of its own on /sys inside");
+        } else if (const int error = childMakesRootSlave()) {
+            fault(QByteArray("inside, a program cannot make the mounts of a namespace of its own slaves (as ip -n "
+                             "does): ")
+                  + (error > 0 ? std::strerror(error) : "it did not end normally"));
         }
         if (::access(kMarker, F_OK) != 0)
             fault("inside, the thread is no longer in the build root");
