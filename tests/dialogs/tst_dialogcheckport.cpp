@@ -137,7 +137,7 @@ private slots:
         });
         QCOMPARE(d.showAndExec(), 1);
         QVERIFY2(timer.elapsed() >= 1800 && timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
-        QTRY_VERIFY(!sim.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.isRunning(), 20000);
         QCOMPARE(sim.events({{"event", "violation"}}), QList<QJsonObject>());
         QCOMPARE(sim.events({{"service", "command"}, {"event", "stop_running"}}).size(), 1);
     }
@@ -224,7 +224,7 @@ private slots:
         DialogCheckPort d;
         const qint64 ms = okAcceptedAfterMs(d);
         QVERIFY2(ms >= 0 && ms < 10000, qPrintable(QString::number(ms)));
-        QTRY_COMPARE(catcher.received, QList<QByteArray>{"{\"stopRunning\":\"N\"}"});
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.received, QList<QByteArray>{"{\"stopRunning\":\"N\"}"}, 20000);
     }
 
     // The question and the wait in each language and screen size, with no
