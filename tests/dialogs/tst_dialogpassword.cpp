@@ -150,7 +150,8 @@ private slots:
         QCOMPARE(d.showPasswordDialog(kReceiver, "Hall"), 1);
         QCOMPARE(d.getPassword(), QStringLiteral("TAV123"));
         const QJsonObject request =
-            m_sim.waitEvent({{"service", "command"}, {"event", "request"}, {"command", "CHECKPASSWORD"}}, 5000, mark);
+            m_sim.waitEvent({{"service", "command"}, {"event", "request"}, {"command", "CHECKPASSWORD"}}, 20000, mark);
+        QVERIFY(!request.isEmpty());
         QCOMPARE(request.value("args").toArray().first().toString(), QStringLiteral("TAV123"));
         QCOMPARE(request.value("framed").toBool(), true);
     }

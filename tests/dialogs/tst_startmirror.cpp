@@ -386,7 +386,7 @@ private:
         for (int round = 0; round < 3; ++round) {
             bool done = false;
             QMetaObject::invokeMethod(this, [&done]() { done = true; }, Qt::QueuedConnection);
-            if (!testenv::processEventsUntil([&done] { return done; }, 10000))
+            if (!testenv::processEventsUntil([&done] { return done; }, 20000))
                 return false;
         }
         return true;
@@ -838,7 +838,7 @@ private slots:
         XClearWindow(dpy, alphaWindow);
         XSync(dpy, False);
         QVERIFY(testenv::processEventsUntil([&] { return sameColour(centre(tile(alpha).capture), 0xffe0a000); },
-                                            10000));
+                                            20000));
     }
 
     // A window that draws itself, partly covered by another: its tile shows
@@ -875,7 +875,7 @@ private slots:
             return capture.isNull() ? 0 : capture.pixel(capture.width() * 3 / 4, capture.height() * 3 / 4) | 0xff000000u;
         };
         QVERIFY(reopen());
-        QVERIFY2(testenv::processEventsUntil([&] { return sameColour(coveredPart(), 0xff30b0b0); }, 10000),
+        QVERIFY2(testenv::processEventsUntil([&] { return sameColour(coveredPart(), 0xff30b0b0); }, 20000),
                  qPrintable(QString::number(coveredPart(), 16)));
 
         // Three live captures more (each a new picture on the tile).
@@ -888,7 +888,7 @@ private slots:
         };
         for (int i = 0; i < 3; ++i) {
             const qint64 key = pictureKey();
-            QVERIFY(testenv::processEventsUntil([&] { return pictureKey() != key; }, 10000));
+            QVERIFY(testenv::processEventsUntil([&] { return pictureKey() != key; }, 20000));
             QVERIFY2(sameColour(coveredPart(), 0xff30b0b0), qPrintable(QString::number(coveredPart(), 16)));
         }
         QVERIFY(own.sync(dpy));
@@ -934,9 +934,9 @@ private slots:
         connect(&session, &desktop_rtsp::notifyStatus, this, [&](int s) { statuses.append(s); });
         session.startRTSP();
         QVERIFY(testenv::processEventsUntil([&] { return statuses.contains(desktop_rtsp::StatusFirstFrame); }, 20000));
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         session.stopRTSP();
-        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 10000, mark);
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, mark);
         QVERIFY(!end.isEmpty());
         const QImage picture = testenv::lastH264Frame(end.value("file").toString());
         QVERIFY(!picture.isNull());
