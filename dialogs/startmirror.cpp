@@ -17,7 +17,6 @@
 #include <QListWidget>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QSet>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -199,7 +198,7 @@ void StartMirror::ShowIt(bool fullConfig)
         if (!m_thumbnails)
             m_thumbnails = std::make_shared<plat::WindowThumbnails>();
     }
-    startRefresh();
+    startRefresh(true);
     watchWindowList(true);
     show();
     raise();
@@ -235,25 +234,54 @@ void StartMirror::watchWindowList(bool on)
         m_windowWatch = std::make_unique<plat::WindowListWatch>();
         connect(m_windowWatch.get(), &plat::WindowListWatch::changed, this, &StartMirror::windowListChanged);
     }
-    m_watchedWindows = plat::topLevelWindows();
-    std::sort(m_watchedWindows.begin(), m_watchedWindows.end());
+    m_watchedWindows.clear();
+    takeNewWindows();
+}
+
+bool StartMirror::takeNewWindows()
+{
+    const HWND own = HWND(internalWinId());
+    const HWND main = m_mainWindow ? HWND(m_mainWindow->window()->internalWinId()) : HWND(0);
+    const HWND desktop = plat::desktopWindow();
+    bool opened = false;
+    QList<HWND> seen;
+    for (HWND window : plat::topLevelWindows()) {
+        if (window == own || window == main
+            || std::binary_search(m_watchedWindows.cbegin(), m_watchedWindows.cend(), window)) {
+            seen.append(window);
+            continue;
+        }
+        const std::optional<plat::WindowFacts> facts = plat::windowFacts(window);
+        if (!facts)
+            continue;
+        if (isListable(*facts, main, desktop)) {
+            opened = true;
+            seen.append(window);
+        } else if (facts->wmState != plat::WmState::Unknown) {
+            seen.append(window); // managed, and not an application window
+        }
+        // Otherwise the window manager lists a window it has not finished
+        // managing yet: it is looked at again at the next change.
+    }
+    std::sort(seen.begin(), seen.end());
+    m_watchedWindows = seen;
+    return opened;
 }
 
 void StartMirror::windowListChanged()
 {
-    // A window that opened is listed. Menus, tooltips and windows merely
-    // raised change nothing; a tile whose window closed stays until the
-    // next list, and choosing it makes that list (OnWindowSelected).
-    QList<HWND> windows = plat::topLevelWindows();
-    std::sort(windows.begin(), windows.end());
-    const bool opened = std::any_of(windows.cbegin(), windows.cend(), [this](HWND w) {
-        return !std::binary_search(m_watchedWindows.cbegin(), m_watchedWindows.cend(), w);
-    });
-    m_watchedWindows = windows;
+    // A window that opened is listed once it is an application window the
+    // user can cast (the window manager may list it a moment before it
+    // manages it); the choice stays as it is. Menus, tooltips and windows
+    // merely raised change nothing, nor do the picker and the main window
+    // coming back (neither is listed); a tile whose window closed stays
+    // until the next list, and choosing it makes that list
+    // (OnWindowSelected).
+    const bool opened = takeNewWindows();
     if (!isVisible() || !opened)
         return;
-    LOG_DEBUG() << "StartMirror::windowListChanged" << windows.size();
-    startRefresh();
+    LOG_DEBUG() << "StartMirror::windowListChanged" << m_watchedWindows.size();
+    startRefresh(false);
 }
 
 void StartMirror::on_pushButton_start_mirror_clicked()
@@ -324,12 +352,13 @@ void StartMirror::OnWindowSelected(HWND selected)
                 it->selected = it.key() == selected;
         }
         announceChosenWindow(selected);
+        CheckStartMirrorBtnStatus();
         return;
     }
-    // The window closed since it was listed: list again without it. The
-    // earlier choice is cleared before the refresh starts, which runs on
-    // another thread: cleared after, it could take the refresh's new
-    // choice with it and leave no window chosen.
+    // The window closed since it was listed: list again without it, with
+    // nothing chosen until the user chooses again. The earlier choice is
+    // cleared before the refresh starts, which runs on another thread and
+    // keeps whatever it finds chosen.
     {
         QMutexLocker lock(&m_mutex);
         m_windows.remove(selected);
@@ -338,7 +367,7 @@ void StartMirror::OnWindowSelected(HWND selected)
     uncheckAllWindow();
     setChoiceChecked(kExtendedScreen, false);
     setChoiceChecked(kScreen, true);
-    startRefresh();
+    startRefresh(false);
 }
 
 void StartMirror::announceChosenWindow(HWND window)
@@ -371,6 +400,7 @@ void StartMirror::uncheckAllWindow()
         cleared = uncheckAllLocked();
     }
     announceUnchecked(cleared);
+    CheckStartMirrorBtnStatus();
 }
 
 QList<WindowInfo> StartMirror::uncheckAllLocked()
@@ -391,17 +421,21 @@ void StartMirror::announceUnchecked(const QList<WindowInfo> &records)
         emit signalUpdateWinItem(record);
 }
 
+// In the window-only picker the start button casts the chosen window, so
+// it is usable only while one is chosen: never with an empty list, and not
+// after the chosen window went away, until the user chooses another.
 void StartMirror::CheckStartMirrorBtnStatus()
 {
-    bool empty = false;
+    bool chosen = false;
     {
         QMutexLocker lock(&m_mutex);
-        empty = m_windows.isEmpty();
+        for (const WindowInfo &record : qAsConst(m_windows))
+            chosen |= record.selected;
     }
-    ui->pushButton_start_mirror->setEnabled(!(empty && ui->widget_other_mirror->isHidden()));
+    ui->pushButton_start_mirror->setEnabled(chosen || !ui->widget_other_mirror->isHidden());
 }
 
-void StartMirror::startRefresh()
+void StartMirror::startRefresh(bool opening)
 {
     // The main window's native window, read here on the GUI thread; it is
     // never created for this.
@@ -417,7 +451,7 @@ void StartMirror::startRefresh()
         if (!refresh.isFinished())
             running.append(refresh);
     }
-    running.append(QtConcurrent::run(this, &StartMirror::updateWindowList));
+    running.append(QtConcurrent::run(this, &StartMirror::refreshWindowList, opening));
     m_refreshes = running;
 }
 
@@ -432,11 +466,25 @@ WindowInfo StartMirror::newRecord(HWND window, const QString &title)
     return info;
 }
 
+// The refresh of an opening: what the user sees when the picker opens.
+void StartMirror::updateWindowList()
+{
+    refreshWindowList(true);
+}
+
 // The refresh, on a pool thread. It asks the X server about every window
 // and captures each one without holding m_mutex, and takes the mutex only
 // to read or change the map; whatever it has for the GUI goes out as queued
 // signals, so it never waits for the GUI thread.
-void StartMirror::updateWindowList()
+//
+// The selection belongs to the user: a refresh keeps the chosen window
+// chosen by its handle, wherever it now stands in the list, and tells the
+// main window nothing of its own. Only the refresh of an opening, with
+// nothing chosen, chooses the topmost window, as what the start button
+// then casts; a window that opens or closes while the picker shows never
+// changes the choice, and a chosen window that is gone leaves nothing
+// chosen.
+void StartMirror::refreshWindowList(bool opening)
 {
     QMutexLocker serial(&m_refreshMutex);
     if (m_closing.load())
@@ -454,17 +502,20 @@ void StartMirror::updateWindowList()
         for (const WindowInfo &record : qAsConst(m_windows))
             anySelected |= record.selected;
     }
-    // Closed windows leave the list; minimised ones come back as new.
+    // Closed windows leave the list. Minimised ones come back as new at an
+    // opening (unchosen, with a fresh title and icon); while the picker
+    // shows, a chosen window stays chosen when it is minimised.
     QList<HWND> stale;
     for (HWND window : qAsConst(known)) {
-        if (!plat::isWindow(window) || plat::isIconic(window))
+        if (!plat::isWindow(window) || (opening && plat::isIconic(window)))
             stale.append(window);
     }
-    // With nothing chosen, a checked choice is announced again. Only where
-    // the choices show: in the window-only picker the screen choice is
-    // checked behind the scenes when a chosen window vanished, and casting
-    // the screen then would override the window the user picks next.
-    if (!anySelected && m_choicesShown.load()) {
+    // At an opening with nothing chosen, a checked choice is announced
+    // again. Only where the choices show: in the window-only picker the
+    // screen choice is checked behind the scenes when a chosen window
+    // vanished, and casting the screen then would override the window the
+    // user picks next.
+    if (opening && !anySelected && m_choicesShown.load()) {
         for (MirrorTool tool : {kScreen, kExtendedScreen}) {
             if (m_choiceChecked[tool].load())
                 emit signalStartMirrorTool(tool);
@@ -477,71 +528,28 @@ void StartMirror::updateWindowList()
     }
     emit signalUpdateWindowList();
 
-    int counter = 1;
-    QSet<HWND> listed;
+    // The windows to list, topmost first, with a record for each new one:
+    // titles and icons are read once, for windows new to the map.
+    QList<HWND> listed;
+    QMap<HWND, WindowInfo> fresh;
     for (HWND window : plat::topLevelWindows()) {
         const std::optional<plat::WindowFacts> facts = plat::windowFacts(window);
-        if (!facts || !isListable(*facts, mainWindow, desktop)) {
-            QMutexLocker lock(&m_mutex);
-            m_windows.remove(window);
+        if (!facts || !isListable(*facts, mainWindow, desktop))
             continue;
-        }
+        listed.append(window);
         bool isKnown = false;
         {
             QMutexLocker lock(&m_mutex);
             isKnown = m_windows.contains(window);
         }
-        // Titles and icons are read once, for windows new to the map.
-        WindowInfo fresh;
         if (!isKnown)
-            fresh = newRecord(window, facts->title);
-        const QPixmap capture = QPixmap::fromImage(thumbnails ? thumbnails->grabScaled(window, m_captureWidth)
-                                                              : plat::grabWindowScaled(window, m_captureWidth));
-
-        WindowInfo info;
-        QList<WindowInfo> cleared;
-        bool announce = false;
-        {
-            QMutexLocker lock(&m_mutex);
-            const auto it = m_windows.constFind(window);
-            if (it != m_windows.constEnd()) {
-                info = *it;
-            } else if (fresh.hwnd) {
-                info = fresh;
-            } else {
-                // Known a moment ago, dropped since by a click on its tile
-                // as the window closed: listed as new, with a generic icon.
-                info.hwnd = window;
-                info.title = facts->title;
-                info.icon = QPixmap::fromImage(genericWindowIcon());
-            }
-            info.index = counter++;
-            info.thumbnail = capture;
-            if (info.selected) {
-                // A window chosen earlier stays chosen, announced again
-                // after the topmost one.
-                cleared = uncheckAllLocked();
-                info.selected = true;
-                announce = true;
-            } else if (info.index == 1 && m_tool == kAppWindow) {
-                info.selected = true;
-                announce = true;
-            }
-            m_windows.insert(window, info);
-        }
-        announceUnchecked(cleared);
-        if (announce)
-            emit signalSelectedWindowChange(window);
-        emit signalAddWinItem(info);
-        listed.insert(window);
+            fresh.insert(window, newRecord(window, facts->title));
     }
 
-    // Windows no longer listed go back to the screen.
-    if (thumbnails)
-        thumbnails->keepOnly(listed.values());
-
-    // A window the window manager no longer lists (withdrawn) is not listed either.
-    std::optional<WindowInfo> single;
+    // The map becomes the list: windows no longer listed (closed,
+    // withdrawn, no longer application windows) leave it, chosen or not.
+    HWND defaultChoice = 0;
+    HWND chosen = 0;
     {
         QMutexLocker lock(&m_mutex);
         for (auto it = m_windows.begin(); it != m_windows.end();) {
@@ -550,18 +558,69 @@ void StartMirror::updateWindowList()
             else
                 it = m_windows.erase(it);
         }
-        if (m_windows.size() == 1 && m_tool == kAppWindow) {
-            m_windows.first().selected = true;
-            single = m_windows.first();
+        int counter = 1;
+        HWND topmost = 0;
+        for (HWND window : qAsConst(listed)) {
+            auto it = m_windows.find(window);
+            if (it == m_windows.end()) {
+                // Known a moment ago, dropped since by a click on its tile
+                // as the window closed: the list that click started lists
+                // it again if it is still there.
+                if (!fresh.contains(window))
+                    continue;
+                it = m_windows.insert(window, fresh.value(window));
+            }
+            it->index = counter++;
+            if (it->index == 1)
+                topmost = window;
+            if (it->selected)
+                chosen = window;
+        }
+        if (opening && !chosen && m_tool == kAppWindow && topmost) {
+            m_windows[topmost].selected = true;
+            defaultChoice = topmost;
         }
     }
-    if (single) {
-        emit signalUpdateWindowList();
-        emit signalAddWinItem(*single);
-        emit signalSelectedWindowChange(single->hwnd);
+    // An opening tells the main window what it shows chosen, on the GUI
+    // thread, where the user's clicks are: one made since wins.
+    if (opening && (chosen || defaultChoice)) {
+        const HWND window = chosen ? chosen : defaultChoice;
+        QMetaObject::invokeMethod(this, [this, window]() { announceIfChosen(window); }, Qt::QueuedConnection);
     }
+
+    for (HWND window : qAsConst(listed)) {
+        const QPixmap capture = QPixmap::fromImage(thumbnails ? thumbnails->grabScaled(window, m_captureWidth)
+                                                              : plat::grabWindowScaled(window, m_captureWidth));
+        WindowInfo info;
+        {
+            QMutexLocker lock(&m_mutex);
+            const auto it = m_windows.find(window);
+            if (it == m_windows.end()) // dropped since, as above
+                continue;
+            it->thumbnail = capture;
+            info = *it;
+        }
+        emit signalAddWinItem(info);
+    }
+
+    // Windows no longer listed go back to the screen.
+    if (thumbnails)
+        thumbnails->keepOnly(listed);
+
     QMetaObject::invokeMethod(this, "CheckStartMirrorBtnStatus", Qt::QueuedConnection);
     emit signalUpdateListPos();
+}
+
+void StartMirror::announceIfChosen(HWND window)
+{
+    bool stillChosen = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_windows.constFind(window);
+        stillChosen = it != m_windows.constEnd() && it->selected;
+    }
+    if (stillChosen)
+        announceChosenWindow(window);
 }
 
 void StartMirror::OnNewWindowUpdate(WindowInfo info)
@@ -587,6 +646,4 @@ void StartMirror::OnNewWindowUpdate(WindowInfo info)
     list->windowList()->addItem(item);
     list->windowList()->setItemWidget(item, tile);
     list->windowList()->update();
-    if (info.selected)
-        announceChosenWindow(info.hwnd);
 }

@@ -102,11 +102,20 @@ private:
     void fallBackToScreen();
     // Tells the main window which window to cast; the choices go unchecked.
     void announceChosenWindow(HWND window);
-    void startRefresh();
+    // A refresh on the thread pool: of an opening (which may choose the
+    // topmost window when nothing is chosen) or of a changed list.
+    void startRefresh(bool opening);
+    void refreshWindowList(bool opening);
+    // Tells the main window of the window an opening's refresh shows
+    // chosen, unless the user chose another since.
+    void announceIfChosen(HWND window);
     // While the picker shows: a window that opens is listed without
     // reopening the picker.
     void watchWindowList(bool on);
     void windowListChanged();
+    // Notes the windows that joined the window manager's list since the
+    // last look; true when one of them is an application window to list.
+    bool takeNewWindows();
     // Clears every selected flag in the map and returns copies of the
     // records it changed; the caller holds m_mutex and announces them.
     QList<WindowInfo> uncheckAllLocked();
@@ -136,5 +145,5 @@ private:
     std::atomic<bool> m_closing{false}; // refreshes not yet begun do nothing
     QList<QFuture<void>> m_refreshes; // GUI thread only; awaited on destruction
     std::unique_ptr<plat::WindowListWatch> m_windowWatch;
-    QList<HWND> m_watchedWindows; // the top-level windows at the last refresh, sorted
+    QList<HWND> m_watchedWindows; // the top-level windows seen so far, sorted (takeNewWindows)
 };

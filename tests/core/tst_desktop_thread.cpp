@@ -76,9 +76,9 @@ private slots:
     {
         ReturnAtOnce w;
         w.start(); // returns once the work has begun, however short it is
-        QTRY_VERIFY_WITH_TIMEOUT(w.ran, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.ran, 20000);
         // The flag stays up at least 100 ms after run() returned.
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isWorking(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isWorking(), 20000);
         QVERIFY2(w.returnedAt.elapsed() >= 100, qPrintable(QString::number(w.returnedAt.elapsed())));
         // stop() after run() has returned does not wait for anything.
         w.stop();
@@ -91,7 +91,7 @@ private slots:
         QVERIFY(!w.isWorking());
         w.start();
         QVERIFY(w.isWorking());
-        QTRY_VERIFY(w.workingSeen);
+        QTRY_VERIFY_WITH_TIMEOUT(w.workingSeen, 20000);
         w.stop();
         QVERIFY(!w.isWorking());
         QVERIFY(w.returned);

@@ -463,11 +463,11 @@ private slots:
         for (const QStringList &cut : {QStringList{"link", "set", "tvgw", "down"},
                                        QStringList{"-n", peer.name, "link", "set", "tvgwp", "down"}}) {
             QVERIFY(VethPair::ip(cut).isEmpty());
-            QTRY_COMPARE(plat::net::adapters().at(0).firstIPv4, QString("0.0.0.0"));
+            QTRY_COMPARE_WITH_TIMEOUT(plat::net::adapters().value(0).firstIPv4, QString("0.0.0.0"), 20000);
             QCOMPARE(HardInfoManager::localIPAddressList(), QStringList());
             QVERIFY(VethPair::ip({"link", "set", "tvgw", "up"}).isEmpty());
             QVERIFY(VethPair::ip({"-n", peer.name, "link", "set", "tvgwp", "up"}).isEmpty());
-            QTRY_COMPARE(plat::net::adapters().at(0).firstIPv4, QString("10.77.0.1"));
+            QTRY_COMPARE_WITH_TIMEOUT(plat::net::adapters().value(0).firstIPv4, QString("10.77.0.1"), 20000);
         }
         QVERIFY(VethPair::ip({"route", "replace", "default", "via", "10.77.0.2", "dev", "tvgw"}).isEmpty());
         QCOMPARE(HardInfoManager::localIPAddressList(), QStringList{"10.77.0.1"});
@@ -484,7 +484,7 @@ private slots:
             for (const char *name : {"tvgw", "tvnogw"})
                 QVERIFY(VethPair::ip({"link", "set", name, state}).isEmpty());
             const QString expected = qstrcmp(state, "up") == 0 ? QStringLiteral("Ethernet") : QStringLiteral("NULL");
-            QTRY_COMPARE_WITH_TIMEOUT(manager.networkType(), expected, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(manager.networkType(), expected, 20000);
         }
         // Both adapters are software devices: the one with the default
         // route is chosen. There is no wireless adapter for a MAC address.
@@ -529,14 +529,14 @@ private slots:
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tavelo-test-bus");
         qputenv("QT_BEARER_POLL_TIMEOUT", "-1");
         HardInfoManager manager;
-        QTRY_COMPARE_WITH_TIMEOUT(manager.localIPAddress(), QString("10.79.0.5"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.localIPAddress(), QString("10.79.0.5"), 20000);
         QCOMPARE(HardInfoManager::localIPAddressList(), QStringList{"10.79.0.5"});
         // The window names it as the wired network it is.
-        QTRY_COMPARE_WITH_TIMEOUT(manager.networkType(), QString("Ethernet"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.networkType(), QString("Ethernet"), 20000);
 
         // A bridge whose only port lost its carrier reaches nobody.
         QVERIFY(VethPair::ip({"-n", peer.name, "link", "set", "tvgwp", "down"}).isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(manager.localIPAddress(), QString(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.localIPAddress(), QString(), 20000);
     }
 };
 

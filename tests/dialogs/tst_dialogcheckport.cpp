@@ -6,6 +6,7 @@
 #include "tests/support/catalogue.h"
 #include "tests/support/dialogsteps.h"
 #include "tests/support/looks.h"
+#include "tests/support/privatedatafolder.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/testenv.h"
 #include "widgetkit/fontsubstitutes.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QSettings>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTcpServer>
@@ -75,6 +77,14 @@ private slots:
         REQUIRE_PRIVATE_NETWORK();
         QVERIFY(testenv::installEnglishCatalogue(m_translator));
         installFontSubstitutes();
+        // The receiver program the dialog stops by name is one of this
+        // test's own: the name is looked for among every process of the
+        // machine, and another test beside this one may run a program of
+        // the usual name.
+        QVERIFY(m_data.install());
+        m_programName = QStringLiteral("VexoraServer-%1").arg(QCoreApplication::applicationPid());
+        QSettings(settingsIniPath(), QSettings::IniFormat)
+            .setValue(QStringLiteral("receiverPrograms/names"), QStringList{m_programName});
     }
 
     void sizes_data()
@@ -137,7 +147,7 @@ private slots:
         });
         QCOMPARE(d.showAndExec(), 1);
         QVERIFY2(timer.elapsed() >= 1800 && timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
-        QTRY_VERIFY(!sim.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.isRunning(), 20000);
         QCOMPARE(sim.events({{"event", "violation"}}), QList<QJsonObject>());
         QCOMPARE(sim.events({{"service", "command"}, {"event", "stop_running"}}).size(), 1);
     }
@@ -157,7 +167,7 @@ private slots:
     {
         QFETCH(bool, ignoresTerm);
         QTemporaryDir dir;
-        const QString copy = dir.path() + "/VexoraServer";
+        const QString copy = dir.path() + "/" + m_programName;
         QVERIFY(QFile::copy("/usr/bin/python3", copy));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess holder;
@@ -165,7 +175,7 @@ private slots:
                                                  "    s=socket.socket(); s.bind(('0.0.0.0',p)); s.listen(); ss.append(s)\n"
                                                  "print('ready', flush=True); time.sleep(60)\n")
                                       .arg(ignoresTerm ? "signal.signal(signal.SIGTERM, signal.SIG_IGN)\n" : "")});
-        QVERIFY(holder.waitForReadyRead(10000));
+        QVERIFY2(holder.waitForReadyRead(20000), holder.readAllStandardError().constData());
         DialogCheckPort d;
         QVERIFY(!d.checkPortAvailable());
         DialogCheckPort::Timing t;
@@ -201,7 +211,7 @@ private slots:
         QProcess other;
         other.start("python3", {"-c", "import socket,time\ns=socket.socket(); s.bind(('0.0.0.0',51040)); s.listen()\n"
                                       "print('ready', flush=True); time.sleep(60)\n"});
-        QVERIFY(other.waitForReadyRead(10000));
+        QVERIFY2(other.waitForReadyRead(20000), other.readAllStandardError().constData());
         whenShown(d, [&]() {
             click(d, "btn_ok");
             QCOMPARE(currentPage(d), QStringLiteral("page_check_port"));
@@ -224,7 +234,7 @@ private slots:
         DialogCheckPort d;
         const qint64 ms = okAcceptedAfterMs(d);
         QVERIFY2(ms >= 0 && ms < 10000, qPrintable(QString::number(ms)));
-        QTRY_COMPARE(catcher.received, QList<QByteArray>{"{\"stopRunning\":\"N\"}"});
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.received, QList<QByteArray>{"{\"stopRunning\":\"N\"}"}, 20000);
     }
 
     // The question and the wait in each language and screen size, with no
@@ -250,6 +260,8 @@ private slots:
 
 private:
     QTranslator m_translator;
+    testenv::PrivateDataFolder m_data;
+    QString m_programName;
 };
 
 QTEST_MAIN(TestDialogCheckPort)

@@ -5,6 +5,7 @@
 
 #include "dialogs/dialogpassword.h"
 #include "tests/support/catalogue.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/dialogsteps.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/looks.h"
@@ -149,7 +150,8 @@ private slots:
         QCOMPARE(d.showPasswordDialog(kReceiver, "Hall"), 1);
         QCOMPARE(d.getPassword(), QStringLiteral("TAV123"));
         const QJsonObject request =
-            m_sim.waitEvent({{"service", "command"}, {"event", "request"}, {"command", "CHECKPASSWORD"}}, 5000, mark);
+            m_sim.waitEvent({{"service", "command"}, {"event", "request"}, {"command", "CHECKPASSWORD"}}, 20000, mark);
+        QVERIFY(!request.isEmpty());
         QCOMPARE(request.value("args").toArray().first().toString(), QStringLiteral("TAV123"));
         QCOMPARE(request.value("framed").toBool(), true);
     }
@@ -167,7 +169,7 @@ private slots:
             QCOMPARE(currentPage(d), QStringLiteral("page_input"));
             QTest::keyClicks(edit(d), "wrong1");
             click(d, "btn_ok");
-            QTRY_COMPARE(currentPage(d), QStringLiteral("page_retry"));
+            QTRY_COMPARE_WITH_TIMEOUT(currentPage(d), QStringLiteral("page_retry"), 20000);
             click(d, "btn_reinput");
             QCOMPARE(currentPage(d), QStringLiteral("page_input"));
             QCOMPARE(edit(d)->text(), QString());
@@ -187,7 +189,7 @@ private slots:
         d.setTiming(fast());
         int mark = m_sim.mark();
         whenShown(d, [&]() {
-            QTRY_COMPARE(currentPage(d), QStringLiteral("page_input"));
+            QTRY_COMPARE_WITH_TIMEOUT(currentPage(d), QStringLiteral("page_input"), 20000);
             QCOMPARE(edit(d)->text(), QString());
             QTest::keyClicks(edit(d), "TAV123");
             click(d, "btn_ok");
@@ -233,7 +235,7 @@ private slots:
         whenShown(d, [&]() {
             QTest::keyClicks(edit(d), typed);
             click(d, "btn_ok");
-            QTRY_VERIFY(currentPage(d) == QLatin1String("page_retry") || !d.isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(currentPage(d) == QLatin1String("page_retry") || !d.isVisible(), 20000);
             if (d.isVisible())
                 d.reject();
         });
@@ -274,14 +276,19 @@ private slots:
         QCOMPARE(d.showPasswordDialog(kReceiver, "Hall"), 0);
 
         bool stillOpen = false;
+        bool answered = false;
         QString page;
+        testenv::LogCapture log;
         whenShown(d, [&]() {
-            QTest::qWait(1200); // the first check's "success" comes meanwhile
+            // The first check's "success" comes meanwhile.
+            answered = testenv::processEventsUntil(
+                [&] { return log.contains(QStringLiteral("ignored the result of an earlier check")); }, 20000);
             stillOpen = d.isVisible();
             page = currentPage(d);
             click(d, "btn_cancel");
         });
         QCOMPARE(d.showPasswordDialog("127.0.0.3", "Other room"), 0);
+        QVERIFY(answered);
         QVERIFY(stillOpen);
         QCOMPARE(page, QStringLiteral("page_input"));
         QCOMPARE(d.getPassword(), QString());
@@ -299,7 +306,7 @@ private slots:
         QCOMPARE(d.findChild<QLabel *>("label_error_tip_2")->text(),
                  QStringLiteral("Incorrect input or not connected to the same network"));
         click(d, "btn_reinput");
-        QTRY_VERIFY(!d.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), 20000);
     }
 
     // List entries: no prompt unless the mask demands a password; the

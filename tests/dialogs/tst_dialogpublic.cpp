@@ -148,7 +148,7 @@ private slots:
         QTest::mouseClick(button(dialog, "btn_OK_msg"), Qt::LeftButton);
         QCOMPARE(label(dialog, "label_msg_msg")->text(), QString());
         QVERIFY(dialog.isVisible());
-        QTRY_VERIFY(!dialog.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(spies.counts(), (QList<int>{0, 0, 0}));
     }

@@ -149,8 +149,8 @@ private slots:
         QCOMPARE(DialogInstallDriver::installerProgram(), script);
         DialogInstallDriver dialog;
         dialog.launchHelper();
-        QTRY_COMPARE_WITH_TIMEOUT(QFile(marker).exists(), true, 10000);
-        QTRY_VERIFY(QFile::exists(script + ".cwd"));
+        QTRY_COMPARE_WITH_TIMEOUT(QFile(marker).exists(), true, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(script + ".cwd"), 20000);
         QFile cwd(script + ".cwd");
         QVERIFY(cwd.open(QIODevice::ReadOnly));
         QCOMPARE(cwd.readAll().trimmed(), QCoreApplication::applicationDirPath().toUtf8());

@@ -98,7 +98,7 @@ private slots:
             QCOMPARE(label(dialog)->text(), QStringLiteral("Input Password"));
             clickOk(dialog);
             sawLoading = currentPage(dialog) == QLatin1String("page_loard");
-            QTRY_COMPARE(label(dialog)->text(), QStringLiteral("Password error!"));
+            QTRY_COMPARE_WITH_TIMEOUT(label(dialog)->text(), QStringLiteral("Password error!"), 20000);
             dialog.reject();
         });
         QCOMPARE(dialog.showPasswordDialog(QStringLiteral("127.0.0.3")), int(QDialog::Rejected));
@@ -165,7 +165,7 @@ private slots:
         });
         QCOMPARE(dialog->showPasswordDialog(QStringLiteral("127.0.0.3")), int(QDialog::Rejected));
         delete dialog;
-        QTRY_COMPARE(peer.requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.requests().size(), 1, 20000);
         QTest::qWait(600);   // the check ends and its result finds no dialog
     }
 

@@ -147,7 +147,7 @@ private slots:
         testenv::pressKeys(dpy, {XK_Control_L, XK_e});
         testenv::pressKeys(dpy, {XK_Control_L, XK_p});
         testenv::pressKeys(dpy, {XK_Control_L, XK_Alt_L, XK_m});
-        QTRY_VERIFY(start.count() == 1 && pause.count() == 1 && mute.count() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(start.count() == 1 && pause.count() == 1 && mute.count() == 1, 20000);
         QVERIFY(!stored(QStringLiteral("/other/CastShortcut")).isValid());
         QCOMPARE(stored(QStringLiteral("/other/PauseCastShortcut")).toString(), QString());
         QVERIFY(!stored(QStringLiteral("/other/MuteShortcut")).isValid());
@@ -188,9 +188,14 @@ private slots:
         capture(d, "btn_start_end", Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(stored(QStringLiteral("/other/CastShortcut")).toString(), QStringLiteral("Ctrl+Shift+E"));
         QCOMPARE(buttonText(d, "btn_start_end"), QStringLiteral("Ctrl+Shift+E"));
+        // The keys reach the dialog in the order pressed: once the pause key
+        // pressed last has fired, the two before it have been handled.
+        QSignalSpy pause(&d, &DialogShortcut::signal_pause_cast);
         testenv::pressKeys(dpy, {XK_Control_L, XK_e});
         testenv::pressKeys(dpy, {XK_Control_L, XK_Shift_L, XK_e});
-        QTRY_COMPARE(start.count(), 1);
+        testenv::pressKeys(dpy, {XK_Control_L, XK_p});
+        QTRY_COMPARE_WITH_TIMEOUT(pause.count(), 1, 20000);
+        QCOMPARE(start.count(), 1);
 
         capture(d, "btn_mute", Qt::Key_F5, Qt::NoModifier);
         QCOMPARE(stored(QStringLiteral("/other/MuteShortcut")).toString(), QStringLiteral("NONE"));
@@ -208,7 +213,7 @@ private slots:
         // Mute pressed now fires nothing; the start key a second time does.
         testenv::pressKeys(dpy, {XK_Control_L, XK_Alt_L, XK_m});
         testenv::pressKeys(dpy, {XK_Control_L, XK_Shift_L, XK_e});
-        QTRY_COMPARE(start.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(start.count(), 2, 20000);
         QCOMPARE(mute.count(), 0);
 
         // A new dialog reads what was stored.

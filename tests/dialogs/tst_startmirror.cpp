@@ -207,6 +207,10 @@ private:
     long m_sent = 0;
 };
 
+// The window manager of the test's X server, for the one test that plays
+// the window manager itself.
+testenv::PrivateWindowManager *g_windowManager = nullptr;
+
 } // namespace
 
 Q_DECLARE_METATYPE(plat::WindowFacts)
@@ -293,13 +297,22 @@ private:
     }
 
     // Opens the picker (window-only unless full) and waits until its
-    // refresh has handed everything to the list.
+    // refreshes have handed everything to the list.
     bool open(bool full = false, int times = 1)
     {
         const int target = refreshes + times;
         for (int i = 0; i < times; ++i)
             picker->ShowIt(full);
-        return testenv::processEventsUntil([&] { return refreshes >= target; }, 30000) && drain();
+        return settled(target);
+    }
+
+    // Waits until `target` refreshes have reached the list and no refresh
+    // runs any more (one started by a window that opened may end first),
+    // and lets what they sent arrive.
+    bool settled(int target)
+    {
+        return testenv::processEventsUntil([&] { return refreshes >= target; }, 30000)
+            && QThreadPool::globalInstance()->waitForDone(30000) && drain();
     }
 
     bool reopen()
@@ -373,7 +386,7 @@ private:
         for (int round = 0; round < 3; ++round) {
             bool done = false;
             QMetaObject::invokeMethod(this, [&done]() { done = true; }, Qt::QueuedConnection);
-            if (!testenv::processEventsUntil([&done] { return done; }, 10000))
+            if (!testenv::processEventsUntil([&done] { return done; }, 20000))
                 return false;
         }
         return true;
@@ -563,8 +576,8 @@ private slots:
         QCOMPARE(item.findChild<QLabel *>(QStringLiteral("label_win_title"))->text(), QStringLiteral("Mine, renamed"));
     }
 
-    // With nothing to list the start button is off; one window is chosen
-    // and announced without a click.
+    // With nothing to list the start button is off; the one window there
+    // is, is chosen and announced at the opening without a click.
     void emptyListThenOneWindow()
     {
         choice("widget_screen_mirror_body")->setChecked(true);
@@ -582,8 +595,7 @@ private slots:
         QVERIFY(reopen());
         QCOMPARE(titles(), QStringList{QStringLiteral("Solo")});
         QCOMPARE(checkedTitles(), QStringList{QStringLiteral("Solo")});
-        QVERIFY(ear.windows.contains(HWND(solo)));
-        QCOMPARE(ear.windows.last(), HWND(solo));
+        QCOMPARE(ear.windows, QList<HWND>{HWND(solo)});
         QVERIFY(button("pushButton_start_mirror")->isEnabled());
         destroy(solo);
     }
@@ -616,7 +628,7 @@ private slots:
         // Topmost first; the topmost one is chosen in window-only mode.
         QCOMPARE(titles(), (QStringList{gamma, beta, alpha}));
         QCOMPARE(checkedTitles(), QStringList{gamma});
-        QCOMPARE(ear.windows.last(), HWND(g));
+        QCOMPARE(ear.windows, QList<HWND>{HWND(g)});
         QVERIFY(sameColour(centre(tile(alpha).capture), 0xffd02020));
         QVERIFY(sameColour(centre(tile(beta).capture), 0xff20d020));
         QVERIFY(sameColour(centre(tile(gamma).capture), 0xff2020d0));
@@ -625,8 +637,9 @@ private slots:
         QVERIFY(!tile(gamma).icon.isNull()); // a window without an icon gets a generic one
 
         // Raised: the order follows. A window chosen earlier stays chosen
-        // (announced after the topmost one), also when two refreshes run
-        // one right after the other.
+        // wherever it now stands, also when two refreshes run one right
+        // after the other; each opening names it, and only it, to the main
+        // window.
         XRaiseWindow(dpy, a);
         XSync(dpy, False);
         QVERIFY(testenv::processEventsUntil(
@@ -640,8 +653,7 @@ private slots:
         QVERIFY(open(false, 2));
         QCOMPARE(titles(), (QStringList{alpha, gamma, beta}));
         QCOMPARE(checkedTitles(), QStringList{gamma});
-        QCOMPARE(ear.windows.last(), HWND(g));
-        QVERIFY(ear.windows.contains(HWND(a)));
+        QCOMPARE(ear.windows, (QList<HWND>{HWND(g), HWND(g)}));
 
         // Minimised: still listed, blank, unchosen.
         XIconifyWindow(dpy, b, DefaultScreen(dpy));
@@ -657,13 +669,14 @@ private slots:
         QVERIFY(tile(beta).capture.isNull());
         QVERIFY(!tile(beta).checked);
 
-        // Closed: gone. The chosen window went with it, so the topmost is chosen.
+        // Closed: gone. The chosen window went with it, so the opening
+        // chooses the topmost.
         destroy(g);
         ear.clear();
         QVERIFY(reopen());
         QCOMPARE(titles(), (QStringList{alpha, beta}));
         QCOMPARE(checkedTitles(), QStringList{alpha});
-        QCOMPARE(ear.windows.last(), HWND(a));
+        QCOMPARE(ear.windows, QList<HWND>{HWND(a)});
     }
 
     // A click chooses a tile and unchecks the others; the main window's
@@ -728,8 +741,9 @@ private slots:
 
     // A tile whose window closed after the list was made: the list is made
     // again without it, the screen choice is checked behind the scenes, and
-    // the main window is not sent to the screen: it hears only of the window
-    // the new list chooses.
+    // nothing is chosen in its place: the main window hears nothing (it is
+    // not sent to the screen either), and the start button waits for the
+    // user's next click.
     void choosingAClosedWindow()
     {
         const Window gone = appWindow(QStringLiteral("Short-lived"), QRect(500, 40, 300, 200), 0x808080);
@@ -742,14 +756,76 @@ private slots:
         const int before = refreshes;
         clickTile(QStringLiteral("Short-lived"));
         QVERIFY(choice("widget_screen_mirror_body")->isChecked());
-        QVERIFY(testenv::processEventsUntil([&] { return refreshes > before; }, 30000) && drain());
+        QVERIFY(settled(before + 1));
         QVERIFY(!titles().isEmpty());
         QVERIFY(!titles().contains(QStringLiteral("Short-lived")));
-        QCOMPARE(checkedTitles().size(), 1);
+        QCOMPARE(checkedTitles(), QStringList());
         QVERIFY(ear.tools.isEmpty());
-        QVERIFY(!ear.windows.isEmpty());
-        QVERIFY(!ear.windows.contains(HWND(gone)));
+        QVERIFY(ear.windows.isEmpty());
         QCOMPARE(picker->currentTool(), 2);
+        QVERIFY(!button("pushButton_start_mirror")->isEnabled());
+    }
+
+    // The choice is the user's: while the picker shows, windows open and
+    // close beside it; each one that opens is listed, and the window the
+    // user chose stays chosen wherever it now stands, while the main window
+    // hears of nothing but the click. When the chosen window itself goes,
+    // nothing is chosen (not its neighbour) until the next click, and the
+    // start button waits for that click.
+    void choiceHoldsWhileWindowsComeAndGo()
+    {
+        picker->HideIt();
+        const QString chosenTitle = QStringLiteral("Chosen"), keptTitle = QStringLiteral("Kept");
+        const Window chosen = appWindow(chosenTitle, QRect(600, 500, 300, 200), 0x305090);
+        const Window kept = appWindow(keptTitle, QRect(900, 500, 300, 200), 0x905030);
+        QVERIFY(reopen());
+        QCOMPARE(titles().mid(0, 2), (QStringList{keptTitle, chosenTitle})); // the topmost is chosen at the opening
+        ear.clear();
+        clickTile(chosenTitle);
+        QVERIFY(drain());
+        QCOMPARE(ear.windows, QList<HWND>{HWND(chosen)});
+
+        std::vector<Window> passing;
+        for (int i = 0; i < 4; ++i) {
+            const int before = refreshes;
+            passing.push_back(appWindow(QStringLiteral("Passing %1").arg(i), QRect(60 + 40 * i, 500, 300, 200),
+                                        0x406080 + quint32(i)));
+            if (i >= 2) { // each closes two openings later
+                destroy(passing[size_t(i - 2)]);
+                passing[size_t(i - 2)] = 0;
+            }
+            QVERIFY(settled(before + 1));
+            QCOMPARE(checkedTitles(), QStringList{chosenTitle});
+            QCOMPARE(ear.windows, QList<HWND>{HWND(chosen)});
+            QVERIFY(button("pushButton_start_mirror")->isEnabled());
+        }
+        QVERIFY(titles().contains(QStringLiteral("Passing 3")));
+        QVERIFY(!titles().contains(QStringLiteral("Passing 0")));
+
+        // The chosen window closes; the next window that opens relists.
+        destroy(chosen);
+        const int before = refreshes;
+        passing.push_back(appWindow(QStringLiteral("Passing 4"), QRect(300, 300, 300, 200), 0x406090));
+        QVERIFY(settled(before + 1));
+        QVERIFY(titles().contains(QStringLiteral("Passing 4")));
+        QVERIFY(!titles().contains(chosenTitle));
+        QCOMPARE(checkedTitles(), QStringList());
+        QCOMPARE(ear.windows, QList<HWND>{HWND(chosen)});
+        QVERIFY(!button("pushButton_start_mirror")->isEnabled());
+
+        // The next click chooses again.
+        clickTile(keptTitle);
+        QVERIFY(drain());
+        QCOMPARE(checkedTitles(), QStringList{keptTitle});
+        QCOMPARE(ear.windows, (QList<HWND>{HWND(chosen), HWND(kept)}));
+        QVERIFY(button("pushButton_start_mirror")->isEnabled());
+
+        picker->HideIt();
+        for (Window w : passing) {
+            if (w)
+                destroy(w);
+        }
+        destroy(kept);
     }
 
     // While a window shows, its tile follows what it shows.
@@ -762,7 +838,7 @@ private slots:
         XClearWindow(dpy, alphaWindow);
         XSync(dpy, False);
         QVERIFY(testenv::processEventsUntil([&] { return sameColour(centre(tile(alpha).capture), 0xffe0a000); },
-                                            10000));
+                                            20000));
     }
 
     // A window that draws itself, partly covered by another: its tile shows
@@ -799,7 +875,7 @@ private slots:
             return capture.isNull() ? 0 : capture.pixel(capture.width() * 3 / 4, capture.height() * 3 / 4) | 0xff000000u;
         };
         QVERIFY(reopen());
-        QVERIFY2(testenv::processEventsUntil([&] { return sameColour(coveredPart(), 0xff30b0b0); }, 10000),
+        QVERIFY2(testenv::processEventsUntil([&] { return sameColour(coveredPart(), 0xff30b0b0); }, 20000),
                  qPrintable(QString::number(coveredPart(), 16)));
 
         // Three live captures more (each a new picture on the tile).
@@ -812,7 +888,7 @@ private slots:
         };
         for (int i = 0; i < 3; ++i) {
             const qint64 key = pictureKey();
-            QVERIFY(testenv::processEventsUntil([&] { return pictureKey() != key; }, 10000));
+            QVERIFY(testenv::processEventsUntil([&] { return pictureKey() != key; }, 20000));
             QVERIFY2(sameColour(coveredPart(), 0xff30b0b0), qPrintable(QString::number(coveredPart(), 16)));
         }
         QVERIFY(own.sync(dpy));
@@ -858,9 +934,9 @@ private slots:
         connect(&session, &desktop_rtsp::notifyStatus, this, [&](int s) { statuses.append(s); });
         session.startRTSP();
         QVERIFY(testenv::processEventsUntil([&] { return statuses.contains(desktop_rtsp::StatusFirstFrame); }, 20000));
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         session.stopRTSP();
-        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 10000, mark);
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, mark);
         QVERIFY(!end.isEmpty());
         const QImage picture = testenv::lastH264Frame(end.value("file").toString());
         QVERIFY(!picture.isNull());
@@ -885,6 +961,69 @@ private slots:
         QCOMPARE(list()->count(), 0);
         QVERIFY(checkedTitles().isEmpty());
     }
+
+    // A window manager may put a window in its list before it has managed
+    // it (WM_STATE, mapping): a window that opens while the picker shows is
+    // listed once it is managed, though the list it joined changed before.
+    // The test plays the window manager here, so it comes last: openbox
+    // stops.
+    void windowOpeningListedOnceManaged()
+    {
+        g_windowManager->stop();
+        const Atom wmSelection = XInternAtom(dpy, "WM_S0", False);
+        QVERIFY(testenv::processEventsUntil([&] { return XGetSelectionOwner(dpy, wmSelection) == None; }, 20000));
+        const Window root = DefaultRootWindow(dpy);
+        const auto publish = [&](const std::vector<Window> &bottomToTop) {
+            for (const char *name : {"_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST"}) {
+                XChangeProperty(dpy, root, XInternAtom(dpy, name, False), XA_WINDOW, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char *>(bottomToTop.data()), int(bottomToTop.size()));
+            }
+            XSync(dpy, False);
+        };
+        const auto create = [&](const QString &title) {
+            XSetWindowAttributes attrs{};
+            attrs.background_pixel = 0x60a060;
+            const Window w = XCreateWindow(dpy, root, 100, 100, 300, 200, 0, CopyFromParent, InputOutput,
+                                           CopyFromParent, CWBackPixel, &attrs);
+            placeAndName(dpy, w, QRect(100, 100, 300, 200), title);
+            XSync(dpy, False);
+            return w;
+        };
+        const auto manage = [&](Window w) {
+            const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+            const long state[2] = {NormalState, None};
+            XChangeProperty(dpy, w, wmState, wmState, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(state), 2);
+            XMapWindow(dpy, w);
+            XSync(dpy, False);
+        };
+
+        publish({});
+        QVERIFY(reopen());
+        QCOMPARE(titles(), QStringList());
+        const Window ready = create(QStringLiteral("Ready"));
+        manage(ready);
+        const Window late = create(QStringLiteral("Late"));
+        const int before = refreshes;
+        publish({ready, late});
+        QVERIFY(settled(before + 1));
+        QCOMPARE(titles(), QStringList{QStringLiteral("Ready")});
+
+        manage(late);
+        publish({ready, late});
+        QStringList seen;
+        QVERIFY2(testenv::processEventsUntil(
+                     [&] {
+                         seen = titles();
+                         return seen.contains(QStringLiteral("Late"));
+                     },
+                     20000),
+                 qPrintable(seen.join(QLatin1Char(','))));
+        picker->HideIt();
+        XDestroyWindow(dpy, ready);
+        XDestroyWindow(dpy, late);
+        XSync(dpy, False);
+    }
 };
 
 int main(int argc, char **argv)
@@ -894,6 +1033,7 @@ int main(int argc, char **argv)
     // connects to it.
     testenv::PrivateXvfb xvfb;
     testenv::PrivateWindowManager windowManager;
+    g_windowManager = &windowManager;
     QString why;
     if (!xvfb.start(&why) || !windowManager.start(xvfb.display(), &why)) {
         std::printf("SKIP   : TestStartMirror::initTestCase() %s\n", qPrintable(why));

@@ -5,6 +5,7 @@
 #include "dialogs/dialogreconnect.h"
 #include "dialogs/rotate_widget.h"
 #include "tests/support/catalogue.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/looks.h"
 #include "tests/support/screenshot.h"
 #include "tests/widgetkit/fakescreens.h"
@@ -264,7 +265,8 @@ private slots:
 
         // Turning by itself.
         const int seen = Rotate_Widget::angle();
-        QTRY_VERIFY(Rotate_Widget::angle() != seen);
+        // (judged once: the angle goes on turning and comes round again)
+        QVERIFY(testenv::processEventsUntil([&] { return Rotate_Widget::angle() != seen; }, 20000));
 
         // Paint by hand until the angle sits just before the wrap.
         for (int paints = 0; Rotate_Widget::angle() != 340 && paints < 36; ++paints)

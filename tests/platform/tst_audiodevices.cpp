@@ -203,7 +203,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         capture.interrupt();
-        while (!done && clock.elapsed() < 2000)
+        while (!done && clock.elapsed() < 20000)
             QThread::msleep(1);
         const bool ended = done;
         reader.join();

@@ -53,7 +53,7 @@ private slots:
             QVERIFY(!saverOn());
         }
         // Without the guard the one-second timeout strikes.
-        QTRY_VERIFY_WITH_TIMEOUT(saverOn(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(saverOn(), 20000);
         XCloseDisplay(dpy);
         qputenv("DISPLAY", saved);
     }

@@ -336,8 +336,14 @@ private slots:
 
     void onScreenKeyboardStartsAndStops()
     {
-        // A stand-in program with a name of its own, so nothing else is touched.
-        const QString program = QStringLiteral(TAVELO_FAKE_KEYBOARD);
+        // A copy of the stand-in under a name of this run's own: the
+        // keyboard is found by its program's name among every process of
+        // the machine, and another run of this test (or another test with
+        // the same stand-in) is none of this one's business.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString program = dir.filePath(QStringLiteral("osk-%1").arg(QCoreApplication::applicationPid()));
+        QVERIFY(QFile::copy(QStringLiteral(TAVELO_FAKE_KEYBOARD), program));
         plat::OnScreenKeyboard keyboard(program);
         QCOMPARE(keyboard.processName(), QFileInfo(program).fileName());
         QVERIFY(!keyboard.isRunning());

@@ -7,6 +7,7 @@
 #include "platform/windowcapture.h"
 #include "platform/windowlist.h"
 #include "platform/windowraise.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/testenv.h"
 #include "tests/support/windowmanager.h"
 #include "tests/support/xserverprocess.h"
@@ -17,6 +18,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 using plat::WindowHandle;
@@ -32,6 +35,38 @@ QList<WindowHandle> orderOf(const QList<WindowHandle> &mine)
             order.append(w);
     }
     return order;
+}
+
+QString namesOf(const QList<WindowHandle> &order, const QMap<WindowHandle, QString> &names)
+{
+    QStringList result;
+    for (WindowHandle w : order)
+        result.append(names.value(w, QString::number(w, 16)));
+    return result.join(QLatin1Char(','));
+}
+
+// The window manager restacks as it goes (a window it is still managing may
+// show on top for a moment and then go below the active one), so a check of
+// the order waits for it and judges the order it saw when it stopped
+// waiting, never a fresh reading. Twenty seconds only catch a hang.
+bool waitForOrder(const QList<WindowHandle> &mine, const QList<WindowHandle> &expected, QList<WindowHandle> &seen)
+{
+    return testenv::processEventsUntil(
+        [&] {
+            seen = orderOf(mine);
+            return seen == expected;
+        },
+        20000);
+}
+
+bool waitForFacts(WindowHandle w, const std::function<bool(const plat::WindowFacts &)> &holds)
+{
+    return testenv::processEventsUntil(
+        [&] {
+            const std::optional<plat::WindowFacts> facts = plat::windowFacts(w);
+            return facts && holds(*facts);
+        },
+        20000);
 }
 
 } // namespace
@@ -212,23 +247,41 @@ private slots:
         const Window green = makeWindow(QRect(150, 150, 300, 200), 0x00ff00);
         const Window blue = makeWindow(QRect(200, 200, 300, 200), 0x0000ff);
         const QList<WindowHandle> mine{red, green, blue};
-        QTRY_COMPARE_WITH_TIMEOUT(orderOf(mine).size(), 3, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(orderOf(mine), (QList<WindowHandle>{blue, green, red}), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(plat::windowFacts(red)->wmState == plat::WmState::Normal, 20000);
+        const QMap<WindowHandle, QString> names{{red, "red"}, {green, "green"}, {blue, "blue"}};
+        QList<WindowHandle> seen;
+#define EXPECT_ORDER(...) \
+    do { \
+        const QList<WindowHandle> expected_{__VA_ARGS__}; \
+        const bool reached_ = waitForOrder(mine, expected_, seen); \
+        QVERIFY2(reached_, qPrintable(QStringLiteral("expected %1, the list showed %2") \
+                                          .arg(namesOf(expected_, names), namesOf(seen, names)))); \
+    } while (0)
+
+        // Managed, each of them; where openbox puts a new window depends on
+        // which one has the focus meanwhile, so the test stacks them itself,
+        // one raise at a time, each seen on top before the next.
+        for (Window w : {red, green, blue})
+            QVERIFY(waitForFacts(w, [](const plat::WindowFacts &f) { return f.wmState == plat::WmState::Normal && f.viewable; }));
+        for (Window w : {red, green, blue}) {
+            XRaiseWindow(dpy, w);
+            XSync(dpy, False);
+            QVERIFY(testenv::processEventsUntil([&] { return orderOf(mine).value(0) == WindowHandle(w); }, 20000));
+        }
+        EXPECT_ORDER(blue, green, red);
 
         // Raised: the order follows.
         QVERIFY(plat::bringWindowToFront(red, false));
-        QTRY_COMPARE_WITH_TIMEOUT(orderOf(mine), (QList<WindowHandle>{red, blue, green}), 20000);
+        EXPECT_ORDER(red, blue, green);
 
         // Kept above: stays on top when another window is raised.
         QVERIFY(plat::setKeepAbove(green, true));
-        QTRY_VERIFY_WITH_TIMEOUT(plat::windowFacts(green)->above, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(orderOf(mine).first(), WindowHandle(green), 20000);
+        QVERIFY(waitForFacts(green, [](const plat::WindowFacts &f) { return f.above; }));
+        EXPECT_ORDER(green, red, blue);
         XRaiseWindow(dpy, blue);
         XSync(dpy, False);
-        QTRY_COMPARE_WITH_TIMEOUT(orderOf(mine), (QList<WindowHandle>{green, blue, red}), 20000);
+        EXPECT_ORDER(green, blue, red);
         QVERIFY(plat::setKeepAbove(green, false));
-        QTRY_VERIFY_WITH_TIMEOUT(!plat::windowFacts(green)->above, 20000);
+        QVERIFY(waitForFacts(green, [](const plat::WindowFacts &f) { return !f.above; }));
         QVERIFY(!plat::setKeepAbove(0, true));
 
         // A thumbnail shows the window's colour inside its frame.
@@ -236,21 +289,22 @@ private slots:
         QCOMPARE(thumb.width(), 160);
         QCOMPARE(thumb.pixel(thumb.width() / 2, thumb.height() * 3 / 4), 0xffff0000u);
 
-        // Minimised: still listed, iconic and hidden, and no thumbnail.
+        // Minimised: still listed, iconic and hidden, and no thumbnail once
+        // openbox has unmapped it.
         XIconifyWindow(dpy, blue, DefaultScreen(dpy));
         XSync(dpy, False);
-        QTRY_VERIFY_WITH_TIMEOUT(plat::windowFacts(blue)->wmState == plat::WmState::Iconic, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(plat::windowFacts(blue)->hidden, 20000);
+        QVERIFY(waitForFacts(blue, [](const plat::WindowFacts &f) { return f.wmState == plat::WmState::Iconic && f.hidden; }));
         QVERIFY(orderOf(mine).contains(blue));
-        QTRY_VERIFY_WITH_TIMEOUT(plat::grabWindowScaled(blue, 160).isNull(), 20000); // once openbox has unmapped it
+        QVERIFY(testenv::processEventsUntil([&] { return plat::grabWindowScaled(blue, 160).isNull(); }, 20000));
 
         // Closed: gone from the list.
         XDestroyWindow(dpy, red);
         XSync(dpy, False);
-        QTRY_VERIFY_WITH_TIMEOUT(!orderOf(mine).contains(red), 20000);
+        QVERIFY(testenv::processEventsUntil([&] { return !orderOf(mine).contains(red); }, 20000));
         XDestroyWindow(dpy, green);
         XDestroyWindow(dpy, blue);
         XSync(dpy, False);
+#undef EXPECT_ORDER
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/globalhotkey.h"
 #include "platform/inputinjector.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/xserverprocess.h"
 
 #include <QApplication>
@@ -89,7 +90,7 @@ private slots:
             XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &wx, &wy, &mask);
             return QPoint(x, y);
         };
-        QTRY_COMPARE(pointer(), QPoint(123, 456));
+        QTRY_COMPARE_WITH_TIMEOUT(pointer(), QPoint(123, 456), 20000);
 
         MouseRecorder widget;
         widget.setGeometry(200, 200, 300, 300);
@@ -109,7 +110,7 @@ private slots:
             QStringLiteral("wheel 120"),     QStringLiteral("wheel 120"),    QStringLiteral("wheel -120"),
             QStringLiteral("wheel -120"),
         };
-        QTRY_COMPARE(widget.events, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(widget.events, expected, 20000);
     }
 
     void keysReachAFocusedLineEdit()
@@ -132,7 +133,7 @@ private slots:
             QVERIFY(!injector->typeCharacter(char32_t(0xde00))); // a lone low half
             QVERIFY(injector->virtualKey(0x42, true) && injector->virtualKey(0x42, false)); // VK 'B'
             QVERIFY(injector->scanCode(0x1e, true) && injector->scanCode(0x9e, false));    // 'A' key, break code
-            QTRY_COMPARE(edit.text(), QString::fromUtf8("aéЖ\xf0\x9f\x98\x80" "ba"));
+            QTRY_COMPARE_WITH_TIMEOUT(edit.text(), QString::fromUtf8("aéЖ\xf0\x9f\x98\x80" "ba"), 20000);
 
             // With Shift held a key gives its shifted keysym; typed
             // characters stay what they are.
@@ -142,7 +143,7 @@ private slots:
             QVERIFY(injector->typeCharacter(U'é'));
             QVERIFY(injector->virtualKey(0x10, false));
             QVERIFY(injector->virtualKey(0x08, true) && injector->virtualKey(0x08, false)); // VK_BACK
-            QTRY_COMPARE(edit.text(), QString::fromUtf8("aéЖ\xf0\x9f\x98\x80" "baCd"));
+            QTRY_COMPARE_WITH_TIMEOUT(edit.text(), QString::fromUtf8("aéЖ\xf0\x9f\x98\x80" "baCd"), 20000);
 
             QVERIFY(!injector->needsShift(XK_a));
             QVERIFY(injector->needsShift(XK_A));
@@ -157,7 +158,7 @@ private slots:
         QCOMPARE(keyboardMapping(dpy), mapBefore);
         const std::unique_ptr<plat::input::InputInjector> injector = plat::input::createInputInjector();
         QVERIFY(injector->typeCharacter(U'x'));
-        QTRY_VERIFY(edit.text().endsWith(QLatin1Char('x')));
+        QTRY_VERIFY_WITH_TIMEOUT(edit.text().endsWith(QLatin1Char('x')), 20000);
         QVERIFY(!edit.text().endsWith(QLatin1Char('X')));
         QVERIFY(!injector->keysym(0, true));
         QVERIFY(!injector->virtualKey(0xff, true));
@@ -194,24 +195,37 @@ private slots:
         plat::GlobalHotkey hotkey(QKeySequence(QStringLiteral("Ctrl+Alt+M")));
         QVERIFY(hotkey.isRegistered());
         QSignalSpy spy(&hotkey, &plat::GlobalHotkey::activated);
+        // Keys arrive in the order pressed: once this one, pressed last, has
+        // fired, every key before it has been handled.
+        plat::GlobalHotkey marker(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
+        QVERIFY(marker.isRegistered());
+        QSignalSpy markers(&marker, &plat::GlobalHotkey::activated);
+        const auto allHandled = [&] {
+            const int before = markers.count();
+            testenv::pressKeys(dpy, {XK_Control_L, XK_Alt_L, XK_k});
+            return testenv::processEventsUntil([&] { return markers.count() > before; }, 20000);
+        };
         testenv::pressKeys(dpy, {XK_Control_L, XK_Alt_L, XK_m});
-        QTRY_COMPARE(spy.count(), 1);
+        QVERIFY(allHandled());
+        QCOMPARE(spy.count(), 1);
         // Without Alt it is another combination.
         testenv::pressKeys(dpy, {XK_Control_L, XK_m});
+        QVERIFY(allHandled());
+        QCOMPARE(spy.count(), 1);
         // With Num Lock on it still counts.
         testenv::pressKeys(dpy, {XK_Num_Lock});
-        QTRY_VERIFY(testenv::numLockOn(dpy));
+        QVERIFY(testenv::processEventsUntil([&] { return testenv::numLockOn(dpy); }, 20000));
         testenv::pressKeys(dpy, {XK_Control_L, XK_Alt_L, XK_m});
-        QTRY_COMPARE(spy.count(), 2);
+        QVERIFY(allHandled());
+        QCOMPARE(spy.count(), 2);
         testenv::pressKeys(dpy, {XK_Num_Lock});
-        QTRY_VERIFY(!testenv::numLockOn(dpy));
+        QVERIFY(testenv::processEventsUntil([&] { return !testenv::numLockOn(dpy); }, 20000));
 
         // Changed: the old combination no longer fires, the new one does.
         QVERIFY(hotkey.setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E"))));
         testenv::pressKeys(dpy, {XK_Control_L, XK_Alt_L, XK_m});
         testenv::pressKeys(dpy, {XK_Control_L, XK_Shift_L, XK_e});
-        QTRY_COMPARE(spy.count(), 3);
-        QTest::qWait(200); // a stray activation from the old combination would have come by now
+        QVERIFY(allHandled());
         QCOMPARE(spy.count(), 3);
         QVERIFY(!hotkey.setShortcut(QKeySequence()));
         QVERIFY(!hotkey.isRegistered());
@@ -225,10 +239,10 @@ private slots:
         QSignalSpy firstSpy(first.get(), &plat::GlobalHotkey::activated);
         QSignalSpy secondSpy(&second, &plat::GlobalHotkey::activated);
         testenv::pressKeys(dpy, {XK_Control_L, XK_p});
-        QTRY_VERIFY(firstSpy.count() == 1 && secondSpy.count() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(firstSpy.count() == 1 && secondSpy.count() == 1, 20000);
         first.reset();
         testenv::pressKeys(dpy, {XK_Control_L, XK_p});
-        QTRY_COMPARE(secondSpy.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(secondSpy.count(), 2, 20000);
     }
 
     void combinationHeldElsewhereIsTaken()

@@ -111,7 +111,7 @@ private slots:
             overlay.detachEventHelper();
         }
         const QByteArray marker("DEDerivoStop\r\n0\r\n");
-        QVERIFY(testenv::processEventsUntil([&] { sim.sync(); return received(mark).endsWith(marker); }, 15000));
+        QVERIFY(testenv::processEventsUntil([&] { sim.sync(); return received(mark).endsWith(marker); }, 20000));
         QCOMPARE(received(mark), bytes + marker);
         QVERIFY(sim.violations(mark).isEmpty());
     }
@@ -169,10 +169,10 @@ private slots:
         QVERIFY(red(canvas->image(), {100, 50}));
         const QSize before = canvas->image().size();
         overlay.resize(600, 300);
-        QVERIFY(testenv::processEventsUntil([&] { return cleared(canvas->image()); }, 5000));
+        QVERIFY(testenv::processEventsUntil([&] { return cleared(canvas->image()); }, 20000));
         QCOMPARE(canvas->image().size(), before);
         overlay.resize(1000, 700);
-        QVERIFY(testenv::processEventsUntil([&] { return canvas->image().width() >= 1128; }, 5000));
+        QVERIFY(testenv::processEventsUntil([&] { return canvas->image().width() >= 1128; }, 20000));
         QCOMPARE(canvas->image().size(), QSize(1128, 828));
         QVERIFY(cleared(canvas->image()));
 

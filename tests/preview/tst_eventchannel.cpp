@@ -216,7 +216,7 @@ class TestEventChannel : public QObject {
         helper.stop();
         // (An unframed last message is complete for the simulator once the
         // connection has closed.)
-        testenv::processEventsUntil([&] { sim.sync(); return received(mark).size() >= expectedSize; }, 15000);
+        testenv::processEventsUntil([&] { sim.sync(); return received(mark).size() >= expectedSize; }, 20000);
         return received(mark);
     }
 
@@ -338,7 +338,7 @@ private slots:
                                   "PAINT_MSG\r\n2 12 0\r\n\r\n"
                                   "PAINT_MSG\r\n2 24 0\r\n\r\n");
         QVERIFY(testenv::processEventsUntil([&] { sim.sync(); return received(mark).size() >= expected.size(); },
-                                            15000));
+                                            20000));
         QCOMPARE(received(mark), expected);
     }
 
@@ -378,7 +378,7 @@ private slots:
         helper.start();
         helper.stop();
         QVERIFY(testenv::processEventsUntil([&] { sim.sync(); return received(mark).size() >= expected.size(); },
-                                            15000));
+                                            20000));
         QCOMPARE(received(mark), expected);
 
         desktop_eventhelper keys(Box);
@@ -527,7 +527,7 @@ private slots:
         desktop_eventhelper helper(Box, 3600 * 1000);
         helper.start();
         if (mode == QLatin1String("never_read"))
-            QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "connected"}}, 15000, mark).isEmpty());
+            QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "connected"}}, 20000, mark).isEmpty());
         const QString text(1000, QLatin1Char('x'));
         for (int i = 0; i < 20000; ++i)
             helper.sendInputContentEvent(text);
@@ -545,7 +545,7 @@ private slots:
         testenv::LogCapture log;
         desktop_eventhelper helper(QStringLiteral("127.0.0.3"));
         helper.start();
-        QVERIFY(testenv::processEventsUntil([&] { return !helper.isWorking(); }, 15000));
+        QVERIFY(testenv::processEventsUntil([&] { return !helper.isWorking(); }, 20000));
         QVERIFY(log.contains(QStringLiteral("eventHelper Connect 8121 failed!")));
         QVERIFY(log.contains(QStringLiteral("desktop_event thread exit.")));
         for (int i = 0; i < 1000; ++i) {

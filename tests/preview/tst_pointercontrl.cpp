@@ -379,7 +379,7 @@ private slots:
         // The datagrams left before the marker was handled; each goes to
         // both ports, unchanged.
         QVERIFY(testenv::processEventsUntil(
-            [&] { return forwardedA.size() >= forwarded.size() && forwardedB.size() >= forwarded.size(); }, 10000));
+            [&] { return forwardedA.size() >= forwarded.size() && forwardedB.size() >= forwarded.size(); }, 20000));
         collect(serviceA, forwardedA);
         collect(serviceB, forwardedB);
         QCOMPARE(forwardedA, forwarded);

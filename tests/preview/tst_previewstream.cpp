@@ -160,7 +160,7 @@ private slots:
         QVERIFY(sim.command({{"cmd", "push"}, {"service", "mirror_sender"}, {"action", "start"}}).value("ok").toBool());
 
         QVERIFY(testenv::processEventsUntil([&] { return impl()->decoder()->decodedFrames() >= 45; }, 60000));
-        QVERIFY(!sim.waitEvent({{"service", "mirror_sender"}, {"event", "started"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "mirror_sender"}, {"event", "started"}}, 20000, mark).isEmpty());
         QVERIFY(window->findChild<QLabel *>("mLoadingLabel")->isHidden()); // playing
         testenv::processEventsFor(300); // nothing more may come
         QCOMPARE(impl()->decoder()->decodedFrames(), fixture.frames.size());

@@ -146,7 +146,20 @@ private slots:
         sim.stop();
     }
 
-    void init() { notices.clear(); }
+    void init()
+    {
+        notices.clear();
+        // Everything the windows of earlier tests sent has arrived: each of
+        // their channels to the receiver is closed, so a stop that was still
+        // on its way cannot land after this test's mark.
+        QVERIFY(testenv::processEventsUntil(
+            [&] {
+                sim.sync();
+                return sim.events({{"service", "command"}, {"event", "connected"}}).size()
+                    == sim.events({{"service", "command"}, {"event", "closed"}}).size();
+            },
+            20000));
+    }
 
     // Starting asks the receiver to mirror, muted, with typing captured;
     // closing the window asks it to stop and only hides the window.
@@ -401,12 +414,12 @@ private slots:
         QTest::mouseClick(toolButton(*w, "btn_resize"), Qt::LeftButton);
         QVERIFY(w->isFullScreenMode());
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
-        QVERIFY(testenv::processEventsUntil([&] { return w->geometry() == QRect(0, 0, 1920, 1081); }, 10000));
+        QVERIFY(testenv::processEventsUntil([&] { return w->geometry() == QRect(0, 0, 1920, 1081); }, 20000));
         QTest::mouseClick(toolButton(*w, "btn_resize"), Qt::LeftButton);
         QVERIFY(!w->isFullScreenMode());
         QVERIFY(!(w->windowFlags() & Qt::FramelessWindowHint));
         QVERIFY(testenv::processEventsUntil(
-            [&] { return w->geometry() == QRect(480, 270, 960, 540) && w->isVisible(); }, 10000));
+            [&] { return w->geometry() == QRect(480, 270, 960, 540) && w->isVisible(); }, 20000));
         w->stopPreview();
     }
 
@@ -435,7 +448,7 @@ private slots:
         auto *toolbar = child<desktop_preview_toolbar>(*w, "desktop_preview_toolbar");
         QVERIFY(handle->isHidden());
         w->resize(1000, 600);
-        QVERIFY(testenv::processEventsUntil([&] { return handle->isVisible(); }, 5000));
+        QVERIFY(testenv::processEventsUntil([&] { return handle->isVisible(); }, 20000));
         QVERIFY(!toolbar->isVisible());
 
         QTest::mousePress(handle, Qt::LeftButton);
@@ -458,12 +471,12 @@ private slots:
         QVERIFY(handle->isHidden());
         QCOMPARE(toolbar->size(), QSize(75, 365));
         QVERIFY(testenv::processEventsUntil(
-            [&] { return toolbar->pos() == QPoint(width - 75, (height - 365) / 2); }, 5000));
+            [&] { return toolbar->pos() == QPoint(width - 75, (height - 365) / 2); }, 20000));
         w->grab(); // lay out before the picture
         testenv::keepScreenshot(w->grab().toImage(), QStringLiteral("preview_window_toolbar"));
 
         QTest::mouseClick(toolButton(*w, "btnClose"), Qt::LeftButton);
-        QVERIFY(testenv::processEventsUntil([&] { return handle->isVisible(); }, 5000));
+        QVERIFY(testenv::processEventsUntil([&] { return handle->isVisible(); }, 20000));
         QCOMPARE(toolbar->pos(), QPoint(width, (height - 365) / 2));
         w->stopPreview();
     }

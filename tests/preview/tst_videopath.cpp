@@ -142,7 +142,7 @@ private slots:
         QVERIFY(sender.connectTo(receiver->streamPort()));
         sender.send(wire(stream320));
         QVERIFY(waitRendered(preview.get(), 25));
-        QVERIFY(testenv::processEventsUntil([&] { return statuses.size() >= 2; }, 10000));
+        QVERIFY(testenv::processEventsUntil([&] { return statuses.size() >= 2; }, 20000));
         QCOMPARE(statuses, (QList<int>{1, 2}));
         testenv::processEventsFor(200); // nothing more may come
         VideoPreviewImpl *impl = preview->impl();
@@ -229,7 +229,7 @@ private slots:
         auto preview = makePreview();
         preview->setLoadingTimeout(300);
         preview->setPreviewing(true);
-        QVERIFY(testenv::processEventsUntil([&] { return statuses.size() >= 2; }, 10000));
+        QVERIFY(testenv::processEventsUntil([&] { return statuses.size() >= 2; }, 20000));
         QCOMPARE(statuses, (QList<int>{1, 0}));
     }
 

@@ -10,11 +10,18 @@ bool processEventsUntil(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms) {
+    for (;;) {
+        // The answer is the reading that ended the wait: a condition that
+        // held once may not hold at a second look, and the caller judges
+        // what the wait saw (done() may keep what it read).
+        const bool late = timer.elapsed() >= ms;
+        if (done())
+            return true;
+        if (late)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }
-    return done();
 }
 
 int waitUntilQuiet(const std::function<int()> &count, int quietMs, int timeoutMs)

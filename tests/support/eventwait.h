@@ -9,7 +9,8 @@ namespace testenv {
 void processEventsFor(int ms);
 
 // Processes events until done() holds or ms milliseconds have passed;
-// returns done() at the end.
+// true as soon as done() holds, and done() is not called again after that
+// (a condition that can change back is judged as the wait saw it).
 bool processEventsUntil(const std::function<bool()> &done, int ms);
 
 // For a stream that was told to stop: processes events until count() has

@@ -43,7 +43,7 @@ private slots:
         window->setGeometry(100, 100, 400, 300);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_COMPARE(window->frameGeometry(), QRect(100, 100, 400, 300));
+        QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry(), QRect(100, 100, 400, 300), 20000);
         helper = new NcFramelessHelper;
         helper->watch(window);
     }

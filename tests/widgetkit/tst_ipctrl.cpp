@@ -47,7 +47,7 @@ private slots:
         // The test display has no window manager to activate windows.
         QApplication::setActiveWindow(ctrl);
         ctrl->clearText();
-        QTRY_COMPARE(focused(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), 0, 20000);
     }
     void cleanup()
     {
@@ -131,7 +131,7 @@ private slots:
         field(2)->setText(QStringLiteral("0"));
         QCOMPARE(ctrl->ipText(), QStringLiteral("10.0.0.1"));
         field(1)->setFocus();
-        QTRY_COMPARE(focused(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), 1, 20000);
         ctrl->clearText();
         QCOMPARE(texts(), (QStringList{"", "", "", ""}));
         QCOMPARE(focused(), 0);

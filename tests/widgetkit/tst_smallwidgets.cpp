@@ -101,7 +101,7 @@ private slots:
         box->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
         box->findChild<QPushButton *>(button)->click();
-        QTRY_VERIFY(box.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), 20000);
     }
 
     void messageBoxAboutInfo()

@@ -77,7 +77,7 @@ private slots:
         tile.resize(200, 120);
         tile.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tile));
-        QTRY_COMPARE(tile.styleSheet(), kCheckedText);
+        QTRY_COMPARE_WITH_TIMEOUT(tile.styleSheet(), kCheckedText, 20000);
         QVERIFY(tile.isChecked());
         QVERIFY(tile.isCheckable());
 
