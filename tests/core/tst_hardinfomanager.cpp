@@ -1,5 +1,6 @@
 #include "core/hardinfomanager.h"
 #include "platform/netadapters.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/privatemounts.h"
 #include "tests/support/testenv.h"
 #include "tests/support/vethpair.h"
@@ -438,7 +439,17 @@ private slots:
             QVERIFY2(error.isEmpty(), qPrintable(error));
         }
 
-        const QList<AdapterInfo> list = plat::net::adapters();
+        // A veth's carrier, and with it the address it reports, follows
+        // its link being set up a moment later: wait until both show one
+        // (the comparisons below then say what is missing, if anything).
+        QList<AdapterInfo> list;
+        testenv::processEventsUntil(
+            [&] {
+                list = plat::net::adapters();
+                return list.size() == 2 && list.at(0).firstIPv4 != QLatin1String("0.0.0.0")
+                    && list.at(1).firstIPv4 != QLatin1String("0.0.0.0");
+            },
+            20000);
         QCOMPARE(list.size(), 2);   // loopback is not an adapter
         const AdapterInfo &gw = list.at(0);
         const AdapterInfo &nogw = list.at(1);
