@@ -10,11 +10,16 @@ bool processEventsUntil(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < ms) {
+    // The answer is what done() said when the wait ended: asked once more, a
+    // condition that held may no longer hold.
+    for (;;) {
+        if (done())
+            return true;
+        if (timer.elapsed() >= ms)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }
-    return done();
 }
 
 int waitUntilQuiet(const std::function<int()> &count, int quietMs, int timeoutMs)

@@ -9,7 +9,8 @@ namespace testenv {
 void processEventsFor(int ms);
 
 // Processes events until done() holds or ms milliseconds have passed;
-// returns done() at the end.
+// returns whether it held then. done() is not asked again after it held,
+// so a test checks what it captured inside done(), never the condition anew.
 bool processEventsUntil(const std::function<bool()> &done, int ms);
 
 // For a stream that was told to stop: processes events until count() has
