@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
@@ -135,6 +136,21 @@ void SingleApplicationPrivate::openChannelToPrimary(int timeout, char kind)
     }
 }
 
+SingleApplicationPrivate::Answer SingleApplicationPrivate::awaitAnswer(const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        // The answer (the one byte a primary ever sends) may still be read
+        // after the primary closed the connection.
+        if (socket->bytesAvailable() > 0)
+            return Answer::Taken;
+        if (socket->state() != QLocalSocket::ConnectedState)
+            return Answer::Dropped;
+        if (deadline.hasExpired())
+            return Answer::Pending;
+        socket->waitForReadyRead(int(qMax<qint64>(0, deadline.remainingTime())));
+    }
+}
+
 SingleApplicationPrivate::Greeting SingleApplicationPrivate::readGreeting(const QByteArray &data,
                                                                          const QString &blockName, char *kind,
                                                                          quint32 *instance, int *length)
@@ -220,6 +236,10 @@ void SingleApplicationPrivate::readIncoming(QLocalSocket *connection)
         incoming.greeted = true;
         incoming.data.remove(0, length);
         incoming.deadline->start(kMessageWaitMs);
+        // Tell the sender that its message will be taken. Past the socket's
+        // own buffer: a sender that has already gone must not make the
+        // connection drop what it sent before it went.
+        plat::writeNow(connection->socketDescriptor(), &kGreetingTaken, 1);
         if (kind == 'N' || (kind == 'S' && options.testFlag(SingleApplication::SecondaryNotification)))
             emit q_ptr->instanceStarted();
     }
@@ -231,10 +251,20 @@ void SingleApplicationPrivate::readIncoming(QLocalSocket *connection)
 
 void SingleApplicationPrivate::deadlinePassed(QLocalSocket *connection)
 {
-    // Bytes may have come in just before the timer fired.
+    const bool wasGreeted = m_incoming.value(connection).greeted;
+    // The GUI thread may have been held up since the connection came, and
+    // its timer can run before the connection is read: what the connection
+    // holds by now arrived in time. Reading it (readyRead reads on through
+    // readIncoming) may also finish the connection on the way.
+    connection->waitForReadyRead(0);
     readIncoming(connection);
-    if (m_incoming.contains(connection))
-        finishIncoming(connection, true);
+    const auto it = m_incoming.constFind(connection);
+    if (it == m_incoming.cend())
+        return;
+    // The greeting was there after all: its message now has its own time.
+    if (!wasGreeted && it->greeted)
+        return;
+    finishIncoming(connection, true);
 }
 
 void SingleApplicationPrivate::finishIncoming(QLocalSocket *connection, bool deliver)
@@ -315,11 +345,24 @@ bool SingleApplication::sendMessage(const QByteArray &message, int timeout)
         qDebug("::::::::::::sendMessage fail");
         return false;
     }
-    d_ptr->openChannelToPrimary(timeout, 'R');
-    if (d_ptr->socket->state() != QLocalSocket::ConnectedState)
-        return false;
-    d_ptr->socket->write(message);
-    const bool flushed = d_ptr->socket->flush();
-    d_ptr->socket->waitForBytesWritten(timeout);
-    return flushed;
+    SingleApplicationPrivate *d = d_ptr;
+    const QDeadlineTimer handOver(SingleApplicationPrivate::kHandOverWaitMs);
+    for (;;) {
+        // A connection made before had its greeting answered then.
+        const bool greetedBefore = d->socket && d->socket->state() == QLocalSocket::ConnectedState;
+        d->openChannelToPrimary(timeout, 'R');
+        if (d->socket->state() != QLocalSocket::ConnectedState)
+            return false;
+        d->socket->write(message);
+        const bool flushed = d->socket->flush();
+        d->socket->waitForBytesWritten(timeout);
+        if (greetedBefore || d->awaitAnswer(handOver) != SingleApplicationPrivate::Answer::Dropped)
+            return flushed;
+        // Closed unanswered, message and all: once more on a new connection
+        // while there is time, rather than leaving without being heard.
+        d->socket->abort();
+        if (handOver.hasExpired())
+            return false;
+        QThread::msleep(SingleApplicationPrivate::kRetryPauseMs);
+    }
 }

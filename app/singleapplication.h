@@ -39,7 +39,11 @@ public:
     quint32 instanceNumber() const;
 
     // Sends message to the primary; returns whether the bytes were handed to
-    // the connection. Only a secondary can send.
+    // the connection. Only a secondary can send. The primary answers a
+    // greeting it takes; a connection it closes unanswered (busy with other
+    // connections, or the greeting came late) is made again, for a few
+    // seconds in all. With no answer by then, the message stays in the open
+    // connection for the primary to find.
     bool sendMessage(const QByteArray &message, int timeout = 100);
 
 signals:

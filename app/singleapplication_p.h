@@ -4,6 +4,7 @@
 #include "platform/instance.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -54,6 +55,14 @@ public:
     static constexpr int kMessageWaitMs = 5000;
     // The longest message: far more than any command line.
     static constexpr int kMaxMessageBytes = 64 * 1024;
+    // The primary answers an accepted greeting with this byte, so that a
+    // sender knows its message will be taken.
+    static constexpr char kGreetingTaken = '\x06';
+    // How long a sender waits, in all, for that answer, trying again while
+    // the primary closes its connections unanswered (busy with others, or
+    // the greeting came too late).
+    static constexpr int kHandOverWaitMs = 5000;
+    static constexpr int kRetryPauseMs = 50;
 
     // Opens the block's files; false when the instance folder is unusable.
     bool openBlock();
@@ -63,6 +72,13 @@ public:
     // The caller holds the block's lock.
     void becomePrimary(bool reset);
     void openChannelToPrimary(int timeout, char kind);
+
+    // What became of a greeting this process sent: the primary answered;
+    // it closed the connection unanswered; or the deadline passed with the
+    // connection still open (the primary has not looked at it yet, and will
+    // find the greeting and what follows waiting there).
+    enum class Answer { Taken, Dropped, Pending };
+    Answer awaitAnswer(const QDeadlineTimer &deadline);
 
 public slots:
     // Takes every new connection without waiting for it: the greeting and

@@ -15,6 +15,12 @@ QString instanceDir();
 // "<instanceDir>/<name>", or empty when there is no instance folder.
 QString instancePath(const QString &name);
 
+// Writes bytes to a connected local socket at once: never waits for room,
+// raises no SIGPIPE when the peer has gone, and leaves the descriptor's
+// owner (a QLocalSocket) unaware, so a failed write cannot end the reading
+// of what the peer sent. True when every byte was taken.
+bool writeNow(qintptr socket, const char *data, int size);
+
 // A file used as a cross-process lock with flock(). The kernel drops the
 // lock when the last descriptor goes, so a process that crashes or is
 // killed never leaves a lock behind. The descriptor is close-on-exec.

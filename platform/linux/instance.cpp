@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,17 @@ QString instancePath(const QString &name)
     if (dir.isEmpty())
         return {};
     return dir + QLatin1Char('/') + name;
+}
+
+bool writeNow(qintptr socket, const char *data, int size)
+{
+    if (socket < 0 || size < 0)
+        return false;
+    ssize_t n;
+    do {
+        n = ::send(int(socket), data, size_t(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    return n == ssize_t(size);
 }
 
 LockFile::~LockFile()

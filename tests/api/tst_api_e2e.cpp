@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 
@@ -42,6 +43,7 @@ class TestApiE2E : public QObject {
     testenv::ReceiverSim sim;
     std::unique_ptr<testenv::XPainter> painter;
     std::unique_ptr<LocalApi> api;
+    std::unique_ptr<testenv::LogCapture> m_log;
 
     // Starts a cast to the simulated receiver: answered 1, and its first
     // picture decoded.
@@ -83,6 +85,17 @@ private slots:
         DevicesManager::instance()->startDiscovery();
         // The controller asks for the virtual cable; this sound server has none.
         saveVirtualAudioEnable(0);
+    }
+
+    void init() { m_log = std::make_unique<testenv::LogCapture>(); }
+    void cleanup()
+    {
+        // What the program logged during a test that failed, to tell why.
+        if (QTest::currentTestFailed()) {
+            for (const QString &line : m_log->lines())
+                std::fprintf(stderr, "%s\n", qPrintable(line));
+        }
+        m_log.reset();
     }
 
     void cleanupTestCase()

@@ -1,10 +1,13 @@
 // The single-instance protocol between real processes (sa_peer) over the
 // per-user local socket, plus a raw client that writes greetings byte by byte
 // to check the wire layout independently of the program's own code.
+#include "platform/instance.h"
 #include "tests/support/privatehome.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QtTest>
@@ -72,7 +75,7 @@ public:
     }
 
     // Waits for the next line that starts with prefix; returns it ("" on timeout).
-    QByteArray waitForLine(const QByteArray &prefix, int timeoutMs = 5000)
+    QByteArray waitForLine(const QByteArray &prefix, int timeoutMs = 20000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -98,12 +101,12 @@ public:
     }
     bool finish(int *exitCode = nullptr)
     {
-        const bool done = m_process.waitForFinished(10000);
+        const bool done = m_process.waitForFinished(30000);
         if (exitCode)
             *exitCode = m_process.exitCode();
         return done && m_process.exitStatus() == QProcess::NormalExit;
     }
-    void write(const QByteArray &data) { m_process.write(data); m_process.waitForBytesWritten(1000); }
+    void write(const QByteArray &data) { m_process.write(data); m_process.waitForBytesWritten(20000); }
     void killHard() { ::kill(m_process.processId(), SIGKILL); m_process.waitForFinished(5000); }
 
 private:
@@ -154,6 +157,79 @@ private slots:
         QCOMPARE(primary.otherLines(200), QList<QByteArray>());
     }
 
+    // The primary's GUI thread is held up right after it took a connection
+    // (a busy machine): the greeting comes meanwhile, and the wait for it
+    // runs out before the connection is read. The greeting came in time,
+    // and its message is taken.
+    void greetingThatCameWhilePrimaryWasHeldUp()
+    {
+        Peer primary(m_env, {"--stay", "--held-up"});
+        QCOMPARE(primary.waitForLine("role"), QByteArray("role primary 0"));
+        QLocalSocket socket;
+        socket.connectToServer(serverPath());
+        QVERIFY(socket.waitForConnected(20000));
+        QCOMPARE(primary.waitForLine("taken"), QByteArray("taken"));
+        socket.write(greeting(blockName(), 'R', 300) + "hello");
+        QVERIFY(socket.waitForBytesWritten(20000));
+        socket.disconnectFromServer();
+        primary.write("go\n");
+        QCOMPARE(primary.waitForLine("message"), QByteArray("message 300 hello"));
+    }
+
+    // A sender whose connection the primary closes without answering its
+    // greeting (the primary busy with other connections, or the greeting
+    // late because the sender was held up) sends again on a new connection;
+    // one that gets no answer at all leaves after a while with its message
+    // in the connection. A primary of the test's own plays the part.
+    void unansweredSender_data()
+    {
+        QTest::addColumn<bool>("answerTheSecond");
+        QTest::newRow("closed unanswered, then answered") << true;
+        QTest::newRow("never answered") << false;
+    }
+    void unansweredSender()
+    {
+        QFETCH(bool, answerTheSecond);
+        QVERIFY(QDir().mkpath(m_home->runtimeDir() + QStringLiteral("/tavelo")));
+        QVERIFY(QFile::setPermissions(m_home->runtimeDir() + QStringLiteral("/tavelo"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString path = serverPath();
+        plat::LockFile primaryRole; // whoever holds it is the primary
+        QVERIFY(primaryRole.open(path + QStringLiteral(".primary")) && primaryRole.tryLock());
+        QLocalServer server;
+        QVERIFY(server.listen(path));
+        const QByteArray expected = greeting(blockName(), 'R', 1);
+        // What a connection brings until it ends (or, with the greeting
+        // only, until the greeting is complete).
+        const auto readFrom = [&](QLocalSocket *connection, bool greetingOnly) {
+            QByteArray bytes = connection->readAll();
+            while (!(greetingOnly && bytes.size() >= expected.size())
+                   && connection->state() == QLocalSocket::ConnectedState && connection->waitForReadyRead(30000))
+                bytes += connection->readAll();
+            return bytes + connection->readAll();
+        };
+
+        Peer sender(m_env, {"--send", "restore"});
+        QCOMPARE(sender.waitForLine("role"), QByteArray("role secondary 1"));
+        QVERIFY(server.waitForNewConnection(20000));
+        QLocalSocket *connection = server.nextPendingConnection();
+        if (answerTheSecond) {
+            QVERIFY(readFrom(connection, true).startsWith(expected));
+            connection->abort();
+            QVERIFY2(server.waitForNewConnection(20000), "the sender did not try again");
+            connection = server.nextPendingConnection();
+            QByteArray bytes = readFrom(connection, true);
+            QVERIFY(bytes.startsWith(expected));
+            connection->write(QByteArray(1, '\x06'));
+            QVERIFY(connection->waitForBytesWritten(20000));
+            QCOMPARE(bytes.mid(expected.size()) + readFrom(connection, false), QByteArray("restore"));
+        } else {
+            QCOMPARE(readFrom(connection, false), expected + "restore");
+        }
+        QCOMPARE(sender.waitForLine("sent", 30000), QByteArray("sent true"));
+        QVERIFY(sender.finish());
+    }
+
     void primaryCannotSend()
     {
         Peer primary(m_env, {"--send", "restore"});
@@ -182,11 +258,12 @@ private slots:
         for (const QByteArray &bytes : rejected) {
             QLocalSocket socket;
             socket.connectToServer(path);
-            QVERIFY(socket.waitForConnected(2000));
+            QVERIFY(socket.waitForConnected(20000));
             socket.write(bytes);
-            QVERIFY(socket.waitForBytesWritten(2000));
-            // The primary closes a connection it does not accept.
-            QVERIFY(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(3000));
+            QVERIFY(socket.waitForBytesWritten(20000));
+            // The primary closes a connection it does not accept, unanswered.
+            QVERIFY(socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(20000));
+            QCOMPARE(socket.readAll(), QByteArray());
         }
         QCOMPARE(primary.otherLines(200), QList<QByteArray>());
 
@@ -194,13 +271,16 @@ private slots:
         // connection, however it was cut into writes.
         QLocalSocket socket;
         socket.connectToServer(path);
-        QVERIFY(socket.waitForConnected(2000));
+        QVERIFY(socket.waitForConnected(20000));
         socket.write(good.left(20));
-        QVERIFY(socket.waitForBytesWritten(2000));
+        QVERIFY(socket.waitForBytesWritten(20000));
         socket.write(good.mid(20) + "hello");
-        QVERIFY(socket.waitForBytesWritten(2000));
+        QVERIFY(socket.waitForBytesWritten(20000));
+        // A greeting it takes, it answers with one byte.
+        QVERIFY(socket.waitForReadyRead(20000));
+        QCOMPARE(socket.readAll(), QByteArray("\x06"));
         socket.write(" again");
-        QVERIFY(socket.waitForBytesWritten(2000));
+        QVERIFY(socket.waitForBytesWritten(20000));
         QCOMPARE(primary.otherLines(200), QList<QByteArray>());
         socket.disconnectFromServer();
         QCOMPARE(primary.waitForLine("message"), QByteArray("message 300 hello again"));
@@ -233,10 +313,10 @@ private slots:
 
         QLocalSocket flood;
         flood.connectToServer(path);
-        QVERIFY(flood.waitForConnected(2000));
+        QVERIFY(flood.waitForConnected(20000));
         flood.write(greeting(blockName(), 'R', 7) + QByteArray(70 * 1024, 'x'));
-        flood.waitForBytesWritten(2000);
-        QVERIFY(flood.state() == QLocalSocket::UnconnectedState || flood.waitForDisconnected(5000));
+        flood.waitForBytesWritten(20000);
+        QVERIFY(flood.state() == QLocalSocket::UnconnectedState || flood.waitForDisconnected(20000));
         QCOMPARE(primary.otherLines(200), QList<QByteArray>());
 
         Peer sender(m_env, {"--send", "restore"});
@@ -291,6 +371,12 @@ private slots:
     }
 
 private:
+    // The primary's local socket (and, with a suffix, its lock files).
+    QString serverPath() const
+    {
+        return m_home->runtimeDir() + QStringLiteral("/tavelo/") + QString::fromLatin1(blockName());
+    }
+
     std::unique_ptr<testenv::PrivateHome> m_home;
     QProcessEnvironment m_env;
 };

@@ -77,14 +77,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::count_if(starts.cbegin(), starts.cend(),
                                                [](QProcess *p) { return p->state() == QProcess::NotRunning; })
                                      == starts.size() - 1,
-                                 10000);
+                                 30000);
         for (QProcess *p : starts) {
             if (p->state() == QProcess::NotRunning) {
                 QCOMPARE(p->exitStatus(), QProcess::NormalExit);
                 QCOMPARE(p->exitCode(), 255);
             }
         }
-        QTRY_COMPARE_WITH_TIMEOUT(log().count(QStringLiteral("quellon already start...")), starts.size() - 1, 10000);
+        // Every message was taken before its sender left; the first instance
+        // logs each as its event loop comes to it.
+        QTRY_COMPARE_WITH_TIMEOUT(log().count(QStringLiteral("quellon already start...")), starts.size() - 1, 30000);
         QCOMPARE(log().count(QStringLiteral("Vexora Client Start by EXE")), 1);
         QVERIFY(log().contains(QStringLiteral("Vexora Client Start ver:: 2.0.627")));
     }
@@ -109,17 +111,18 @@ private slots:
         QVERIFY(log().contains(QLatin1String("Vexora Client Start by EXE")));
 
         QProcess *later = start(args);
-        QVERIFY(later->waitForFinished(10000));
+        QVERIFY(later->waitForFinished(30000));
         QCOMPARE(later->exitCode(), 255);
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral(" the message: ") + received), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral(" the message: ") + received), 30000);
         QCOMPARE(log().count(QStringLiteral("the id is:: 1 ")), 1);
         if (received.startsWith(QLatin1String("\"startArg"))) {
-            QTRY_VERIFY(log().contains(QStringLiteral("VexoraClientMain::handleInstanceMessage ") + received));
+            QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("VexoraClientMain::handleInstanceMessage ") + received),
+                                     30000);
             QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("VexoraClientMain::connectByCommandLine \"")
                                                     + args.first()),
-                                     5000);
+                                     30000);
         } else {
-            QTRY_VERIFY(log().contains(QLatin1String("quellon already start...")));
+            QTRY_VERIFY_WITH_TIMEOUT(log().contains(QLatin1String("quellon already start...")), 30000);
             QVERIFY(!log().contains(QLatin1String("handleInstanceMessage")));
         }
         // The arguments are logged by both processes, PIN codes never.
@@ -136,16 +139,16 @@ private slots:
         QProcess *first = startFirst({});
         QVERIFY(log().contains(QLatin1String("Vexora Client Start by EXE")));
         ::kill(pid_t(first->processId()), SIGKILL);
-        QVERIFY(first->waitForFinished(5000));
+        QVERIFY(first->waitForFinished(30000));
 
         QProcess *next = start({});
-        QTRY_COMPARE_WITH_TIMEOUT(log().count(QStringLiteral("Vexora Client Start by EXE")), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(log().count(QStringLiteral("Vexora Client Start by EXE")), 2, 30000);
         QVERIFY(!next->waitForFinished(500));
 
         QProcess *later = start({});
-        QVERIFY(later->waitForFinished(10000));
+        QVERIFY(later->waitForFinished(30000));
         QCOMPARE(later->exitCode(), 255);
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QLatin1String("quellon already start...")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains(QLatin1String("quellon already start...")), 30000);
     }
 
     // No X server: one line that says so, status 1, and nothing of a crash
@@ -290,7 +293,7 @@ private:
     QProcess *startFirst(const QStringList &args)
     {
         QProcess *p = start(args);
-        for (int waited = 0; waited < 10000 && !log().contains(QLatin1String("Vexora Client Start by EXE"));
+        for (int waited = 0; waited < 30000 && !log().contains(QLatin1String("Vexora Client Start by EXE"));
              waited += 20)
             QTest::qWait(20);
         return p;

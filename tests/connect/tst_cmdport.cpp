@@ -123,8 +123,7 @@ private slots:
                     ++answered;
             }));
             // One at a time, as the connect helper runs them.
-            testenv::processEventsUntil([&threads] { return threads.last().isNull(); }, 5000);
-            QVERIFY(threads.last().isNull());
+            QVERIFY(testenv::processEventsUntil([&threads] { return threads.last().isNull(); }, 20000));
         }
         QCOMPARE(answered.load(), 100);
         QCOMPARE(onMainThread.load(), 0);

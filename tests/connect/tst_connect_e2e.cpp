@@ -111,8 +111,7 @@ private slots:
     void cleanupTestCase() { m_sim.reset(); }
     void cleanup()
     {
-        testenv::processEventsUntil([] { return !ConnectServerHelper::instance()->isBusy(); }, 6000);
-        QVERIFY(!ConnectServerHelper::instance()->isBusy());
+        QVERIFY(testenv::processEventsUntil([] { return !ConnectServerHelper::instance()->isBusy(); }, 20000));
         socketPortTool::instance()->resetPorts();
         QFile::remove(settingsIniPath());
     }

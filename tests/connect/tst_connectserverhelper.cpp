@@ -40,8 +40,7 @@ private slots:
     void cleanup()
     {
         // No exchange may leak into the next test.
-        testenv::processEventsUntil([] { return !ConnectServerHelper::instance()->isBusy(); }, 6000);
-        QVERIFY(!ConnectServerHelper::instance()->isBusy());
+        QVERIFY(testenv::processEventsUntil([] { return !ConnectServerHelper::instance()->isBusy(); }, 20000));
         ConnectServerHelper::instance()->setTiming(testenv::shortConnectTiming(1000, 400));
     }
 

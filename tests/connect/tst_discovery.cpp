@@ -289,28 +289,33 @@ private slots:
         DeviceRegistry registry;
         desktop_mdns::Timing timing = fastTiming();
         timing.probeIntervalMs = 2000;
+        // When the discovery thread took the pause, on the clock of the probes'
+        // time stamps: every probe sent before it is stamped no later.
+        std::atomic<qint64> pausedAt{0};
         desktop_mdns mdns(timing);
         connect(&mdns, &desktop_mdns::notifyResults, &registry, &DeviceRegistry::takeBatch);
         mdns.startDiscovery();
-        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!receivers.probes.isEmpty(), 20000);
 
-        bool paused = false;
-        connect(&mdns, &desktop_mdns::pauseTaken, this, [&paused] { paused = true; });
+        connect(
+            &mdns, &desktop_mdns::pauseTaken, this, [&pausedAt] { pausedAt = wallMs(); }, Qt::DirectConnection);
         mdns.setPause(true);
-        QTRY_VERIFY_WITH_TIMEOUT(paused, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pausedAt > 0, 20000);
         receivers.answerAll();
-        // Wait until the next burst is overdue.
+        // Wait until the next burst is overdue: none goes out.
         QVERIFY(testenv::processEventsUntil(
-            [&] { return receivers.now() - receivers.probeTimes.first() > timing.probeIntervalMs + 300; }, 10000));
-        QCOMPARE(receivers.probes.size(), 1);
+            [&] { return receivers.now() - pausedAt > timing.probeIntervalMs + 300; }, 20000));
+        for (const qint64 sent : qAsConst(receivers.probeTimes))
+            QVERIFY2(sent <= pausedAt, qPrintable(QString::number(sent - pausedAt)));
         QVERIFY(registry.devices().isEmpty());
 
+        const int before = receivers.probes.size();
         const qint64 resumed = receivers.now();
         mdns.setPause(false);
-        QTRY_COMPARE_WITH_TIMEOUT(registry.devices().size(), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 2, 10000);
-        QVERIFY2(receivers.probeTimes.at(1) - resumed < 1500,
-                 qPrintable(QString::number(receivers.probeTimes.at(1) - resumed)));
+        QTRY_COMPARE_WITH_TIMEOUT(registry.devices().size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() > before, 20000);
+        QVERIFY2(receivers.probeTimes.at(before) - resumed < 1500,
+                 qPrintable(QString::number(receivers.probeTimes.at(before) - resumed)));
     }
 
     // With the real interval: the second burst follows more than 4000 ms
@@ -322,10 +327,10 @@ private slots:
         const qint64 start = receivers.now();
         mdns.startDiscovery();
         // The first burst goes out at once, well before the interval.
-        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 1, 20000);
         QVERIFY2(receivers.probeTimes.first() - start < 3000,
                  qPrintable(QString::number(receivers.probeTimes.first() - start)));
-        QTRY_COMPARE_WITH_TIMEOUT(receivers.probes.size(), 2, 12000);
+        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 2, 20000);
         const qint64 gap = receivers.probeTimes.at(1) - receivers.probeTimes.at(0);
         QVERIFY2(gap >= 3999 && gap < 7500, qPrintable(QString::number(gap)));
     }

@@ -340,7 +340,7 @@ private slots:
             if (mode == "full_queue")
                 return testenv::tcpConnectionsTo(port, testenv::TcpSynSent) > 0;
             if (mode == "never_read")
-                return testenv::tcpUnsentTo(port) > 0;
+                return testenv::tcpHeldBackTo(port) > 0;
             const QString event = worker == "heartbeat" ? "request" : worker == "keepalive" ? "keepalive" : "setup";
             return !sim.events({{"service", service}, {"event", event}}, mark).isEmpty();
         };
@@ -422,7 +422,7 @@ private slots:
         // More than the kernel's buffers and the socket's own limit hold.
         for (int i = 0; i < 200; ++i)
             emit messenger->send(QByteArray(60000, 'x'));
-        QVERIFY(testenv::processEventsUntil([&] { return testenv::tcpUnsentTo(port) > 0; }, 30000));
+        QVERIFY(testenv::processEventsUntil([&] { return testenv::tcpHeldBackTo(port) > 0; }, 30000));
         messenger->sendDisconnect();
         QElapsedTimer timer;
         timer.start();

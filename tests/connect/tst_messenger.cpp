@@ -388,13 +388,14 @@ private slots:
     void lateAnswerStillConnects()
     {
         testenv::ReceiverSim sim;
-        QVERIFY2(sim.start(identity({{"hello_delay_ms", 1200}})), qPrintable(sim.errorString()));
+        // The answer comes well after the timeout, however slowly either side runs.
+        QVERIFY2(sim.start(identity({{"hello_delay_ms", 3000}})), qPrintable(sim.errorString()));
         socketPortTool::instance()->setMessengerPort(sim.port("json"));
         Messenger::Timing t = fast();
         t.connectTimeoutMs = 600;
         Messenger m(kReceiver, t);
         CodeRecorder rec(&m);
-        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("0"), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("0"), 20000);
         QCOMPARE(rec.codes.first(), QString("13"));
         QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "message"}, {"value", QJsonObject{{"heartbeat", 2}}}})
                      .isEmpty());

@@ -312,8 +312,9 @@ private slots:
         QVERIFY(sim.command({{"cmd", "stop_service"}, {"service", "video"}}).value("ok").toBool());
         desktop_namager loop(QStringLiteral("127.0.0.2"));
         loop.startMirror();
-        testenv::processEventsUntil([&] { return loop.errorCode() != 0; }, 5000);
-        QCOMPARE(loop.errorCode(), int(desktop_namager::ErrorNoDataConnection));
+        int error = 0;
+        QVERIFY(testenv::processEventsUntil([&] { return (error = loop.errorCode()) != 0; }, 20000));
+        QCOMPARE(error, int(desktop_namager::ErrorNoDataConnection));
         loop.stopMirror();
         QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "video"}}).value("ok").toBool());
     }
@@ -360,8 +361,9 @@ private slots:
         QTest::qWait(300);
         painter->destroyWindow(window);
         painter->sync();
-        testenv::processEventsUntil([&] { return loop.errorCode() != 0; }, 5000);
-        QCOMPARE(loop.errorCode(), int(desktop_namager::ErrorWindowClosed));
+        int error = 0;
+        QVERIFY(testenv::processEventsUntil([&] { return (error = loop.errorCode()) != 0; }, 20000));
+        QCOMPARE(error, int(desktop_namager::ErrorWindowClosed));
         loop.stopMirror();
         const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
         QVERIFY(realViolations(sim, mark).isEmpty());

@@ -253,10 +253,13 @@ protected:
         return m_probe->reconnectDialog()->findChild<QLabel *>(QStringLiteral("label_request_msg"))->text();
     }
 
-    int videoPackets()
+    int videoPackets() { return videoStat(QStringLiteral("packets")); }
+    // The pictures among them.
+    int videoFrames() { return videoStat(QStringLiteral("frames")); }
+    int videoStat(const QString &name)
     {
         const QJsonObject stats = m_sim.command({{"cmd", "stats"}}).value("stats").toObject();
-        return stats.value("r1").toObject().value("video").toObject().value("packets").toInt();
+        return stats.value("r1").toObject().value("video").toObject().value(name).toInt();
     }
 
     bool push(const QJsonObject &message)

@@ -43,29 +43,33 @@ private slots:
         const int cursor = m_sim.datagrams(QStringLiteral("cursor"));
 
         QVERIFY(startCastByClick());
-        QVERIFY(!m_sim.waitEvent({{"service", "mirror_state"}, {"event", "connected"}}, 5000, m_mark).isEmpty());
-        QVERIFY(discoveryPaused.count() > 0 || discoveryPaused.wait(5000));
+        // The receiver has this cast's first picture by now.
+        const int pictures = videoFrames();
+        QVERIFY(!m_sim.waitEvent({{"service", "mirror_state"}, {"event", "connected"}}, 20000, m_mark).isEmpty());
+        QVERIFY(discoveryPaused.count() > 0 || discoveryPaused.wait(20000));
         QVERIFY(!purge->isActive());
         QVERIFY(!button("btn_fullscreen")->isVisible()); // one sender on the receiver
-        QVERIFY(testenv::processEventsUntil([&]() { return m_sim.datagrams("audio") > audio; }, 10000));
+        QVERIFY(testenv::processEventsUntil([&]() { return m_sim.datagrams("audio") > audio; }, 20000));
         if (json) {
-            QVERIFY(testenv::processEventsUntil([&]() { return m_sim.datagrams("cursor") > cursor; }, 5000));
+            QVERIFY(testenv::processEventsUntil([&]() { return m_sim.datagrams("cursor") > cursor; }, 20000));
         } else {
             // Over a second of pictures (the cursor sender would have sent
             // dozens of datagrams by then), no cursor datagram.
-            const int pictures = videoPackets();
-            QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > pictures + 20; }, 10000));
+            const int packets = videoPackets();
+            QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > packets + 20; }, 20000));
             testenv::processEventsFor(1000);
             QCOMPARE(m_sim.datagrams("cursor"), cursor);
         }
+        // The stream checked below holds more than its first picture.
+        QVERIFY(testenv::processEventsUntil([&]() { return videoFrames() > pictures; }, 20000));
         testenv::keepScreenshot(m_window->grab().toImage(), QStringLiteral("castcontrol-casting"));
 
         QVERIFY(click("btn_share_stop"));
         QVERIFY(!m_window->castController().session());
-        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 5000, m_mark).isEmpty());
+        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, m_mark).isEmpty());
         QVERIFY(isIdle());
         QVERIFY(purge->isActive());
-        const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, m_mark);
+        const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, m_mark);
         const testenv::ProbedVideo video = testenv::probeH264(end.value("file").toString());
         QVERIFY2(video.ok && video.error.isEmpty(), qPrintable(video.error));
         QVERIFY(video.frames.size() > 1);

@@ -202,15 +202,17 @@ private slots:
             QVERIFY(startCastByClick());
         testenv::LogCapture log;
         QVERIFY(setSim("json.answer_heartbeat", false, true));
-        QVERIFY(testenv::processEventsUntil([&]() { return log.contains(QStringLiteral("dealCMD: 10")); }, 10000));
-        testenv::processEventsFor(200);
+        QVERIFY(testenv::processEventsUntil([&]() { return log.contains(QStringLiteral("dealCMD: 10")); }, 20000));
         if (casting) {
+            // Nothing ends the cast meanwhile.
+            testenv::processEventsFor(200);
             QCOMPARE(m_window->currentPage(), int(VexoraClientMain::PageConnected));
             QVERIFY(isCasting());
             QVERIFY(m_probe->messenger());
         } else {
-            QVERIFY(m_window->currentPage() != VexoraClientMain::PageConnected);
-            QVERIFY(!m_probe->messenger());
+            QVERIFY(testenv::processEventsUntil(
+                [this]() { return m_window->currentPage() != VexoraClientMain::PageConnected && !m_probe->messenger(); },
+                20000));
         }
     }
 

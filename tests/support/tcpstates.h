@@ -16,6 +16,7 @@ struct TcpEntry {
     quint16 remotePort = 0;
     int state = 0;        // the kernel's numbering: 1 established, 2 SYN-SENT, ...
     qint64 sendQueue = 0; // bytes written and not yet taken by the peer
+    int timer = 0;        // the timer running: 1 retransmit, 2 keep-alive, 4 zero-window probe, ...
 };
 
 enum TcpState { TcpEstablished = 1, TcpSynSent = 2 };
@@ -36,6 +37,7 @@ inline QList<TcpEntry> tcpEntries()
         e.remotePort = quint16(f.at(2).mid(f.at(2).indexOf(':') + 1).toUInt(nullptr, 16));
         e.state = f.at(3).toInt(nullptr, 16);
         e.sendQueue = f.at(4).left(f.at(4).indexOf(':')).toLongLong(nullptr, 16);
+        e.timer = f.at(5).left(f.at(5).indexOf(':')).toInt(nullptr, 16);
         entries.append(e);
     }
     return entries;
@@ -51,7 +53,8 @@ inline int tcpConnectionsTo(quint16 port, int state)
 }
 
 // Bytes this side has written to the peer's port that the peer has not
-// taken, over its established connections.
+// taken (yet: bytes on their way count too), over its established
+// connections.
 inline qint64 tcpUnsentTo(quint16 port)
 {
     qint64 n = 0;
@@ -59,6 +62,18 @@ inline qint64 tcpUnsentTo(quint16 port)
         if (e.remotePort == port && e.state == TcpEstablished)
             n += e.sendQueue;
     }
+    return n;
+}
+
+// Established connections of this side to the peer's port that hold bytes
+// the peer has no room for: its receive window is closed and the kernel
+// probes it. Unlike unsent bytes, which are also those on their way for a
+// moment, this lasts as long as the peer takes nothing.
+inline int tcpHeldBackTo(quint16 port)
+{
+    int n = 0;
+    for (const TcpEntry &e : tcpEntries())
+        n += e.remotePort == port && e.state == TcpEstablished && e.sendQueue > 0 && e.timer == 4;
     return n;
 }
 
