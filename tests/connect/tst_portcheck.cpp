@@ -162,27 +162,31 @@ private slots:
     // One program per call, the lowest identifier first; never this one.
     void killByName()
     {
+        // Programs are found by name among every process of the machine, and
+        // a receiver simulator beside this test may run as "VexoraServer":
+        // the copies here carry a name of this run's own.
+        const QString name = QStringLiteral("VexoraServer-%1").arg(QCoreApplication::applicationPid());
         QTemporaryDir dir;
-        const QString copy = dir.path() + "/VexoraServer";
+        const QString copy = dir.path() + "/" + name;
         QVERIFY(QFile::copy("/bin/sleep", copy));
         QProcess first, second;
         first.start(copy, {"60"});
         QVERIFY(first.waitForStarted());
         second.start(copy, {"60"});
         QVERIFY(second.waitForStarted());
-        QCOMPARE(plat::findProcesses("VexoraServer"), (QList<qint64>{first.processId(), second.processId()}));
+        QCOMPARE(plat::findProcesses(name), (QList<qint64>{first.processId(), second.processId()}));
 
         QElapsedTimer timer;
         timer.start();
-        killProcessByName("VexoraServer");
+        killProcessByName(name);
         QVERIFY(timer.elapsed() < 10000);
         QVERIFY(first.waitForFinished(10000));
         // The request to end was enough: no kill after the wait.
         QCOMPARE(first.exitCode(), SIGTERM);
         QVERIFY(alive(second));
-        killProcessByName("VexoraServer");
+        killProcessByName(name);
         QVERIFY(second.waitForFinished(10000));
-        killProcessByName("VexoraServer"); // nothing left: no effect
+        killProcessByName(name); // nothing left: no effect
 
         const QString self = plat::processExeName(plat::currentProcessId());
         QCOMPARE(self, QString("tst_portcheck"));

@@ -1,5 +1,6 @@
 #include "vethpair.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
@@ -46,15 +47,22 @@ VethPair::VethPair(const QString &localName, const QString &localCidr, const QSt
         // the test dies.
         m_holder.reset(new QProcess);
         m_holder->start(findTool(QStringLiteral("unshare")), {"-n", "sh", "-c", "read line"});
-        if (!m_holder->waitForStarted(5000)) {
+        if (!m_holder->waitForStarted(30000)) {
             m_error = QStringLiteral("cannot start unshare");
             return;
         }
-        // unshare runs the shell in its own place once the namespace exists.
-        for (int i = 0; i < 250; ++i) {
+        // unshare runs the shell in its own place once the namespace exists;
+        // on a busy machine that can take a while, and a peer end moved
+        // before it would land in the test's own namespace.
+        const QDeadlineTimer deadline(60000);
+        for (;;) {
             QFile comm(QStringLiteral("/proc/%1/comm").arg(m_holder->processId()));
             if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sh")
                 break;
+            if (deadline.hasExpired() || m_holder->state() != QProcess::Running) {
+                m_error = QStringLiteral("the peer's network namespace did not come up");
+                return;
+            }
             QThread::msleep(20);
         }
         add << "netns" << QString::number(m_holder->processId());
