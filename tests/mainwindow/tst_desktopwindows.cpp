@@ -43,6 +43,14 @@
 
 namespace {
 
+// The rows of a look that is checked with and without a compositing manager.
+void withAndWithoutCompositor()
+{
+    QTest::addColumn<bool>("compositor");
+    QTest::newRow("no compositing manager") << false;
+    QTest::newRow("compositing manager") << true;
+}
+
 constexpr int kWait = 20000;
 const QRgb kBelow = qRgb(0x2e, 0xa0, 0x43);
 // The opaque edge of a card without a compositing manager.
@@ -307,12 +315,7 @@ private slots:
     // click on it goes there; the card is white. Without a compositing
     // manager, where the shadow cannot show, the card has an opaque edge
     // (on the main window's white page it would have none).
-    void dialogMargins_data()
-    {
-        QTest::addColumn<bool>("compositor");
-        QTest::newRow("no compositing manager") << false;
-        QTest::newRow("compositing manager") << true;
-    }
+    void dialogMargins_data() { withAndWithoutCompositor(); }
     void dialogMargins()
     {
         QFETCH(bool, compositor);
@@ -345,12 +348,7 @@ private slots:
     // The volume popup of the connected page, opened by its button, on the
     // white page: a white card whose outline shows, with or without a
     // compositing manager (without one, its soft edge cannot show).
-    void volumePopup_data()
-    {
-        QTest::addColumn<bool>("compositor");
-        QTest::newRow("no compositing manager") << false;
-        QTest::newRow("compositing manager") << true;
-    }
+    void volumePopup_data() { withAndWithoutCompositor(); }
     void volumePopup()
     {
         QFETCH(bool, compositor);
@@ -397,12 +395,7 @@ private slots:
     // The cast-content picker's white panel, whose edge is a drop shadow:
     // without a compositing manager it has an opaque edge instead, and the
     // window below shows around it, with nothing black.
-    void pickerEdge_data()
-    {
-        QTest::addColumn<bool>("compositor");
-        QTest::newRow("no compositing manager") << false;
-        QTest::newRow("compositing manager") << true;
-    }
+    void pickerEdge_data() { withAndWithoutCompositor(); }
     void pickerEdge()
     {
         QFETCH(bool, compositor);
