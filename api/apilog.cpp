@@ -6,10 +6,9 @@
 RateLimitedLog &apiLog()
 {
     static RateLimitedLog log("LocalApi", [] {
+        // Per connection and kind, the defaults: 20 lines at once, then one
+        // a second.
         LogRateLimiter::Limits limits;
-        // Per connection and kind: 20 lines at once, then one a second.
-        limits.burst = 20;
-        limits.refill = std::chrono::milliseconds(1000);
         // All together: 100 lines at once, then five a second; a
         // connection writes about ten in its life.
         limits.overallBurst = 100;

@@ -34,9 +34,7 @@ constexpr int kMaxConnections = 16;
 // (a stranger on the network may connect hundreds of times a second).
 LogRateLimiter::Limits logLimits()
 {
-    LogRateLimiter::Limits limits;
-    limits.burst = 20;
-    limits.refill = std::chrono::milliseconds(1000);
+    LogRateLimiter::Limits limits; // per pair, the defaults
     limits.overallBurst = 100;
     limits.overallRefill = std::chrono::milliseconds(500);
     return limits;
