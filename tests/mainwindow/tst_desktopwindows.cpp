@@ -66,7 +66,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
+        // A press soon after the one before at the same place (the row
+        // before clicked there too) reaches the widgets as a double click.
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType()
             && static_cast<QWidget *>(watched)->window() == m_window)
             ++presses;
         return false;
