@@ -8,11 +8,14 @@
 #include <QMouseEvent>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWaitCondition>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -42,6 +45,20 @@ struct MoveClock {
 };
 MoveClock moveClocks[2];
 
+// Every channel alive, oldest first: a new one looks here for earlier
+// channels to its receiver that are still stopping.
+struct Registry {
+    QMutex mutex;
+    QWaitCondition closed; // a channel closed its connection
+    std::vector<desktop_eventhelper *> channels;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
 QByteArray number(int value)
 {
     return QByteArray::number(value);
@@ -65,12 +82,17 @@ desktop_eventhelper::desktop_eventhelper(const QString &receiverAddress, int con
     : m_address(receiverAddress), m_connectTimeoutMs(connectTimeoutMs)
 {
     LOG_DEBUG() << "desktop_eventhelper::desktop_eventhelper";
+    QMutexLocker lock(&registry().mutex);
+    registry().channels.push_back(this);
 }
 
 desktop_eventhelper::~desktop_eventhelper()
 {
     // run() uses this object's members: end it while they exist.
     stop();
+    QMutexLocker lock(&registry().mutex);
+    std::vector<desktop_eventhelper *> &channels = registry().channels;
+    channels.erase(std::remove(channels.begin(), channels.end(), this), channels.end());
 }
 
 void desktop_eventhelper::setClock(std::function<quint32()> clock)
@@ -305,6 +327,7 @@ void desktop_eventhelper::sendStopDeDerivo()
 
 void desktop_eventhelper::run()
 {
+    waitForEarlierStops();
     QTcpSocket socket;
     // Whatever the receiver sends is thrown away; the socket keeps little of it.
     socket.setReadBufferSize(DiscardBytes);
@@ -319,7 +342,51 @@ void desktop_eventhelper::run()
     }
     // Closing never waits: what the system took still goes out after it.
     socket.abort();
+    {
+        QMutexLocker lock(&registry().mutex);
+        m_closed = true;
+        registry().closed.wakeAll();
+    }
     LOG_DEBUG() << "desktop_event thread exit.";
+}
+
+int desktop_eventhelper::earlierStoppingLocked()
+{
+    int stopping = 0;
+    for (desktop_eventhelper *other : registry().channels) {
+        if (other == this)
+            break;
+        // (A stop is asked for only while the other's work runs.)
+        if (other->m_address == m_address && other->stopToken().isRequested() && !other->m_closed)
+            ++stopping;
+    }
+    return stopping;
+}
+
+void desktop_eventhelper::waitForEarlierStops()
+{
+    QMutexLocker lock(&registry().mutex);
+    int stopping = earlierStoppingLocked();
+    if (stopping == 0)
+        return;
+    LOG_DEBUG() << "eventHelper: waiting for" << stopping << "earlier channels to" << m_address << "to close";
+    // Woken when a channel closes; each earlier one gets the time anew
+    // (previews closed in a row close one after the other). A stop of this
+    // channel does not end the wait: what it has queued (a start and a stop
+    // request, or the stop alone) must not overtake the earlier stop either.
+    QElapsedTimer clock;
+    clock.start();
+    while (stopping > 0) {
+        if (clock.elapsed() >= EarlierStopWaitMs) {
+            LOG_WARN() << "eventHelper: an earlier channel to" << m_address << "is still closing; connecting anyway";
+            return;
+        }
+        registry().closed.wait(&registry().mutex, SliceMs);
+        const int still = earlierStoppingLocked();
+        if (still < stopping)
+            clock.restart();
+        stopping = still;
+    }
 }
 
 bool desktop_eventhelper::connectSocket(QTcpSocket &socket)
@@ -372,13 +439,17 @@ void desktop_eventhelper::writeQueue(QTcpSocket &socket)
     QElapsedTimer clock;
     clock.start();
     qint64 stopAt = -1;
+    // This side of the connection is ended: all is written.
+    bool ended = false;
     for (;;) {
         if (socket.bytesAvailable() > 0)
             socket.skip(socket.bytesAvailable());
         // A connection lost on the way: messages keep being taken and dropped.
+        // (After this side ended, the receiver closing its side ends it too.)
         const bool lost = socket.state() != QAbstractSocket::ConnectedState;
         bool queueEmpty = false;
         bool stopping = false;
+        bool endNow = false;
         {
             QMutexLocker lock(&m_mutex);
             // Asked under the lock and before the queue is looked at: what
@@ -392,21 +463,38 @@ void desktop_eventhelper::writeQueue(QTcpSocket &socket)
                 m_queue.pop_front();
             }
             queueEmpty = m_queue.empty();
+            // Stopping, and everything queued before the stop is with the
+            // system: nothing more is taken, and this side ends.
+            if (stopping && queueEmpty && !lost && !ended && socket.bytesToWrite() == 0) {
+                m_accepting = false;
+                ended = endNow = true;
+            }
         }
         if (!lost && socket.bytesToWrite() > 0)
             socket.flush(); // as much as the system takes, without waiting
+        if (endNow) {
+            // The receiver reads up to this end and then closes its side:
+            // once it has, it has read the stop request. A channel to it
+            // that opens after this one closed cannot overtake it.
+            ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+        }
         if (stopping) {
-            if (queueEmpty && (lost || socket.bytesToWrite() == 0))
+            if (queueEmpty && lost)
                 return;
             if (stopAt < 0) {
                 stopAt = clock.elapsed() + StopGraceMs;
             } else if (clock.elapsed() >= stopAt) {
-                LOG_WARN() << "eventHelper: the receiver took nothing more; closing with" << pendingMessages()
-                           << "messages and" << socket.bytesToWrite() << "bytes unsent";
+                if (ended)
+                    LOG_DEBUG() << "eventHelper: the receiver did not close its side; closing";
+                else
+                    LOG_WARN() << "eventHelper: the receiver took nothing more; closing with" << pendingMessages()
+                               << "messages and" << socket.bytesToWrite() << "bytes unsent";
                 return;
             }
         }
-        if (!lost && socket.bytesToWrite() > 0)
+        if (ended)
+            socket.waitForReadyRead(SliceMs); // the receiver's end, or bytes to throw away
+        else if (!lost && socket.bytesToWrite() > 0)
             socket.waitForBytesWritten(SliceMs);
         else if (queueEmpty)
             QThread::msleep(5);

@@ -39,8 +39,18 @@ class QWidget;
 // What goes out keeps its bytes and its order.
 //
 // stop() (of desktop_thread) is bounded: the worker writes out what was
-// queued before it, the stop request included, for at most StopGraceMs
-// (also while the connection is still being made) and then closes.
+// queued before it, the stop request included, then ends its side of the
+// connection and waits for the receiver to close its own, which tells that
+// the receiver has read everything; all this for at most StopGraceMs (also
+// while the connection is still being made), and then it closes.
+//
+// Channels to one receiver follow each other: a channel waits before it
+// connects until every earlier channel to the same address that was asked
+// to stop has closed, giving each at most EarlierStopWaitMs (also when it
+// is itself stopped meanwhile: its own start and stop requests must not
+// overtake the earlier stop either). So a preview opened right after
+// another was closed reaches the receiver after that one's stop request,
+// which would otherwise end it.
 //
 // Positions go to the receiver in a 1280 x 720 picture space: x = X x 1280
 // / width of the reference widget, y = Y x 720 / its height, where (X, Y)
@@ -55,6 +65,9 @@ public:
     static constexpr int MaxQueuedMessages = 256;
     static constexpr qint64 WriteAheadBytes = 64 * 1024;
     static constexpr int StopGraceMs = 300;
+    // An earlier channel's stop ends within its own grace; twice that
+    // leaves room for a busy machine.
+    static constexpr int EarlierStopWaitMs = 2 * StopGraceMs;
 
     // `connectTimeoutMs`: how long the connection may take (tests lengthen it).
     explicit desktop_eventhelper(const QString &receiverAddress, int connectTimeoutMs = ConnectTimeoutMs);
@@ -115,6 +128,11 @@ private:
     void withdrawLocked(quint64 pair);
     // No longer keeps track of a pair.
     void forgetLocked(quint64 pair);
+    // Until no earlier channel to this address is still stopping.
+    void waitForEarlierStops();
+    // The earlier channels to this address that were asked to stop and
+    // have not closed yet; under the registry's mutex.
+    int earlierStoppingLocked();
     bool connectSocket(QTcpSocket &socket);
     void writeQueue(QTcpSocket &socket);
     void enqueueTouch(const char *action, QWidget *reference, QMouseEvent *event);
@@ -134,4 +152,7 @@ private:
     std::vector<quint64> m_open[2];
     quint64 m_styledPair = 0;
     std::vector<quint64> m_withdrawn;
+    // Set when run() has closed its connection (or made none); guarded by
+    // the registry's mutex.
+    bool m_closed = false;
 };

@@ -142,9 +142,12 @@ void PreviewWindow::closeEventHelper()
     QThread::msleep(5);
     // Stopping writes out what is still queued (a stop request included),
     // for a bounded time. A receiver that is slow to take it must not hold
-    // the window, so the stop and the end of the channel's thread run on the
-    // thread pool, which the application waits for before it ends.
+    // the window, so the wait for the end of the channel's thread runs on
+    // the thread pool, which the application waits for before it ends. The
+    // stop is asked for here: a channel opened next waits for this one, as
+    // one that is stopping, before it connects.
     std::shared_ptr<desktop_eventhelper> helper(m_eventHelper.release());
+    helper->requestStop();
     QThreadPool::globalInstance()->start([helper]() mutable {
         helper->stop();
         helper.reset();

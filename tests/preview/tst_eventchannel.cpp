@@ -2,8 +2,8 @@
 // port: every message byte for byte, positions in the 1280 x 720 picture
 // space, the move limit per kind, what a full queue drops (never one of a
 // press and its release alone, also against a receiver that does not
-// read), a stop that still delivers what was queued, and a receiver that
-// cannot be reached.
+// read), a stop that still delivers what was queued, a receiver that never
+// closes its side, and a receiver that cannot be reached.
 
 #include "preview/desktop_eventhelper.h"
 #include "tests/support/eventwait.h"
@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -110,10 +111,10 @@ public:
 
     ~SlowReceiver()
     {
-        for (int fd : {m_peer, m_listener}) {
-            if (fd >= 0)
-                ::close(fd);
-        }
+        for (int fd : m_peers)
+            ::close(fd);
+        if (m_listener >= 0)
+            ::close(m_listener);
     }
 
     bool listen(const char *address)
@@ -132,16 +133,20 @@ public:
         return true;
     }
 
+    // The connection read from now on; the earlier ones stay open.
     bool accept(int ms)
     {
         if (!wait(m_listener, ms))
             return fail("no connection");
         m_peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        return m_peer >= 0 || fail("accept");
+        if (m_peer < 0)
+            return fail("accept");
+        m_peers.push_back(m_peer);
+        return true;
     }
 
-    // Reads until what arrived ends with `end`; false once `ms` pass
-    // without a byte, or at the connection's end.
+    // Reads the latest connection until what arrived ends with `end`;
+    // false once `ms` pass without a byte, or at the connection's end.
     bool readUntil(const QByteArray &end, int ms)
     {
         char chunk[65536];
@@ -173,6 +178,7 @@ private:
 
     int m_listener = -1;
     int m_peer = -1;
+    std::vector<int> m_peers;
 };
 
 void paint(desktop_eventhelper &h, QWidget *canvas, QEvent::Type type, QPointF p)
@@ -537,6 +543,31 @@ private slots:
         QCOMPARE(helper.pendingMessages(), 0);
         QVERIFY2(!log.linesWith({logged}).isEmpty(), qPrintable(log.lines().join('\n').right(2000)));
         QVERIFY(setMode(QStringLiteral("normal")));
+    }
+
+    // A receiver that reads everything but never closes its side: the
+    // stop of a channel, which waits for that close, still ends once its
+    // grace is over, and the channel opened next to that receiver, which
+    // waits for the earlier one to close, then connects and delivers.
+    void receiverThatNeverCloses()
+    {
+        SlowReceiver receiver;
+        QVERIFY2(receiver.listen(SlowBox), qPrintable(receiver.error));
+        testenv::LogCapture log;
+        desktop_eventhelper first(QString::fromLatin1(SlowBox));
+        first.start();
+        QVERIFY2(receiver.accept(20000), qPrintable(receiver.error));
+        first.sendStopDeDerivo();
+        first.requestStop(); // as a closing preview does; its end is waited for elsewhere
+        desktop_eventhelper next(QString::fromLatin1(SlowBox));
+        next.start();
+        next.sendStartDeDerivo();
+        QVERIFY2(receiver.readUntil("DEDerivoStop\r\n0\r\n", 20000), qPrintable(receiver.error));
+        QVERIFY2(receiver.accept(20000), qPrintable(receiver.error));
+        receiver.received.clear();
+        QVERIFY2(receiver.readUntil("DEDerivoStart\r\n0\r\n", 20000), qPrintable(receiver.error));
+        QVERIFY(first.waitStopped(20000));
+        QVERIFY(log.contains(QStringLiteral("the receiver did not close its side")));
     }
 
     // Nobody listens: the worker ends, nothing is kept from then on.

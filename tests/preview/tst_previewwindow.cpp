@@ -2,8 +2,9 @@
 // receiver simulator's command port: what each toolbar button, click, key
 // and stroke sends (byte for byte, between the start and the stop request),
 // the refusals while the receiver forbids input, the restarts on a loading
-// timeout, the receiver ending the mirror, the geometry rules, full screen,
-// and the toolbar's handle.
+// timeout, the receiver ending the mirror, a preview reopened at once while
+// the receiver reads slowly, the geometry rules, full screen, and the
+// toolbar's handle.
 
 #include "airplay/mirrorreceiver.h"
 #include "preview/airplaysoundbridge.h"
@@ -25,9 +26,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -376,6 +379,61 @@ private slots:
         QVERIFY(stopped.wait(10000));
         QVERIFY(!w->isVisible());
         QVERIFY(waitReceivedEnd(mark, Stop));
+    }
+
+    // Closing the preview and opening it again at once, three times, while
+    // the receiver reads slowly and each closing channel still has pasted
+    // text to hand over: the receiver reads every stop request before the
+    // next start request, so no new preview is ended by the stop of the one
+    // before it.
+    void reopenedAtOnceStartsAfterTheStop()
+    {
+        const auto pace = [&](const QJsonValue &value) {
+            return sim.command({{"cmd", "set"}, {"path", "command.read_pace"}, {"value", value}}).value("ok").toBool();
+        };
+        QVERIFY(pace(QJsonObject{{"bytes", 4096}, {"pause_ms", 20}}));
+        const auto unpace = qScopeGuard([&] { pace(QJsonValue::Null); });
+        const int mark = sim.mark();
+        constexpr int Previews = 4;
+        auto w = startedWindow();
+        QVERIFY(w);
+        const QString pasted(3000, QLatin1Char('x'));
+        for (int i = 1; i < Previews; ++i) {
+            for (int n = 0; n < 3; ++n) {
+                QKeyEvent paste(QEvent::KeyPress, 0, Qt::NoModifier, pasted);
+                QApplication::sendEvent(child<MyLineEdit>(*w, "keyCapture"), &paste);
+            }
+            w->stopPreview();
+            w->startPreview(Box, Pc, false);
+        }
+        w->stopPreview();
+
+        // The start and stop requests in the order the receiver read them.
+        QList<QJsonObject> requests;
+        QVERIFY(testenv::processEventsUntil(
+            [&] {
+                sim.sync();
+                requests.clear();
+                for (const QJsonObject &e : sim.events({{"service", "command"}, {"event", "preview"}}, mark)) {
+                    if (e.value("command").toString().startsWith(QLatin1String("DEDerivo")))
+                        requests.append(e);
+                }
+                return requests.size() == 2 * Previews;
+            },
+            20000));
+        std::stable_sort(requests.begin(), requests.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            return a.value("arrived").toDouble() < b.value("arrived").toDouble();
+        });
+        QStringList order, expected;
+        for (const QJsonObject &r : requests)
+            order << QStringLiteral("%1 on %2").arg(r.value("command").toString()).arg(r.value("connection").toInt());
+        for (int i = 0; i < Previews; ++i) {
+            const int connection = requests.at(2 * i).value("connection").toInt();
+            expected << QStringLiteral("DEDerivoStart on %1").arg(connection)
+                     << QStringLiteral("DEDerivoStop on %1").arg(connection);
+        }
+        QVERIFY2(order == expected, qPrintable(order.join(QLatin1String(", "))));
+        QVERIFY(sim.violations(mark).isEmpty());
     }
 
     void geometry_data()

@@ -192,6 +192,9 @@ class CommandPort(TcpService):
 
     async def serve(self, conn):
         buf = bytearray()
+        # Where each read's bytes end in buf, and when they were read: a
+        # request arrived with the read that brought its last byte.
+        reads = []
         eof = False
         conn.state["keepalive_answers"] = 0
         while True:
@@ -199,21 +202,29 @@ class CommandPort(TcpService):
             if result is None:
                 if eof:
                     break
+                # A slow reader takes a few bytes at a time with a pause after each read.
+                pace = self.cfg.get("read_pace")
+                size = pace["bytes"] if pace else 65536
                 try:
                     if buf:
-                        data = await asyncio.wait_for(conn.reader.read(65536), self.cfg["idle_ms"] / 1000.0)
+                        data = await asyncio.wait_for(conn.reader.read(size), self.cfg["idle_ms"] / 1000.0)
                     else:
-                        data = await conn.reader.read(65536)
+                        data = await conn.reader.read(size)
                 except asyncio.TimeoutError:
                     result = parse_request(buf, idle=True)
                 else:
                     if data:
                         buf += data
+                        reads.append([len(buf), time.monotonic()])
+                        if pace:
+                            await asyncio.sleep(pace["pause_ms"] / 1000.0)
                     else:
                         eof = True
                     continue
             request, used = result
+            request["arrived"] = next((t for end, t in reads if end >= used), time.monotonic())
             del buf[:used]
+            reads = [[end - used, t] for end, t in reads if end > used]
             self.requests += 1
             if await self.handle(conn, request) == "close":
                 break
@@ -249,7 +260,7 @@ class CommandPort(TcpService):
         if command in PREVIEW_COMMANDS:
             fields, problems = preview_fields(command, args)
             self.emit("preview", command=command, args=args, framed=framed, connection=c, peer=conn.peer_host,
-                      raw=req["raw"].hex(), **fields)
+                      raw=req["raw"].hex(), arrived=round(req["arrived"], 6), **fields)
             for p in problems:
                 self.violation("preview", "%s: %s" % (command, p), connection=c, args=args)
             return None

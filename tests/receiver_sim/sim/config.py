@@ -67,6 +67,7 @@ IDENTITY_DEFAULTS = {
         "mode": "normal",         # "normal", "refuse", "silent" (accept, log, never answer), "close",
                                   # "never_read", "unaccepted" (never completes a connection)
         "idle_ms": 150,           # a request without its closing empty line counts as complete after this
+        "read_pace": None,        # a slow reader: {"bytes": n, "pause_ms": t} takes n bytes a read, t ms apart
         "passwordconfig": {"reply": "auto", "delay_ms": 0},  # reply None: no answer
         "serverinfo": {"variant": None, "raw": None, "delay_ms": 0, "split_ms": 300},
         "listenedport": {"has_changed": "auto", "as_strings": False, "raw": None, "delay_ms": 0},
