@@ -137,8 +137,10 @@ bool ConnectServerHelper::acquireBusy(const Attempt &attempt)
     if (*attempt.cancel)
         return false;
     bool idle = false;
-    if (!m_busy.compare_exchange_strong(idle, true))
+    if (!m_busy.compare_exchange_strong(idle, true)) {
+        LOG_DEBUG() << "ConnectServerHelper" << "an exchange runs, this attempt is dropped";
         return false;
+    }
     QMutexLocker lock(&m_mutex);
     m_runningCancel = attempt.cancel;
     return true;
@@ -210,8 +212,10 @@ void ConnectServerHelper::doConnectDevice6BitDigital()
 
 void ConnectServerHelper::runExchange(Exchange kind, const Attempt &attempt)
 {
-    if (m_busy)
+    if (m_busy) {
+        LOG_DEBUG() << "ConnectServerHelper" << "an exchange runs, this attempt is dropped";
         return;
+    }
     switch (kind) {
     case Exchange::Address:
         runAddressExchange(attempt, false);

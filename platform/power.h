@@ -10,8 +10,9 @@ namespace plat::power {
 // as long as the object lives: the X screen saver is suspended through a
 // connection of the guard's own (the server lifts the suspension when that
 // connection closes, so a crash cannot leave it behind), and, when a session
-// bus exists, org.freedesktop.ScreenSaver is asked to inhibit idleness.
-// Both are best effort. Create and destroy it on the same thread.
+// bus exists, org.freedesktop.ScreenSaver is asked to inhibit idleness (the
+// guard never starts a bus of its own). Both are best effort. Create and
+// destroy it on the same thread.
 class AwakeGuard {
 public:
     AwakeGuard();

@@ -2,9 +2,12 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+
+#include <sys/stat.h>
 
 namespace plat::power {
 
@@ -15,6 +18,26 @@ QDBusMessage saverCall(const QString &method)
     return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
                                           QStringLiteral("/org/freedesktop/ScreenSaver"),
                                           QStringLiteral("org.freedesktop.ScreenSaver"), method);
+}
+
+// Whether the session has a bus to ask: one named by the environment, or
+// the user's bus socket in the runtime folder (where libdbus looks next).
+// Without either, libdbus would "autolaunch" one: fork this multi-threaded
+// process to run dbus-launch, block until that child reports, and leave a
+// bus daemon behind. A child forked among other threads may never get as far
+// as running the program (it can block on a lock another thread held at the
+// fork), and the cast's thread would then wait for it for ever.
+bool sessionBusExists()
+{
+    const QString named = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!named.isEmpty())
+        return !named.contains(QLatin1String("autolaunch:"));
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty())
+        return false;
+    struct stat info {};
+    return ::stat(QFile::encodeName(runtime + QStringLiteral("/bus")).constData(), &info) == 0
+           && S_ISSOCK(info.st_mode);
 }
 
 } // namespace
@@ -36,6 +59,8 @@ AwakeGuard::AwakeGuard() : d(std::make_unique<Private>())
         d->suspended = true;
     }
 
+    if (!sessionBusExists())
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

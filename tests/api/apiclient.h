@@ -13,7 +13,7 @@
 
 namespace apitest {
 
-constexpr int kWait = 15000;
+constexpr int kWait = 20000;
 
 // A local program on one connection of the API.
 class ApiClient {

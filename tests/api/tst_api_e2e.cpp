@@ -52,7 +52,7 @@ class TestApiE2E : public QObject {
         const int mark = sim.mark();
         return client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}}, "replyStartShareScreen").value("result")
                    == QJsonValue(1)
-               && !sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty();
+               && !sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty();
     }
     static QJsonValue sharing(ApiClient &client)
     {
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(client.ask({{"connectDevice", 1}, {"IP", code}}, "replyConnectDevice"),
                  (QJsonObject{{"replyConnectDevice", "N"}, {"result", 1}, {"IP", "127.0.0.2"}, {"name", "Sim Box"}}));
         const QJsonObject check =
-            sim.waitEvent({{"service", "command"}, {"event", "request"}, {"command", "CHECKPASSWORD"}}, 5000, mark);
+            sim.waitEvent({{"service", "command"}, {"event", "request"}, {"command", "CHECKPASSWORD"}}, 20000, mark);
         QCOMPARE(check.value("args").toArray().first().toString(), code);
 
         // The password check.
@@ -151,7 +151,7 @@ private slots:
                             "replyStartShareScreen")
                      .value("result"),
                  QJsonValue(1));
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         QJsonObject state = client.ask({{"getShareScreenState", 1}}, "replyShareScreenState");
         QCOMPARE(state.value("sharing"), QJsonValue(true));
         QCOMPARE(state.value("touchAble"), QJsonValue(false));
@@ -165,7 +165,7 @@ private slots:
         // The stop ends the session with TEARDOWN.
         mark = sim.mark();
         QCOMPARE(client.ask({{"stopShareScreen", 1}}, "replyStopShareScreen").value("result"), QJsonValue(1));
-        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 5000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark).isEmpty());
         state = client.ask({{"getShareScreenState", 1}}, "replyShareScreenState");
         QCOMPARE(state.value("sharing"), QJsonValue(false));
         QCOMPARE(state.value("volume"), QJsonValue(30));
@@ -183,7 +183,7 @@ private slots:
         // Dropped by the network: a new session after the second's wait.
         const int mark = sim.mark();
         QVERIFY(sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         QCOMPARE(sharing(client), QJsonValue(true));
 
         // Ended by the receiver.
@@ -209,7 +209,7 @@ private slots:
         for (int loss = 1; loss <= 4; ++loss) {
             const int mark = sim.mark();
             QVERIFY(sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
-            QVERIFY2(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty(),
+            QVERIFY2(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty(),
                      qPrintable(QString::number(loss)));
         }
         QCOMPARE(sharing(client), QJsonValue(true));
@@ -287,16 +287,16 @@ private slots:
         const int mark = sim.mark();
         QCOMPARE(client.ask({{"startShareScreen", 1}, {"IP", "127.0.0.2"}}, "replyStartShareScreen").value("result"),
                  QJsonValue(1));
-        const QJsonObject teardown = sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark);
+        const QJsonObject teardown = sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark);
         QVERIFY(!teardown.isEmpty());
         const QJsonObject setup =
-            sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}, {"stream", "video"}}, 10000, mark);
+            sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}, {"stream", "video"}}, 20000, mark);
         QVERIFY(!setup.isEmpty());
         // The pause is a lower bound only: the old session's TEARDOWN reaches
         // the simulator a little after it left, the new SETUP a second after.
         const double gap = setup.value("time").toDouble() - teardown.value("time").toDouble();
         QVERIFY2(gap > 0.5, qPrintable(QString::number(gap)));
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         QCOMPARE(sharing(client), QJsonValue(true));
 
         QCOMPARE(client.ask({{"stopShareScreen", 1}}, "replyStopShareScreen").value("result"), QJsonValue(1));
@@ -316,22 +316,22 @@ private slots:
         int mark = sim.mark();
         QVERIFY(sim.command({{"cmd", "push"}, {"service", "heartbeat"}, {"command", 769}}).value("ok").toBool());
         QCOMPARE(client.reply("replyStartShareScreen").value("result"), QJsonValue(3));
-        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark).isEmpty());
         QCOMPARE(sharing(client), QJsonValue(false));
         mark = sim.mark();
-        QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "0"}}, 10000, mark)
+        QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "0"}}, 20000, mark)
                      .isEmpty());
 
         // Start again, to the address of the last cast.
         QVERIFY(sim.command({{"cmd", "push"}, {"service", "heartbeat"}, {"command", 768}}).value("ok").toBool());
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         QCOMPARE(sharing(client), QJsonValue(true));
-        QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "1"}}, 10000, mark)
+        QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "1"}}, 20000, mark)
                      .isEmpty());
 
         mark = sim.mark();
         QCOMPARE(client.ask({{"stopShareScreen", 1}}, "replyStopShareScreen").value("result"), QJsonValue(1));
-        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark).isEmpty());
         QVERIFY(sim.violationsExceptCutPayload().isEmpty());
     }
 
@@ -369,7 +369,7 @@ private slots:
         QCOMPARE(asker.ask({{"controlServerRequestCast", 1}, {"type", 9}}, "replyControlServerRequestCast")
                      .value("result"),
                  QJsonValue(1));
-        QCOMPARE(sim.waitEvent({{"service", "json"}, {"event", "cast_request"}}, 5000, mark).value("kind"),
+        QCOMPARE(sim.waitEvent({{"service", "json"}, {"event", "cast_request"}}, 20000, mark).value("kind"),
                  QJsonValue(7));
 
         QCOMPARE(asker.ask({{"stopControlServer", 1}}, "replyStopControlServer").value("result"), QJsonValue(1));

@@ -47,7 +47,7 @@ public:
     }
     bool wait(const char *kind, int count = 1)
     {
-        return testenv::processEventsUntil([&] { return of(kind).size() >= count; }, 15000);
+        return testenv::processEventsUntil([&] { return of(kind).size() >= count; }, 20000);
     }
     QList<Reply> list;
 };

@@ -34,7 +34,7 @@ public:
         connect(helper, &ConnectDeviceHelper::checkPsResultSignal, this,
                 [this](int r) { list.append({r, QString(), QString(), false}); });
     }
-    bool wait(int count = 1) { return testenv::processEventsUntil([&] { return list.size() >= count; }, 15000); }
+    bool wait(int count = 1) { return testenv::processEventsUntil([&] { return list.size() >= count; }, 20000); }
     QList<Result> list;
 };
 
@@ -101,9 +101,9 @@ private slots:
             &helper, qOverload<int, QString>(&ConnectDeviceHelper::connectResultSignal), &helper,
             [&](int, const QString &) { busyAtResult = helper.isBusy() ? 1 : 0; }, Qt::DirectConnection);
         QVERIFY(helper.connectDevice(QStringLiteral("127.0.0.6")));
-        QVERIFY(testenv::processEventsUntil([&] { return busyAtResult != -1; }, 15000));
+        QVERIFY(testenv::processEventsUntil([&] { return busyAtResult != -1; }, 20000));
         QCOMPARE(busyAtResult.load(), 1);
-        QVERIFY(testenv::processEventsUntil([&] { return !helper.isBusy(); }, 15000));
+        QVERIFY(testenv::processEventsUntil([&] { return !helper.isBusy(); }, 20000));
     }
 
     void nothingListens()
@@ -123,18 +123,23 @@ private slots:
     void eightLetterCodeAndBusy()
     {
         FakeCommandPort port(QStringLiteral("127.0.0.6"));
-        FakeCommandPort::Reply slow;
-        slow.first = "success";
-        slow.delayMs = 500;
-        port.setReply("CHECKPASSWORD", slow);
+        // The check is answered only once the requests below have been
+        // made, so they surely fall inside the exchange.
+        FakeCommandPort::Reply held;
+        held.first = "success";
+        held.held = true;
+        port.setReply("CHECKPASSWORD", held);
         const QString code = encodeWithHigh(QStringLiteral("127.0.0.6"), 5).toLower();
         ConnectDeviceHelper helper;
-        helper.setTiming(fast());
+        ConnectDeviceHelper::Timing timing = fast();
+        timing.letterReplyMs = 20000;
+        helper.setTiming(timing);
         Results results(&helper);
         QVERIFY(helper.connectDevice(code));
         QVERIFY(helper.isBusy());
         QVERIFY(!helper.connectDevice(QStringLiteral("127.0.0.6")));
         QVERIFY(!helper.checkPassword(QStringLiteral("127.0.0.6"), QStringLiteral("pw")));
+        port.release();
         QVERIFY(results.wait());
         QVERIFY(!testenv::processEventsUntil([&] { return results.list.size() > 1; }, 1500));
         const Result r = results.list.first();

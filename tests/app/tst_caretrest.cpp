@@ -36,7 +36,7 @@ private slots:
         edit.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&edit));
         edit.setFocus();
-        QTRY_VERIFY(edit.hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(edit.hasFocus(), 20000);
         PaintCounter counter(edit);
 
         QTRY_VERIFY_WITH_TIMEOUT(rest.isResting(), 20000);

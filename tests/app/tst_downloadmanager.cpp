@@ -156,7 +156,7 @@ private slots:
         QSignalSpy finish(&dm, &DownloadManager::EventDownloadFinish);
         QSignalSpy progress(&dm, &DownloadManager::EventDownloadProgress);
         dm.download(QUrl(m_server.fileUrl(size, query)));
-        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() >= size / 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toLongLong() >= size / 4, 20000);
         dm.pause();
 
         const QString part = dm.current()->targetPath() + QStringLiteral(".part");

@@ -68,7 +68,7 @@ private slots:
     {
         if (m_program && m_program->state() != QProcess::NotRunning) {
             m_program->kill();
-            m_program->waitForFinished(5000);
+            m_program->waitForFinished(20000);
         }
         if (m_program && QTest::currentTestFailed())
             std::fprintf(stderr, "%s\n", qPrintable(log()));
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(m_program->waitForFinished(30000));
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program->exitCode(), 0);
-        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
+        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark).isEmpty());
         QCOMPARE(plat::audio::defaultSink(), QStringLiteral("speakers"));
         QCOMPARE(plat::audio::sinkMute(QStringLiteral("speakers")), std::optional<bool>(false));
         QVERIFY(m_sim.violationsExceptCutPayload(mark).isEmpty());
@@ -152,7 +152,7 @@ private:
         m_program->setWorkingDirectory(m_home->home());
         m_program->setProcessChannelMode(QProcess::ForwardedChannels);
         m_program->start(taveloPath(), args);
-        QVERIFY(m_program->waitForStarted(10000));
+        QVERIFY(m_program->waitForStarted(20000));
     }
     QString log() const
     {

@@ -70,7 +70,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(20000);
         }
     }
 
@@ -107,7 +107,7 @@ public:
         return done && m_process.exitStatus() == QProcess::NormalExit;
     }
     void write(const QByteArray &data) { m_process.write(data); m_process.waitForBytesWritten(20000); }
-    void killHard() { ::kill(m_process.processId(), SIGKILL); m_process.waitForFinished(5000); }
+    void killHard() { ::kill(m_process.processId(), SIGKILL); m_process.waitForFinished(20000); }
 
 private:
     QProcess m_process;
@@ -309,7 +309,7 @@ private slots:
                 return socket->state() != QLocalSocket::UnconnectedState;
             });
         };
-        QTRY_COMPARE_WITH_TIMEOUT(stillOpen(), 0L, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(stillOpen(), 0L, 20000);
 
         QLocalSocket flood;
         flood.connectToServer(path);

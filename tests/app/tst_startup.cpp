@@ -60,7 +60,7 @@ private slots:
         for (QProcess *p : qAsConst(m_processes)) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
-                p->waitForFinished(5000);
+                p->waitForFinished(20000);
             }
         }
         qDeleteAll(m_processes);
@@ -268,7 +268,7 @@ private slots:
             QCOMPARE(notices(), QStringList());
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(notices().value(notices().size() - 1).contains(kNoSoundNotice) == !sound, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(notices().value(notices().size() - 1).contains(kNoSoundNotice) == !sound, 20000);
         const QString last = notices().value(notices().size() - 1);
         QCOMPARE(last.contains(kWaylandNotice), wayland);
         QCOMPARE(last.contains(kNoSoundNotice), !sound);

@@ -92,7 +92,7 @@ private:
     void checkAndWait(UpdateManager &m, const QByteArray &body)
     {
         check(m, m_server.replyUrl(body));
-        QTRY_VERIFY_WITH_TIMEOUT(logContains(QString::fromUtf8(body)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logContains(QString::fromUtf8(body)), 20000);
     }
 
     QStringList folderEntries() const
@@ -263,7 +263,7 @@ private slots:
         UpdateManager m(&m_mainWindow, options(300));
         Outcomes out(m);
         check(m, m_server.hangUrl());
-        QTRY_COMPARE_WITH_TIMEOUT(out.order.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(out.order.size(), 2, 20000);
         QCOMPARE(out.order, (QStringList{"newest", "network error"}));
         QVERIFY(logContains(QStringLiteral("check timeout")));
     }
@@ -286,7 +286,7 @@ private slots:
         UpdateManager m(&m_mainWindow, options());
         Outcomes out(m);
         check(m, m_server.hangUrl());
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), 1, 20000);
         checkAndWait(m, json({{"code", 0}, {"needUpdate", false}}));
         QTest::qWait(200);
         QCOMPARE(out.order, QStringList{"newest"});

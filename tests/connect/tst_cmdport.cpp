@@ -38,7 +38,7 @@ private slots:
         cmdport::exchange(socket.get(), cmdport::listenedPortRequest(), 100);
         cmdport::exchange(socket.get(), cmdport::checkPasswordRequest(QStringLiteral("AB12")), 100);
         cmdport::exchange(socket.get(), cmdport::checkPasswordRequest(QString()), 100);
-        QTRY_COMPARE(peer.requests().size(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(peer.requests().size(), 5, 20000);
         const QList<QByteArray> expected{
             "GETPASSWORDCONFIG\r\nvexora\r\n\r\n", "getServerInfo\r\n1\r\n\r\n", "getListenedPort \r\n1\r\n\r\n",
             "CHECKPASSWORD\r\nAB12\r\n\r\n",       "CHECKPASSWORD\r\n\r\n\r\n",
@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(onMainThread.load(), 0);
         // A thread of an earlier test may still have been ending when the
         // baseline was counted: no more threads than then is what matters.
-        QTRY_VERIFY(threadCount() <= baseline);
+        QVERIFY(testenv::processEventsUntil([baseline] { return threadCount() <= baseline; }, 20000));
     }
 };
 

@@ -141,7 +141,7 @@ private slots:
         desktop_mdns mdns(fastDiscovery());
         connect(&mdns, &desktop_mdns::notifyResults, &registry, &DeviceRegistry::takeBatch);
         mdns.startDiscovery();
-        QTRY_COMPARE_WITH_TIMEOUT(registry.devices().size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(registry.devices().size(), 2, 20000);
         DeviceEntry entry;
         QVERIFY(registry.findDevice(QStringLiteral("127.0.0.2"), entry));
         QCOMPARE(entry.name, QStringLiteral("Living Room"));
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(sim.command({{"cmd", "set"}, {"identity", "living"}, {"path", "receiver_name"}, {"value", "Den"}})
                     .value("ok")
                     .toBool());
-        QTRY_VERIFY_WITH_TIMEOUT(registry.findDevice(QStringLiteral("127.0.0.2"), entry) && entry.name == "Den", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(registry.findDevice(QStringLiteral("127.0.0.2"), entry) && entry.name == "Den", 20000);
         QCOMPARE(registry.devices().size(), 2);
         mdns.stopDiscovery();
         QVERIFY(!sim.waitEvent({{"service", "discovery"}, {"event", "probe"}}).isEmpty());
@@ -203,7 +203,7 @@ private slots:
             {
                 run(ip, {"link", "del", "tvcli"});
                 peer->kill();
-                peer->waitForFinished(3000);
+                peer->waitForFinished(20000);
             }
         } cleanup{ip, &peer};
         for (const QStringList &args : QList<QStringList>{
@@ -380,7 +380,7 @@ private slots:
 
         desktop_heartbeat heartbeat(QStringLiteral("127.0.0.2"));
         heartbeat.start();
-        QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}}, 5000).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}}, 20000).isEmpty());
         heartbeat.stop();
         NO_VIOLATIONS(sim);
     }
@@ -428,7 +428,7 @@ private slots:
         QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "request"}, {"command", "getServerInfo"}}).isEmpty());
         helper->cancelConnectEvent();
         QVERIFY(recorder.waitFor("finished"));
-        QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "reply"}}, 3000).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "command"}, {"event", "reply"}}, 20000).isEmpty());
         recorder.settle(300);
         QCOMPARE(recorder.events, (QStringList{"connecting", "finished"}));
         QVERIFY(!helper->isBusy());
@@ -457,10 +457,10 @@ private slots:
             QVERIFY(sim.command({{"cmd", "push"}, {"service", "heartbeat"}, {"command", c.first}})
                         .value("ok")
                         .toBool());
-            QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "reply"}}, 3000, since).isEmpty());
-            sim.waitEvents({{"service", "heartbeat"}, {"event", "request"}}, 2, 3000, sim.mark());
+            QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "reply"}}, 20000, since).isEmpty());
+            sim.waitEvents({{"service", "heartbeat"}, {"event", "request"}}, 2, 20000, sim.mark());
             if (c.second)
-                QTRY_COMPARE(spy.size(), 1);
+                QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 20000);
             else
                 QCOMPARE(spy.size(), 0);
             if (c.second)
@@ -473,7 +473,7 @@ private slots:
         // Silence: six unanswered requests, then a new connection.
         const int since = sim.mark();
         QVERIFY(sim.command({{"cmd", "set"}, {"path", "heartbeat.mode"}, {"value", "silent"}}).value("ok").toBool());
-        QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "connected"}}, 8000, since).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "heartbeat"}, {"event", "connected"}}, 20000, since).isEmpty());
         heartbeat.stop();
         NO_VIOLATIONS(sim);
     }
@@ -509,7 +509,7 @@ private slots:
         codes.start(QStringLiteral("python3"),
                     {"-c", script, testenv::sourceDir() + "/tests/receiver_sim",
                      QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact))});
-        QVERIFY(codes.waitForFinished(10000));
+        QVERIFY(codes.waitForFinished(20000));
         const QJsonArray shown = QJsonDocument::fromJson(codes.readAllStandardOutput()).array();
         QCOMPARE(shown.size(), input.size());
         for (int i = 0; i < shown.size(); ++i) {

@@ -338,14 +338,8 @@ private slots:
     void cancelAddressExchange()
     {
         FakeCommandPort peer(QStringLiteral("127.0.0.3"));
-        FakeCommandPort::Reply slow;
-        slow.first = "none";
-        // Long enough that the second click below surely falls inside the
-        // first exchange's wait, even on a loaded machine.
-        slow.delayMs = 1500;
-        peer.setReply("GETPASSWORDCONFIG", slow);
-        peer.setReply("getServerInfo", kInfo);
         ConnectServerHelper *helper = ConnectServerHelper::instance();
+        holdPasswordSetting(peer, helper);
         Recorder recorder(helper);
         helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
         QTRY_VERIFY_WITH_TIMEOUT(helper->isBusy(), 20000);
@@ -353,6 +347,7 @@ private slots:
         // A second attempt while the first still runs starts nothing, and
         // must not revive the first.
         helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
+        peer.release();
         QVERIFY(recorder.waitFor("finished"));
         recorder.settle(600);
         QCOMPARE(recorder.events, (QStringList{"connecting", "connecting", "finished"}));
@@ -364,17 +359,14 @@ private slots:
     void cancelAfterARefusedAttempt()
     {
         FakeCommandPort peer(QStringLiteral("127.0.0.3"));
-        FakeCommandPort::Reply slow;
-        slow.first = "none";
-        slow.delayMs = 1500;
-        peer.setReply("GETPASSWORDCONFIG", slow);
-        peer.setReply("getServerInfo", kInfo);
         ConnectServerHelper *helper = ConnectServerHelper::instance();
+        holdPasswordSetting(peer, helper);
         Recorder recorder(helper);
         helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
         QTRY_VERIFY_WITH_TIMEOUT(helper->isBusy(), 20000);
         helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
         helper->cancelConnectEvent();
+        peer.release();
         QVERIFY(recorder.waitFor("finished"));
         recorder.settle(600);
         QCOMPARE(recorder.events, (QStringList{"connecting", "connecting", "finished"}));
@@ -431,6 +423,19 @@ private slots:
     }
 
 private:
+    // The password setting is answered only when the test releases it, and
+    // the exchange waits for it that long: whatever the test does before the
+    // release surely falls inside the exchange, however slow the machine.
+    static void holdPasswordSetting(FakeCommandPort &peer, ConnectServerHelper *helper)
+    {
+        FakeCommandPort::Reply held;
+        held.first = "none";
+        held.held = true;
+        peer.setReply("GETPASSWORDCONFIG", held);
+        peer.setReply("getServerInfo", kInfo);
+        helper->setTiming(testenv::shortConnectTiming(1000, 60000));
+    }
+
     // Everything the program logs, to prove that no code reaches the log.
     QString logText() const { return m_log.lines().join(QLatin1Char('\n')); }
 

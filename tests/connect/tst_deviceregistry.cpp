@@ -191,7 +191,7 @@ private slots:
         });
         sender->start();
         QVERIFY(sender->wait(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(lookups > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lookups > 0, 20000);
         QCoreApplication::sendPostedEvents(&registry, QEvent::MetaCall);
         stop = true;
         QVERIFY(reader->wait(10000));

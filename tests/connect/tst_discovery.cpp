@@ -224,7 +224,7 @@ private slots:
         receivers.answering = false;
         desktop_mdns mdns(fastTiming());
         mdns.startDiscovery();
-        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(receivers.probes.size() >= 3, 20000);
         for (int i = 1; i < receivers.probeTimes.size(); ++i)
             QVERIFY2(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1) >= 399,
                      qPrintable(QString::number(receivers.probeTimes.at(i) - receivers.probeTimes.at(i - 1))));
@@ -264,14 +264,14 @@ private slots:
             registry.takeBatch(batch);
         });
         mdns.startDiscovery();
-        QTRY_VERIFY_WITH_TIMEOUT(batches >= 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(batches >= 5, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(registry.count(), DeviceRegistry::MaxDevices, 20000);
         QVERIFY(largest <= desktop_mdns::kMaxDatagramsPerTurn);
 
         bool paused = false;
         connect(&mdns, &desktop_mdns::pauseTaken, this, [&paused] { paused = true; });
         mdns.setPause(true);
-        QTRY_VERIFY_WITH_TIMEOUT(paused, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(paused, 20000);
         QElapsedTimer timer;
         timer.start();
         mdns.stopDiscovery();

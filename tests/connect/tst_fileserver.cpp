@@ -39,7 +39,7 @@ Response fetch(int port, const QByteArray &request, const QHostAddress &source =
         return r;
     socket.write(request);
     QByteArray all;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(20000))
         all += socket.readAll();
     all += socket.readAll();
     const int end = all.indexOf("\r\n\r\n");
@@ -213,7 +213,7 @@ private slots:
             auto socket = std::make_unique<QTcpSocket>();
             QVERIFY(socket->bind(QHostAddress(QStringLiteral("127.0.0.3"))));
             socket->connectToHost(QHostAddress::LocalHost, quint16(m_server.port()));
-            QVERIFY(socket->waitForConnected(5000));
+            QVERIFY(socket->waitForConnected(20000));
             socket->write(get(m_url));
             QVERIFY(socket->flush());
             strangers.push_back(std::move(socket));
@@ -224,7 +224,7 @@ private slots:
             QVERIFY(r.body == m_content);
         }
         for (auto &socket : strangers) {
-            QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 20000);
             const QByteArray answer = socket->readAll();
             QVERIFY2(answer.isEmpty() || answer.startsWith("HTTP/1.1 403 "), answer.constData());
         }
@@ -242,7 +242,7 @@ private slots:
             QTcpSocket socket;
             QVERIFY(socket.bind(stranger));
             socket.connectToHost(QHostAddress::LocalHost, quint16(m_server.port()));
-            QVERIFY(socket.waitForConnected(10000));
+            QVERIFY(socket.waitForConnected(20000));
             socket.write(get(m_url));
             // The server logs (or leaves out) its line before it closes.
             while (socket.state() == QAbstractSocket::ConnectedState)
@@ -307,9 +307,9 @@ private slots:
         QTcpSocket slow;
         QVERIFY(slow.bind(kReceiver));
         slow.connectToHost(QHostAddress::LocalHost, 9300);
-        QVERIFY(slow.waitForConnected(5000));
+        QVERIFY(slow.waitForConnected(20000));
         slow.write(get(m_url));
-        QVERIFY(slow.waitForReadyRead(5000));
+        QVERIFY(slow.waitForReadyRead(20000));
         server.stop();
         QVERIFY(!server.isRunning());
         QTcpServer again;

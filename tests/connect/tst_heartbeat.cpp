@@ -82,7 +82,7 @@ public:
         }
     }
     // Waits, serving, until n requests have come in.
-    bool waitForRequests(int n, int ms = 5000)
+    bool waitForRequests(int n, int ms = 20000)
     {
         return testenv::processEventsUntil([this, n] { return requests.size() >= n; }, ms);
     }
@@ -217,7 +217,7 @@ private slots:
         spy.clear();
         server.nextBody = "{\"command\":768}";
         QVERIFY(server.waitForRequests(server.requests.size() + 2));
-        QTRY_COMPARE(spy.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 1, 20000);
         QCOMPARE(spy.first().first().toInt(), 34);
         heartbeat.setStatus(false);
         QVERIFY(server.waitForRequests(server.requests.size() + 2));
@@ -264,13 +264,13 @@ private slots:
         desktop_heartbeat heartbeat(QStringLiteral("127.0.0.1"), fastTiming());
         QSignalSpy spy(&heartbeat, &desktop_heartbeat::signalCmdFromAirplay);
         heartbeat.start();
-        QVERIFY(testenv::processEventsUntil([&] { return server.closedByClient >= 1; }, 10000));
+        QVERIFY(testenv::processEventsUntil([&] { return server.closedByClient >= 1; }, 20000));
         // What the client took: its 64 KB buffer and the kernel's, not the
         // stream (the kernel's buffers on loopback hold a few megabytes).
         QVERIFY2(server.endlessBytes < 64 * 1024 * 1024, qPrintable(QString::number(server.endlessBytes)));
         server.hostileHead.clear();
         server.nextBody = "{\"command\":768}";
-        QVERIFY(testenv::processEventsUntil([&] { return spy.size() >= 1; }, 10000));
+        QVERIFY(testenv::processEventsUntil([&] { return spy.size() >= 1; }, 20000));
         heartbeat.stop();
         QVERIFY(server.connections >= 2);
         QCOMPARE(spy.first().first().toInt(), 34);

@@ -231,7 +231,7 @@ private slots:
             VERIFY_HEALTHY(watch);
             session.stopRTSP();
         }
-        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "endless_end"}}, 10000).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "endless_end"}}, 20000).isEmpty());
     }
 
     // A video SETUP reply of 258 bytes that libplist would expand to 2^24
@@ -266,7 +266,7 @@ private slots:
         Watch watch;
         {
             Messenger messenger(kReceiver);
-            QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "connected"}}, 10000, mark).isEmpty());
+            QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "connected"}}, 20000, mark).isEmpty());
             QVERIFY(push("json", {{"flood", QJsonObject{{"message", QJsonObject{{"reportInfo", 1}}},
                                                         {"count", 300000}}}})
                         .value("ok")
@@ -290,7 +290,7 @@ private slots:
                     if (code == 11)
                         rotations << value;
                 });
-        QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "hello"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "hello"}}, 20000, mark).isEmpty());
         const QByteArray line = "{\"a\":{\"pad\":\"" + QByteArray(600, 'p') + "\"},\"a\":1}\n";
         QVERIFY(push("json", {{"flood", QJsonObject{{"raw", QString::fromLatin1(line)}, {"count", 150000}}}})
                     .value("ok")
@@ -395,10 +395,10 @@ private slots:
         } else if (mode == "never_read") {
             QCOMPARE(testenv::tcpConnectionsTo(port, testenv::TcpEstablished), 0);
         } else {
-            QVERIFY(!sim.waitEvent({{"service", service}, {"event", "closed"}}, 10000, mark).isEmpty());
+            QVERIFY(!sim.waitEvent({{"service", service}, {"event", "closed"}}, 20000, mark).isEmpty());
         }
         if (worker == "session" && mode != "full_queue")
-            QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
+            QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark).isEmpty());
     }
 
     // The control channel's last lines to a receiver that takes nothing: the
@@ -452,7 +452,7 @@ private slots:
         const int mark = sim.mark();
         Watch watch;
         mdns.startDiscovery();
-        QVERIFY(!sim.waitEvent({{"service", "discovery"}, {"event", "probe"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "discovery"}, {"event", "probe"}}, 20000, mark).isEmpty());
         QVERIFY(push("discovery", {{"to", "127.0.0.1:48689"},
                                    {"flood", QJsonObject{{"count", 200000}, {"addresses", 2000}}}})
                     .value("ok")

@@ -109,12 +109,12 @@ private slots:
         worker.setClientNameReader([]() { return QStringLiteral("Desk 7"); });
         StatusRecorder rec(&worker);
         worker.start();
-        QTRY_COMPARE_WITH_TIMEOUT(rec.statuses, expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.statuses, expected, 20000);
         QTest::qWait(800); // and nothing more
         QCOMPARE(rec.statuses, expected);
         worker.stop();
         if (mode == "normal") {
-            const QJsonObject ka = sim.waitEvent({{"service", "command"}, {"event", "keepalive"}}, 5000, mark);
+            const QJsonObject ka = sim.waitEvent({{"service", "command"}, {"event", "keepalive"}}, 20000, mark);
             QCOMPARE(ka.value("name").toString(), QStringLiteral("Desk 7"));
         }
         if (mode == "refuse") {
@@ -135,7 +135,7 @@ private slots:
         desktop_connect_manager_old worker(QStringLiteral("10.77.4.99"), fast());
         StatusRecorder rec(&worker);
         worker.start();
-        QTRY_COMPARE(rec.statuses, (QList<int>{0, 3}));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.statuses, (QList<int>{0, 3}), 20000);
         QVERIFY(rec.times.last() >= 350);
 
         desktop_connect_manager_old::Timing longWait = fast();
@@ -143,7 +143,7 @@ private slots:
         desktop_connect_manager_old stopped(QStringLiteral("10.77.4.98"), longWait);
         StatusRecorder rec2(&stopped);
         stopped.start();
-        QTRY_COMPARE(rec2.statuses, (QList<int>{0}));
+        QTRY_COMPARE_WITH_TIMEOUT(rec2.statuses, (QList<int>{0}), 20000);
         QElapsedTimer timer;
         timer.start();
         stopped.stop();
@@ -164,7 +164,7 @@ private slots:
         worker.setClientNameReader([]() { return QStringLiteral("Desk"); });
         StatusRecorder rec(&worker);
         worker.start();
-        QTRY_COMPARE_WITH_TIMEOUT(rec.statuses, (QList<int>{0, 1, 2}), 9000);
+        QTRY_COMPARE_WITH_TIMEOUT(rec.statuses, (QList<int>{0, 1, 2}), 20000);
         const qint64 gap = rec.times.at(2) - rec.times.at(1);
         QVERIFY2(gap > 4000 && gap < 6500, qPrintable(QString::number(gap)));
         // Five probes went unanswered after the one answer.

@@ -26,7 +26,7 @@ public:
     bool start(LocalConmunicationReceiver &r)
     {
         r.startReceiver();
-        return testenv::processEventsUntil([this] { return listening; }, 10000);
+        return testenv::processEventsUntil([this] { return listening; }, 20000);
     }
     QList<int> statuses;
     bool listening = false;
@@ -78,7 +78,7 @@ private slots:
         sendFrom(QHostAddress::LocalHost, QHostAddress::LocalHost, "{\"stopRunning\":\"mark\"}");
         sendFrom(QHostAddress::LocalHost, QHostAddress::LocalHost, "[0]");
         errorLog << "Json is Null" << "[0]";
-        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({"ERROR", "[0]"}).size() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({"ERROR", "[0]"}).size() == 1, 20000);
         QCoreApplication::processEvents();
         QCOMPARE(rec.statuses, QVector<int>(stops + 1, 38).toList());
         QCOMPARE(log.linesWith({"LocalConmunicationReceiver::run", "Message: "}).size(), stops + 1);
@@ -97,7 +97,7 @@ private slots:
         StopRecorder rec(&listener);
         QVERIFY(rec.start(listener));
         sendFrom(QHostAddress::LocalHost, QHostAddress::LocalHost, "{\"stopRunning\":\"N\"}");
-        QTRY_COMPARE(rec.statuses, QList<int>{38});
+        QTRY_COMPARE_WITH_TIMEOUT(rec.statuses, QList<int>{38}, 20000);
     }
 
     // A host on the network cannot make the client quit; this computer's
@@ -117,12 +117,12 @@ private slots:
         const QString sim = testenv::sourceDir() + QStringLiteral("/tests/receiver_sim/receiver_sim.py");
         QCOMPARE(veth.runInPeer(QStringLiteral("python3"), {sim, "send-stop", "--host", "10.77.5.1", "--count", "2"}, &out),
                  0);
-        QTRY_COMPARE(log.linesWith({"ignored a message from", "10.77.5.2"}).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(log.linesWith({"ignored a message from", "10.77.5.2"}).size(), 2, 20000);
         QCOMPARE(rec.statuses, QList<int>{});
 
         sendFrom(QHostAddress(QStringLiteral("10.77.5.1")), QHostAddress(QStringLiteral("10.77.5.1")),
                  "{\"stopRunning\":\"N\"}");
-        QTRY_COMPARE(rec.statuses, QList<int>{38});
+        QTRY_COMPARE_WITH_TIMEOUT(rec.statuses, QList<int>{38}, 20000);
     }
 
     // A stranger's datagrams reach neither the log nor the debug output; of

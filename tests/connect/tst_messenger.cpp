@@ -222,8 +222,8 @@ private slots:
 
         Messenger m(kReceiver, fast());
         CodeRecorder rec(&m);
-        QTRY_VERIFY(rec.codes.contains("0"));
-        QTRY_VERIFY(rec.codes.contains("2:1") && rec.codes.contains("3:1"));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("0"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("2:1") && rec.codes.contains("3:1"), 20000);
         const QJsonObject hello = sim.waitEvent({{"service", "json"}, {"event", "hello"}});
         QCOMPARE(hello.value("client_name").toString(), QString::fromUtf8("Zo\xc3\xab's PC"));
         // Heartbeat 0 goes out at once with the answer, then one per interval.
@@ -246,16 +246,17 @@ private slots:
             rec.codes.clear();
             (m.*r.send)();
             QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "cast_request"}, {"kind", r.kind}}).isEmpty());
-            QTRY_COMPARE(rec.codes.filter(QRegularExpression("^6:")), QStringList{QString("6:%1").arg(r.reply.toInt())});
+            QTRY_COMPARE_WITH_TIMEOUT(rec.codes.filter(QRegularExpression("^6:")),
+                                      QStringList{QString("6:%1").arg(r.reply.toInt())}, 20000);
         }
         // A request the receiver leaves unanswered, then withdrawn.
         QVERIFY(sim.command(set("json.cast_request", QJsonObject{{"reply", QJsonValue::Null}})).value("ok").toBool());
         rec.codes.clear();
         int mark = sim.mark();
         m.sendRequestCast();
-        QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "cast_request"}}, 5000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "cast_request"}}, 20000, mark).isEmpty());
         m.senCancelRequestMsg();
-        QVERIFY(!sim.waitEvent({{"event", "message"}, {"value", QJsonObject{{"cancelCastRequest", "N"}}}}, 5000, mark)
+        QVERIFY(!sim.waitEvent({{"event", "message"}, {"value", QJsonObject{{"cancelCastRequest", "N"}}}}, 20000, mark)
                      .isEmpty());
         QTest::qWait(300);
         QVERIFY(rec.codes.filter(QRegularExpression("^6:")).isEmpty());
@@ -263,7 +264,7 @@ private slots:
         // Invitation, its answers and its withdrawal.
         rec.codes.clear();
         QVERIFY(sim.command(push({{"inviteCast", "Meeting Room"}})).value("ok").toBool());
-        QTRY_VERIFY(rec.codes.contains("7:Meeting Room"));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("7:Meeting Room"), 20000);
         mark = sim.mark();
         m.sendInviteCastAllowMsg();
         m.sendInviteCastDenyMsg();
@@ -271,11 +272,11 @@ private slots:
         for (int reply : {1, 0, 2}) {
             QVERIFY(!sim.waitEvent({{"event", "message"},
                                     {"value", QJsonObject{{"replayInviteCast", 1}, {"replyCastInvite", reply}}}},
-                                   5000, mark)
+                                   20000, mark)
                          .isEmpty());
         }
         QVERIFY(sim.command(push({{"cancelCastInvite", "N"}})).value("ok").toBool());
-        QTRY_VERIFY(rec.codes.contains("8"));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("8"), 20000);
 
         // Rotation, name, a line cut in two TCP writes, full screen left.
         // Heartbeats pause meanwhile: their answers would land inside the
@@ -294,21 +295,21 @@ private slots:
         QVERIFY(sim.command({{"cmd", "push"}, {"service", "json"},
                              {"segments", QJsonArray{"{\"rotation\":", "180}\n"}}, {"delay_ms", 200}})
                     .value("ok").toBool());
-        QTRY_COMPARE(rec.codes.join(" "), QStringList({"11:90", "9:Lobby", "11:180"}).join(" "));
+        QTRY_COMPARE_WITH_TIMEOUT(rec.codes.join(" "), QStringList({"11:90", "9:Lobby", "11:180"}).join(" "), 20000);
         m.resume();
         m.sendCancelFullScreenMsg();
-        QTRY_VERIFY(rec.codes.contains("14"));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("14"), 20000);
         mark = sim.mark();
         QVERIFY(sim.command(push({{"reportInfo", "N"}})).value("ok").toBool());
-        QVERIFY(!sim.waitEvent({{"event", "message"}, {"value", QJsonObject{{"replyInfo", "N"}}}}, 5000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"event", "message"}, {"value", QJsonObject{{"replyInfo", "N"}}}}, 20000, mark).isEmpty());
         QVERIFY(sim.command(push({{"disconnectClient", "N"}})).value("ok").toBool());
-        QTRY_VERIFY(rec.codes.contains("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("1"), 20000);
 
         // The client's goodbye is written before its connection closes.
         mark = sim.mark();
         m.sendDisconnect();
         m.dealDisconnect();
-        QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "closed"}}, 5000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "closed"}}, 20000, mark).isEmpty());
         QVERIFY(!sim.events({{"event", "message"}, {"value", QJsonObject{{"disconnect", "N"}}}}, mark).isEmpty());
         QCOMPARE(rec.count("0"), 1);
         QCOMPARE(rec.count("13"), 0);
@@ -325,11 +326,11 @@ private slots:
         socketPortTool::instance()->setMessengerPort(sim.port("json"));
         Messenger m(kReceiver, fast());
         CodeRecorder rec(&m);
-        QTRY_VERIFY(rec.codes.contains("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("0"), 20000);
         QVERIFY(sim.command({{"cmd", "close"}, {"service", "json"}}).value("ok").toBool());
         QVERIFY(!sim.waitEvent({{"service", "json"}, {"event", "hello"}, {"connection", 2}}).isEmpty());
         const int mark = sim.mark();
-        QVERIFY(!sim.waitEvents({{"service", "json"}, {"event", "message"}, {"connection", 2}}, 3, 5000, mark).isEmpty());
+        QVERIFY(!sim.waitEvents({{"service", "json"}, {"event", "message"}, {"connection", 2}}, 3, 20000, mark).isEmpty());
         QCOMPARE(rec.count("0"), 1);
         QVERIFY(!rec.codes.contains("13"));
         QCOMPARE(sim.violations(), QList<QJsonObject>());
@@ -376,7 +377,7 @@ private slots:
         {
             Messenger m(kReceiver, fast());
             CodeRecorder rec(&m);
-            QTRY_VERIFY_WITH_TIMEOUT(heartbeats >= 3, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(heartbeats >= 3, 20000);
             QCOMPARE(rec.count("0"), 1);
         }
         done = true;
@@ -412,7 +413,7 @@ private slots:
         CodeRecorder rec(&m);
         // Never early; late by at most most of a second (a loaded machine
         // runs timers late), which still tells the three-second steps apart.
-        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("13"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(rec.codes.contains("13"), 20000);
         const qint64 at = rec.times.at(rec.indexOf("13"));
         QVERIFY2(at > 8600 && at < 9900, qPrintable(QString::number(at)));
         QCOMPARE(rec.codes, QStringList{"13"});

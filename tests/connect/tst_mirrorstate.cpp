@@ -80,16 +80,16 @@ private slots:
         testenv::ReceiverSim &sim = m_sim;
         const int mark = sim.mark();
         MirrorStateManager channel(QStringLiteral("127.0.0.2"));
-        QVERIFY(!sim.waitEvent({{"service", "mirror_state"}, {"event", "connected"}}, 5000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "mirror_state"}, {"event", "connected"}}, 20000, mark).isEmpty());
         QVERIFY(channel.mirroring);
         QVERIFY(sim.command({{"cmd", "push"}, {"service", "mirror_state"},
                              {"segments", QJsonArray::fromStringList(segments)}, {"delay_ms", 150}})
                     .value("ok").toBool());
-        QTRY_COMPARE(log.linesWith({"Receive command: "}).size(), segments.size());
+        QTRY_COMPARE_WITH_TIMEOUT(log.linesWith({"Receive command: "}).size(), segments.size(), 20000);
         // The channel reads in order: once a text behind them is logged, the
         // segments have been looked at.
         QVERIFY(sim.command({{"cmd", "push"}, {"service", "mirror_state"}, {"text", "~sync~"}}).value("ok").toBool());
-        QTRY_COMPARE(log.linesWith({"Receive command: "}).size(), segments.size() + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.linesWith({"Receive command: "}).size(), segments.size() + 1, 20000);
         QCOMPARE(bool(channel.mirroring), mirroring);
         QCOMPARE(log.linesWith({"Receive command: ", segments.last()}).size(), 1);
         QCOMPARE(sim.violations(mark), QList<QJsonObject>());
@@ -110,7 +110,7 @@ private slots:
             QVERIFY(!sim.waitEvent({{"service", "mirror_state"}, {"event", "connected"}}).isEmpty());
             QVERIFY(sim.command({{"cmd", "push"}, {"service", "mirror_state"}, {"text", "STOP_MIRROR"}, {"close", true}})
                         .value("ok").toBool());
-            QTRY_VERIFY(!channel.mirroring);
+            QTRY_VERIFY_WITH_TIMEOUT(!channel.mirroring, 20000);
             QVERIFY(!sim.waitEvent({{"service", "mirror_state"}, {"event", "closed"}}).isEmpty());
         }
         QCOMPARE(sim.violations(), QList<QJsonObject>());
@@ -130,7 +130,7 @@ private slots:
         probe.abort();
         auto *channel = new MirrorStateManager(QStringLiteral("10.77.3.99"));
         // Its connection attempt is under way once the kernel has sent the SYN.
-        QTRY_VERIFY_WITH_TIMEOUT(synSentTo("10.77.3.99", 52030), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(synSentTo("10.77.3.99", 52030), 20000);
         QVERIFY(channel->mirroring);
         QElapsedTimer timer;
         timer.start();

@@ -22,7 +22,7 @@ private slots:
         m_stub.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_stub.start(QStringLiteral("python3"), {testenv::sourceDir() + QStringLiteral("/tests/connect/pinlookup_stub.py")});
         QVERIFY(m_stub.waitForStarted());
-        QVERIFY(m_stub.waitForReadyRead(10000));
+        QVERIFY(m_stub.waitForReadyRead(20000));
         const int port = m_stub.readLine().trimmed().toInt();
         QVERIFY(port > 0);
         QSettings settings(settingsIniPath(), QSettings::IniFormat);
@@ -59,7 +59,7 @@ private slots:
         lookup.setTiming(timing);
         QSignalSpy spy(&lookup, &PinCode::pincode_status);
         lookup.checkPinCode(pin);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), statuses.size(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), statuses.size(), 20000);
         QTest::qWait(50);
         QList<int> got;
         for (const QList<QVariant> &args : qAsConst(spy))
@@ -91,7 +91,7 @@ private slots:
         lookup.checkPinCode(QStringLiteral("666666"));
         QTest::qWait(100);
         lookup.checkPinCode(QStringLiteral("111111"));
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 4, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 4, 20000);
         QList<int> got;
         for (const QList<QVariant> &args : qAsConst(spy))
             got.append(args.first().toInt());

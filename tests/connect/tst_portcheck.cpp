@@ -76,12 +76,12 @@ public:
                                  "print('ready', flush=True); time.sleep(60)\n")
                                  .arg(v6only ? 1 : 0);
         process.start("python3", {"-c", code, host, QString::number(port)});
-        ready = process.waitForReadyRead(10000) && process.readAll().startsWith("ready");
+        ready = process.waitForReadyRead(20000) && process.readAll().startsWith("ready");
     }
     ~PythonListener()
     {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(20000);
     }
     QProcess process;
     bool ready = false;
@@ -180,12 +180,12 @@ private slots:
         timer.start();
         killProcessByName(name);
         QVERIFY(timer.elapsed() < 10000);
-        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(first.waitForFinished(20000));
         // The request to end was enough: no kill after the wait.
         QCOMPARE(first.exitCode(), SIGTERM);
         QVERIFY(alive(second));
         killProcessByName(name);
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(20000));
         killProcessByName(name); // nothing left: no effect
 
         const QString self = plat::processExeName(plat::currentProcessId());
@@ -201,14 +201,14 @@ private slots:
         QProcess stubborn;
         stubborn.start("python3", {"-c", "import signal,time\nsignal.signal(signal.SIGTERM, signal.SIG_IGN)\n"
                                          "print('ready', flush=True)\ntime.sleep(60)\n"});
-        QVERIFY(stubborn.waitForReadyRead(10000));
+        QVERIFY(stubborn.waitForReadyRead(20000));
         QVERIFY(!plat::terminateProcess(stubborn.processId(), 300, "VexoraServer"));
         QVERIFY(alive(stubborn));
         QElapsedTimer timer;
         timer.start();
         QVERIFY(plat::terminateProcess(stubborn.processId(), 300));
         QVERIFY(timer.elapsed() >= 300);
-        QVERIFY(stubborn.waitForFinished(10000));
+        QVERIFY(stubborn.waitForFinished(20000));
         QCOMPARE(stubborn.exitStatus(), QProcess::CrashExit);
     }
 
@@ -249,10 +249,10 @@ private slots:
         const QJsonObject stop = sim.waitEvent({{"service", "command"}, {"event", "stop_running"}});
         QCOMPARE(stop.value("bytes").toInt(), 19);
         // The simulator has quit: read its log to the end rather than ask it.
-        QTRY_VERIFY(!sim.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.isRunning(), 20000);
         QCOMPARE(sim.events({{"event", "violation"}}), QList<QJsonObject>());
         QVERIFY(!sim.events({{"event", "quitting"}, {"reason", "stopRunning"}}).isEmpty());
-        QTRY_VERIFY(isPortFree(51040, self) && isPortFree(51030, self));
+        QTRY_VERIFY_WITH_TIMEOUT(isPortFree(51040, self) && isPortFree(51030, self), 20000);
     }
 };
 

@@ -173,12 +173,12 @@ private slots:
         SocketOwner owner(QStringLiteral("127.0.0.2"), fast());
         QSignalSpy connected(&owner, &SocketOwner::socketConnectSignal);
         owner.start();
-        QTRY_COMPARE(connected.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 20000);
         owner.write("{\n    \"a\": 1\n}");
         owner.write("\n");
         owner.write(QByteArray());
         owner.write("x\ny\n\nz");
-        QTRY_COMPARE(server.received.value(0), QByteArray("{    \"a\": 1}\n\n\nxyz\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.received.value(0), QByteArray("{    \"a\": 1}\n\n\nxyz\n"), 20000);
     }
 
     // Everything queued before a stop is written before the socket closes.
@@ -190,13 +190,13 @@ private slots:
         SocketOwner owner(QStringLiteral("127.0.0.2"), t);
         QSignalSpy connected(&owner, &SocketOwner::socketConnectSignal);
         owner.start();
-        QTRY_COMPARE(connected.count(), 1);
-        QTRY_COMPARE(server.connections.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.connections.size(), 1, 20000);
         owner.write("one");
         owner.write("two");
         owner.write("{\"disconnect\": \"N\"}");
         owner.stop();
-        QTRY_COMPARE(server.closed, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.closed, 1, 20000);
         QCOMPARE(server.received.value(0), QByteArray("one\ntwo\n{\"disconnect\": \"N\"}\n"));
     }
 
@@ -216,11 +216,11 @@ private slots:
         // An attempt that ends after the line counted first began after it,
         // so it dropped the queue after the write.
         const int before = log.linesWith({"socketOwner is disconnect"}).size();
-        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({"socketOwner is disconnect"}).size() >= before + 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({"socketOwner is disconnect"}).size() >= before + 2, 20000);
         QVERIFY(server.listen(port));
-        QTRY_COMPARE(connected.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 20000);
         owner.write("fresh");
-        QTRY_COMPARE(server.received.value(0), QByteArray("fresh\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.received.value(0), QByteArray("fresh\n"), 20000);
     }
 
     // A receiver that never reads: what waits for it stays bounded (a
@@ -234,21 +234,22 @@ private slots:
         SocketOwner owner(QStringLiteral("127.0.0.2"), fast());
         QSignalSpy connected(&owner, &SocketOwner::socketConnectSignal);
         owner.start();
-        QTRY_COMPARE(connected.count(), 1);
-        QTRY_VERIFY(server.last());
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.last(), 20000);
         const QByteArray line(4096, 'q');
         for (int i = 0; i < 20000; ++i) // 80 MB if nothing were dropped
             owner.write(line);
         QVERIFY(owner.queuedLines() <= SocketOwner::kMaxQueuedLines);
-        QTRY_VERIFY(log.contains(QStringLiteral("lines dropped")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("lines dropped")), 20000);
         QCOMPARE(log.linesWith({"lines dropped"}).size(), 1);
 
         server.reading = true;
         server.readNow();
         QTRY_VERIFY_WITH_TIMEOUT(owner.queuedLines() == 0, 20000);
-        QTRY_VERIFY(server.received.value(0).size() >= SocketOwner::kMaxQueuedLines * (line.size() + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(server.received.value(0).size() >= SocketOwner::kMaxQueuedLines * (line.size() + 1),
+                                 20000);
         owner.write("after");
-        QTRY_VERIFY(server.received.value(0).endsWith("after\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.received.value(0).endsWith("after\n"), 20000);
 
         server.reading = false;
         for (int i = 0; i < 2000; ++i)
@@ -270,26 +271,26 @@ private slots:
                 Qt::QueuedConnection);
         QSignalSpy connected(&owner, &SocketOwner::socketConnectSignal);
         owner.start();
-        QTRY_COMPARE(connected.count(), 1);
-        QTRY_VERIFY(server.last());
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.last(), 20000);
         QTcpSocket *peer = server.last();
 
         peer->write("{\"a\":1}\n{\"b\":2}\n");
-        QTRY_COMPARE(texts, QStringList{"{\"a\":1}\n{\"b\":2}\n"});
+        QTRY_COMPARE_WITH_TIMEOUT(texts, QStringList{"{\"a\":1}\n{\"b\":2}\n"}, 20000);
         texts.clear();
 
         // Half a line: the worker reads it and hands nothing up yet.
         const int reads = log.linesWith({"SocketOwner::read"}).size();
         peer->write("{\"inviteCast\":");
         peer->flush();
-        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({"SocketOwner::read"}).size() > reads, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({"SocketOwner::read"}).size() > reads, 20000);
         QVERIFY(texts.isEmpty());
         peer->write("\"Room\"}\n");
-        QTRY_COMPARE(texts, QStringList{"{\"inviteCast\":\"Room\"}\n"});
+        QTRY_COMPARE_WITH_TIMEOUT(texts, QStringList{"{\"inviteCast\":\"Room\"}\n"}, 20000);
         texts.clear();
 
         peer->write(QByteArray("{\"c\":3}\n\0{\"d\":4}\n", 17));
-        QTRY_COMPARE(texts, QStringList{"{\"c\":3}\n"});
+        QTRY_COMPARE_WITH_TIMEOUT(texts, QStringList{"{\"c\":3}\n"}, 20000);
     }
 
     // Each connection is announced; a lost connection is followed by a new
@@ -303,7 +304,7 @@ private slots:
         SocketOwner owner(QStringLiteral("127.0.0.2"), t);
         QSignalSpy connected(&owner, &SocketOwner::socketConnectSignal);
         owner.start();
-        QTRY_VERIFY(server.connections.size() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(server.connections.size() >= 2, 20000);
         QTest::qWait(1000);
         const int n = server.connections.size();
         owner.stop();

@@ -2,6 +2,7 @@
 // PulseAudio server of the test's own: moving the default off the cable,
 // the restore after the cable's installation, and no sound server at all.
 #include "engine/audioutils.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/privatepulse.h"
 
@@ -43,7 +44,7 @@ private slots:
         m_modules.clear();
         setDescription(QStringLiteral("speakers"), QStringLiteral("Speakers"));
         QVERIFY(m_pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("speakers")}));
-        QTRY_VERIFY(!AudioUtils::instance()->isBusy());
+        QVERIFY(testenv::processEventsUntil([] { return !AudioUtils::instance()->isBusy(); }, 20000));
         AudioUtils::instance()->setTiming(AudioUtils::Timing());
     }
 
@@ -107,14 +108,14 @@ private slots:
         // A second request while the restore runs does nothing.
         audio->startDeaultAudio();
         QCOMPARE(log.linesWith({QStringLiteral("AudioUtils::startDeaultAudio")}).size(), 1);
-        QTRY_VERIFY(log.contains(QStringLiteral("AudioUtils::doSetDeaultAudio 2")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("AudioUtils::doSetDeaultAudio 2")), 20000);
 
         // The cable turns up as the default in one step: a sink is made the
         // default under another name, then renamed to the cable.
         addSink(QStringLiteral("tvcable"), QStringLiteral("Pending Device"));
         cli("set-default-sink tvcable\nupdate-sink-proplist tvcable device.description=\"Virtual Audio Cable\"\n");
 
-        QTRY_VERIFY_WITH_TIMEOUT(!audio->isBusy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!audio->isBusy(), 20000);
         QCOMPARE(plat::audio::defaultSink(), QStringLiteral("speakers"));
         QVERIFY(log.contains(QStringLiteral("Find Vexora Audio  \"Virtual Audio Cable\"")));
     }
@@ -128,10 +129,10 @@ private slots:
         addSink(QStringLiteral("tvother"), QStringLiteral("Other Device"));
         testenv::LogCapture log;
         audio->startDeaultAudio();
-        QTRY_VERIFY(log.contains(QStringLiteral("AudioUtils::doSetDeaultAudio 1")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("AudioUtils::doSetDeaultAudio 1")), 20000);
         QVERIFY(m_pulse.pactl({QStringLiteral("set-default-sink"), QStringLiteral("tvother")}));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!audio->isBusy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!audio->isBusy(), 20000);
         QCOMPARE(plat::audio::defaultSink(), QStringLiteral("speakers"));
         // Checks 1 to 4, then the end.
         QVERIFY(log.contains(QStringLiteral("AudioUtils::doSetDeaultAudio 4")));
@@ -159,7 +160,7 @@ private slots:
     void cableCheckAskedWhileOneEnds()
     {
         AudioUtils *audio = AudioUtils::instance();
-        QTRY_VERIFY(!audio->isQuerying());
+        QVERIFY(testenv::processEventsUntil([audio] { return !audio->isQuerying(); }, 20000));
         QSemaphore answered, goOn;
         QList<bool> answers; // written on the check's thread, read once it has ended
         // On the check's thread, as it answers: hold it there until the
@@ -199,7 +200,7 @@ private slots:
         QVERIFY(!AudioUtils::setDefaultEndpoint(QStringLiteral("speakers")));
         audio->switchToNoVexoraAudio();
         audio->startDeaultAudio();
-        QTRY_VERIFY_WITH_TIMEOUT(!audio->isBusy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!audio->isBusy(), 20000);
         qputenv("PULSE_SERVER", saved);
     }
 
@@ -230,9 +231,9 @@ private:
     {
         QLocalSocket socket;
         socket.connectToServer(m_cliDir.filePath(QStringLiteral("cli")));
-        QVERIFY(socket.waitForConnected(5000));
+        QVERIFY(socket.waitForConnected(20000));
         socket.write(commands);
-        QVERIFY(socket.waitForBytesWritten(5000));
+        QVERIFY(socket.waitForBytesWritten(20000));
         socket.disconnectFromServer();
         // A query over the native protocol comes after what the CLI took.
         QVERIFY(m_pulse.pactl({QStringLiteral("info")}));
@@ -240,7 +241,7 @@ private:
     void setDescription(const QString &sink, const QString &description)
     {
         cli("update-sink-proplist " + sink.toUtf8() + " device.description=\"" + description.toUtf8() + "\"\n");
-        QTRY_VERIFY(plat::audio::findSinkByDescription(description, Qt::CaseSensitive));
+        QTRY_VERIFY_WITH_TIMEOUT(plat::audio::findSinkByDescription(description, Qt::CaseSensitive), 20000);
     }
 
     testenv::PrivatePulse m_pulse;

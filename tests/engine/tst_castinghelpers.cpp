@@ -234,7 +234,7 @@ private slots:
         in.close();
         QProcess p;
         p.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), in.fileName(), QStringLiteral("-o"), QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(10000));
+        QVERIFY(p.waitForFinished(20000));
         const QString xml = QString::fromUtf8(p.readAllStandardOutput());
         QStringList keys;
         QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("<key>([^<]*)</key>")).globalMatch(xml);

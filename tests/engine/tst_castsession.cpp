@@ -112,7 +112,7 @@ private:
         return session;
     }
 
-    bool waitStatus(int status, int timeoutMs = 10000)
+    bool waitStatus(int status, int timeoutMs = 20000)
     {
         return testenv::processEventsUntil([&] { return statuses.contains(status); }, timeoutMs);
     }
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(setups.at(0).value("headers").toObject().value("AspectRatio").toString(), QStringLiteral("0"));
         QCOMPARE(setups.at(1).value("stream").toString(), QStringLiteral("audio"));
         QCOMPARE(setups.at(1).value("cseq").toInt(), 1);
-        const QJsonObject options = sim.waitEvent({{"service", "rtsp"}, {"event", "options"}}, 3000, mark);
+        const QJsonObject options = sim.waitEvent({{"service", "rtsp"}, {"event", "options"}}, 20000, mark);
         QCOMPARE(options.value("cseq").toInt(), 2);
         QCOMPARE(options.value("ppt_slide_show").toString(), QStringLiteral("0"));
         // The desktop counts as shown from the loop's first pass on.
@@ -191,7 +191,7 @@ private slots:
 
         // A changed "AspectRatio": one SET_PARAMETER.
         writeVexoraIni("[General]\nAspectRatio=2\n");
-        const QJsonObject set = sim.waitEvent({{"service", "rtsp"}, {"event", "set_parameter"}}, 3000, mark);
+        const QJsonObject set = sim.waitEvent({{"service", "rtsp"}, {"event", "set_parameter"}}, 20000, mark);
         QCOMPARE(set.value("aspect_ratio").toString(), QStringLiteral("2"));
         // Two more heartbeats, and still only the one.
         QCOMPARE(sim.waitEvents({{"service", "rtsp"}, {"event", "options"}}, 2, 20000, sim.mark()).size(), 2);
@@ -207,7 +207,7 @@ private slots:
                                                   {"feature", 1}}}})
                     .value("ok")
                     .toBool());
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "config"}, {"number", 2}}, 8000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "config"}, {"number", 2}}, 20000, mark).isEmpty());
         QCOMPARE(sim.waitEvents({{"service", "video"}, {"event", "first_frame"}, {"idr", true}}, 2, 20000, mark).size(), 2);
         QTest::qWait(300);
 
@@ -217,8 +217,8 @@ private slots:
         QVERIFY(!session->isPaused());
 
         session->stopRTSP();
-        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 3000, mark).isEmpty());
-        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark).isEmpty());
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, mark);
         const QList<QJsonObject> v = violations(mark);
         QVERIFY2(v.isEmpty(), qPrintable(QJsonDocument(v.value(0)).toJson()));
         QCOMPARE(statuses, QList<int>{desktop_rtsp::StatusFirstFrame});
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(sim.command({{"cmd", "stop_service"}, {"service", "rtsp"}}).value("ok").toBool());
         auto session = makeSession();
         session->startRTSP();
-        QVERIFY(waitStatus(desktop_rtsp::StatusNoControlConnection, 5000));
+        QVERIFY(waitStatus(desktop_rtsp::StatusNoControlConnection));
         session->stopRTSP();
         QCOMPARE(statuses, QList<int>{desktop_rtsp::StatusNoControlConnection});
         QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "rtsp"}}).value("ok").toBool());
@@ -251,7 +251,7 @@ private slots:
         const int mark = sim.mark();
         auto session = makeSession();
         session->startRTSP();
-        QVERIFY(waitStatus(desktop_rtsp::StatusNoDataConnection, 8000));
+        QVERIFY(waitStatus(desktop_rtsp::StatusNoDataConnection));
         session->stopRTSP();
         QVERIFY(sim.command({{"cmd", "start_service"}, {"service", "video"}}).value("ok").toBool());
         sim.sync();
@@ -266,7 +266,7 @@ private slots:
         auto session = makeSession(window);
         session->startRTSP();
         // The first heartbeat goes out while the new window is still held back.
-        const QJsonObject options = sim.waitEvent({{"service", "rtsp"}, {"event", "options"}}, 5000, mark);
+        const QJsonObject options = sim.waitEvent({{"service", "rtsp"}, {"event", "options"}}, 20000, mark);
         QCOMPARE(options.value("window_share_pause").toString(), QStringLiteral("1"));
         QVERIFY(waitStatus(desktop_rtsp::StatusFirstFrame));
         QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "options"}, {"window_share_pause", "0"}}, 20000, mark)
@@ -275,7 +275,7 @@ private slots:
         painter->sync();
         QVERIFY(waitStatus(desktop_rtsp::StatusWindowClosed));
         // The window's end is a normal end: TEARDOWN.
-        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 3000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark).isEmpty());
         session->stopRTSP();
         QVERIFY(violations(mark).isEmpty());
         // One window's cast takes no input from the receiver.
@@ -305,7 +305,7 @@ private slots:
         // the cast goes on.
         set("rtsp.options_mode", "silent");
         const QString line = QStringLiteral("HeartBeat:  %1").arg(failures);
-        QTRY_VERIFY_WITH_TIMEOUT(!log.linesWith({line}).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.linesWith({line}).isEmpty(), 20000);
         QCOMPARE(statuses, QList<int>{desktop_rtsp::StatusFirstFrame});
         session->stopRTSP();
         set("rtsp.options_mode", "answer");

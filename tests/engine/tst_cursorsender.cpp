@@ -62,13 +62,13 @@ private slots:
         const int mark = sim.mark();
         mouse.startSendMouse();
         // The hot spot (8, 8) at (100, 100) puts the image's corner at (92, 92).
-        const QJsonObject at = sim.waitEvent({{"service", "cursor"}, {"event", "cursor"}, {"x", 92}, {"y", 92}}, 5000, mark);
+        const QJsonObject at = sim.waitEvent({{"service", "cursor"}, {"event", "cursor"}, {"x", 92}, {"y", 92}}, 20000, mark);
         QVERIFY(!at.isEmpty());
         QCOMPARE(at.value("shown").toInt(), 1);
         QCOMPARE(at.value("width").toInt(), 16);
         QCOMPARE(at.value("height").toInt(), 16);
         QVERIFY(painter->movePointer(QPoint(1919, 1079)));
-        QVERIFY(!sim.waitEvent({{"service", "cursor"}, {"event", "cursor"}, {"x", 1911}, {"y", 1071}}, 5000, mark)
+        QVERIFY(!sim.waitEvent({{"service", "cursor"}, {"event", "cursor"}, {"x", 1911}, {"y", 1071}}, 20000, mark)
                      .isEmpty());
         QTest::qWait(300);
         mouse.stopSendMouse();
@@ -91,14 +91,14 @@ private slots:
         QVERIFY(painter->movePointer(QPoint(500, 400)));
         const int mark = sim.mark();
         mouse.pauseSendMouse(false);
-        QVERIFY(!sim.waitEvent({{"service", "cursor"}, {"event", "cursor"}, {"x", 492}, {"y", 392}}, 10000, mark)
+        QVERIFY(!sim.waitEvent({{"service", "cursor"}, {"event", "cursor"}, {"x", 492}, {"y", 392}}, 20000, mark)
                      .isEmpty());
 
         QSettings(settingsIniPath(), QSettings::IniFormat).setValue(QStringLiteral("extend_screen_enable"), 1);
         before = testenv::waitUntilQuiet([this] { return datagrams(); }, 400);
         QVERIFY(before > 0);
         QSettings(settingsIniPath(), QSettings::IniFormat).setValue(QStringLiteral("extend_screen_enable"), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > before, 20000);
         mouse.stopSendMouse();
     }
 

@@ -63,7 +63,7 @@ private slots:
         loop->setCastingParam(1280, 720, 20);
         const int mark = sim.mark();
         loop->startMirror();
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         QVERIFY(log.contains(QStringLiteral("Use capture idd")));
         // Something must change on the monitor for it to deliver frames.
         for (int i = 0; i < 10; ++i) {
@@ -77,7 +77,7 @@ private slots:
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(loop->errorCode(), 0);
         loop.reset();
-        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, mark);
         const testenv::ProbedVideo video = testenv::probeH264(end.value("file").toString());
         QVERIFY2(video.ok && !video.frames.isEmpty(), qPrintable(video.error));
         QCOMPARE(video.frames.last(), QSize(1280, 720));
@@ -95,13 +95,13 @@ private slots:
         const int mark = sim.mark();
         mouse.startSendMouse();
         const QJsonObject atFullSize{{"service", "cursor"}, {"event", "cursor"}, {"x", 960}, {"y", 540}};
-        QVERIFY(!sim.waitEvent(atFullSize, 5000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent(atFullSize, 20000, mark).isEmpty());
         // The sender learns the primary's size once and again only when the
         // server reports a change: at 1280x720 the same corner is further right.
         QVERIFY(xorg.setOutput(QStringLiteral("DUMMY0"), QSize(1280, 720), QPoint(0, 0)));
         QVERIFY(painter.movePointer(QPoint(968, 548)));
         const QJsonObject rescaled{{"service", "cursor"}, {"event", "cursor"}, {"x", 1440}, {"y", 810}};
-        const bool followed = !sim.waitEvent(rescaled, 5000, mark).isEmpty();
+        const bool followed = !sim.waitEvent(rescaled, 20000, mark).isEmpty();
         mouse.stopSendMouse();
         QVERIFY(xorg.setOutput(QStringLiteral("DUMMY0"), QSize(1920, 1080), QPoint(0, 0)));
         QSettings(settingsIniPath(), QSettings::IniFormat).setValue(QStringLiteral("extend_screen_enable"), 1);

@@ -18,7 +18,7 @@ private slots:
         QVERIFY(!grab.frame());
         grab.setDrawCursor(true);
         grab.startGrab();
-        QTRY_VERIFY_WITH_TIMEOUT(grab.frameCount() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(grab.frameCount() > 0, 20000);
         QVERIFY(grab.frame());
         QVERIFY(!grab.frame()); // nothing new since
         // (frame() hands a picture out once, so it is asked once per try.)

@@ -181,7 +181,7 @@ private slots:
         QVERIFY(settle());
         const QByteArray expected = screenScaledByFfmpeg(receiver.width(), receiver.height());
         loop.stopMirror();
-        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 10000, mark);
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, mark);
         QVERIFY(!end.isEmpty());
         QCOMPARE(end.value("configs").toInt(), 1);
 

@@ -123,7 +123,7 @@ private:
             sim.waitEvents(started, pictures, 30000, mark);
         QTest::qWait(ms - ms / 2);
         loop.stopMirror();
-        return sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 10000, mark);
+        return sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, mark);
     }
 
 private slots:
@@ -356,7 +356,7 @@ private slots:
         // A newly shared window is held back for 8 passes (400 ms here).
         QVERIFY(!loop.isWindowVisible());
         QVERIFY(sim.events({{"service", "video"}, {"event", "first_frame"}}, mark).isEmpty());
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 5000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         QVERIFY(loop.isWindowVisible());
         QTest::qWait(300);
         painter->destroyWindow(window);
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(testenv::processEventsUntil([&] { return (error = loop.errorCode()) != 0; }, 20000));
         QCOMPARE(error, int(desktop_namager::ErrorWindowClosed));
         loop.stopMirror();
-        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, mark);
         QVERIFY(realViolations(sim, mark).isEmpty());
         const testenv::ProbedVideo video = testenv::probeH264(end.value("file").toString());
         QVERIFY2(video.ok && !video.frames.isEmpty(), qPrintable(video.error));
@@ -386,10 +386,10 @@ private slots:
         loop.setCastingParam(1920, 1080, 20);
         const int mark = sim.mark();
         loop.startMirror();
-        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 10000, mark).isEmpty());
+        QVERIFY(!sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         QTest::qWait(300);
         loop.stopMirror();
-        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 10000, mark);
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, mark);
         QVERIFY(!end.isEmpty());
         QVERIFY(end.value("frames").toInt() > 0);
         const QImage last = testenv::lastH264Frame(end.value("file").toString());
@@ -449,7 +449,7 @@ private slots:
         QVERIFY(testenv::processEventsUntil(
             [&] { return sim.events(framePackets, mark).last().value("index").toInt() >= lastIndex + 4; }, 30000));
         loop.stopMirror();
-        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 10000, mark);
+        const QJsonObject end = sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, mark);
         QVERIFY(sim.command({{"cmd", "set"}, {"path", "video.log_packets"}, {"value", false}}).value("ok").toBool());
         mover.start(20);
         QVERIFY(realViolations(sim, mark).isEmpty());

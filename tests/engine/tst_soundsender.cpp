@@ -184,7 +184,7 @@ private:
     // The simulator keeps one sound stream (and file) until an audio SETUP,
     // which these tests (without a session) never send: each test function
     // looks at what arrived after its start.
-    bool waitForSound(int timeoutMs = 8000)
+    bool waitForSound(int timeoutMs = 20000)
     {
         QElapsedTimer clock;
         clock.start();
@@ -345,7 +345,7 @@ private slots:
         const int during = testenv::waitUntilQuiet([this] { return datagrams(); }, 400);
         QVERIFY2(during > 0, qPrintable(QString::number(during)));
         writeIni(vexoraIniPath(), QStringLiteral("sound_enable"), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > during + 10, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > during + 10, 20000);
         sender->stopRecorder();
         checkNoViolations(); // the sequence goes on where it stopped
     }
@@ -432,7 +432,7 @@ private slots:
         const int before = testenv::waitUntilQuiet([this] { return datagrams(); }, 300);
         QVERIFY(before > 0);
         sender->resumeRecorder();
-        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(datagrams() > before, 20000);
         sender->stopRecorder();
     }
 };

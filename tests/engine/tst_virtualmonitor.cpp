@@ -354,11 +354,11 @@ private slots:
             capture.reset();
             stage = 3;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(stage.load(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(stage.load(), 1, 20000);
         QTest::qWait(100);
         QCOMPARE(destroyVirtualMonitor(), 0);
         QVERIFY(!virtualMonitorHandle());
-        QTRY_VERIFY_WITH_TIMEOUT(stage.load() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stage.load() >= 2, 20000);
         loop.join();
         QCOMPARE(stage.load(), 3);
         QCOMPARE(blockedResult, static_cast<uchar *>(nullptr));

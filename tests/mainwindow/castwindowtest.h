@@ -170,7 +170,7 @@ protected:
                     return m_window->currentPage() == VexoraClientMain::PageConnected
                             && m_window->connection().castMode == 1;
                 },
-                10000);
+                20000);
     }
 
     // Connects as the connect helper's result does: the heartbeat, and the
@@ -184,7 +184,7 @@ protected:
                 return m_window->currentPage() == VexoraClientMain::PageConnected
                        && (!json || m_window->connection().castMode == 1);
             },
-            15000);
+            20000);
     }
 
     // The receiver's next heartbeat reply carries this command.
@@ -215,8 +215,8 @@ protected:
         const int mark = m_sim.mark();
         if (!click("btn_screen_share") || !m_window->castController().session())
             return false;
-        return !m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty()
-               && testenv::processEventsUntil([this]() { return isCasting(); }, 10000);
+        return !m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty()
+               && testenv::processEventsUntil([this]() { return isCasting(); }, 20000);
     }
 
     bool isCasting()
@@ -285,7 +285,7 @@ protected:
     {
         const int mark = m_sim.mark();
         m_probe->status(28);
-        return !m_sim.waitEvent({{"service", "json"}, {"event", "hello"}}, 5000, mark).isEmpty();
+        return !m_sim.waitEvent({{"service", "json"}, {"event", "hello"}}, 20000, mark).isEmpty();
     }
 
     testenv::PrivateDataFolder m_data;

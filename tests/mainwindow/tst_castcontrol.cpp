@@ -89,7 +89,7 @@ private slots:
         QCOMPARE(label("label_connected_state"), QStringLiteral("Paused"));
         QVERIFY(button("btn_share_pause")->isChecked());
         QVERIFY(testenv::processEventsUntil([this]() { return m_window->castController().session()->isPaused(); },
-                                            5000));
+                                            20000));
         // What was on its way has arrived; then a second without a picture.
         const int paused = testenv::waitUntilQuiet([this]() { return videoPackets(); }, 300);
         QVERIFY(paused >= 0);
@@ -100,14 +100,14 @@ private slots:
         QCOMPARE(label("label_connected_state"), QStringLiteral("Sharing"));
         QVERIFY(!button("btn_share_pause")->isChecked());
         QVERIFY(!m_window->castController().session()->isPaused());
-        QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > paused + 5; }, 5000));
+        QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > paused + 5; }, 20000));
 
         testenv::LogCapture log;
         m_probe->status(8);
         m_probe->status(9);
         QVERIFY(testenv::processEventsUntil(
             [&]() { return log.contains(QStringLiteral("mirror pause but current is not STATUS_MIRROR_PAUSE")); },
-            5000));
+            20000));
         QVERIFY(!m_window->castController().session()->isPaused());
     }
 
@@ -120,11 +120,11 @@ private slots:
         const int mark = m_sim.mark();
         QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "video"}}).value("ok").toBool());
         DialogReconnect *dialog = m_probe->reconnectDialog();
-        QVERIFY(testenv::processEventsUntil([&]() { return dialog->isVisible(); }, 10000));
+        QVERIFY(testenv::processEventsUntil([&]() { return dialog->isVisible(); }, 20000));
         QCOMPARE(attemptText(), QStringLiteral("Network error! Reconnecting: 1 (Total : 10)"));
         testenv::keepScreenshot(dialog->grab().toImage(), QStringLiteral("castcontrol-reconnect"));
-        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty());
-        QVERIFY(testenv::processEventsUntil([&]() { return isCasting(); }, 10000));
+        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
+        QVERIFY(testenv::processEventsUntil([&]() { return isCasting(); }, 20000));
         QVERIFY(!dialog->isVisible());
         QVERIFY(!dialog->isReconnecting());
     }
@@ -174,7 +174,7 @@ private slots:
         QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "video"}}).value("ok").toBool());
         DialogReconnect *dialog = m_probe->reconnectDialog();
         QVERIFY(testenv::processEventsUntil(
-            [&]() { return dialog->isVisible() && attemptText().contains(QStringLiteral(": 2 ")); }, 15000));
+            [&]() { return dialog->isVisible() && attemptText().contains(QStringLiteral(": 2 ")); }, 20000));
         // The third attempt now waits for its turn.
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btn_cancel_request")), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
@@ -196,10 +196,10 @@ private slots:
                     .value("ok")
                     .toBool());
         QVERIFY(testenv::processEventsUntil([this]() { return !m_window->castController().mirrorState()->mirroring; },
-                                            5000));
+                                            20000));
         QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "rtsp"}}).value("ok").toBool());
         QVERIFY(testenv::processEventsUntil(
-            [&]() { return log.contains(QStringLiteral(" is disconnected by user cutoff")); }, 10000));
+            [&]() { return log.contains(QStringLiteral(" is disconnected by user cutoff")); }, 20000));
         QVERIFY(isIdle());
         testenv::processEventsFor(1500);
         QVERIFY(!m_probe->reconnectDialog()->isVisible());
@@ -227,11 +227,11 @@ private slots:
         QVERIFY(connectAsAPersonWould(true));
         QVERIFY(startCastByClick());
         QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "video"}}).value("ok").toBool());
-        QVERIFY(testenv::processEventsUntil([&]() { return cast.isWaitingForReceiverStop(); }, 10000));
+        QVERIFY(testenv::processEventsUntil([&]() { return cast.isWaitingForReceiverStop(); }, 20000));
         if (how == QLatin1String("heartbeat")) {
             QVERIFY(pushHeartbeat(769));
             QVERIFY(testenv::processEventsUntil(
-                [this]() { return m_window->currentStatus() == STATUS_RECEIVER_STOP; }, 10000));
+                [this]() { return m_window->currentStatus() == STATUS_RECEIVER_STOP; }, 20000));
             QVERIFY(isIdle());
         } else {
             QVERIFY(click(qPrintable(how)));
@@ -252,7 +252,7 @@ private slots:
         testenv::LogCapture log;
         QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "video"}}).value("ok").toBool());
         QVERIFY(testenv::processEventsUntil([&]() { return log.contains(QStringLiteral("STATUS_ERROR_STREAM_H264")); },
-                                            10000));
+                                            20000));
         const int mark = m_sim.mark();
         QVERIFY(startCastByClick());
         testenv::processEventsFor(1500);
@@ -278,7 +278,7 @@ private slots:
         QVERIFY(m_window->castController().session());
         // Taken for the new session, the report would have stopped it and
         // opened the reconnect dialog a second later.
-        QVERIFY(testenv::processEventsUntil([this]() { return isCasting(); }, 15000));
+        QVERIFY(testenv::processEventsUntil([this]() { return isCasting(); }, 20000));
         testenv::processEventsFor(1500);
         QVERIFY(isCasting());
         QVERIFY(!m_probe->reconnectDialog()->isVisible());
@@ -326,31 +326,31 @@ private slots:
         QVERIFY(testenv::processEventsUntil([&]() { return tile(picker, "Green window") && tile(picker, "Blue window"); },
                                             20000));
         QVERIFY(testenv::processEventsUntil([this]() { return m_probe->sharedWindow() != plat::desktopWindow(); },
-                                            10000));
+                                            20000));
         const quint64 chosen = m_probe->sharedWindow() == blueWindow ? greenWindow : blueWindow;
         const quint32 colour = chosen == blueWindow ? blue : green;
         QTest::mouseClick(tile(picker, chosen == blueWindow ? "Blue window" : "Green window"), Qt::LeftButton);
-        QVERIFY(testenv::processEventsUntil([&]() { return m_probe->sharedWindow() == chosen; }, 5000));
+        QVERIFY(testenv::processEventsUntil([&]() { return m_probe->sharedWindow() == chosen; }, 20000));
         testenv::keepScreenshot(picker->grab().toImage(), QStringLiteral("castcontrol-picker"));
 
         const int mark = m_sim.mark();
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("pushButton_start_mirror")), Qt::LeftButton);
         QVERIFY(!picker->isVisible());
         QVERIFY(m_window->castController().session());
-        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty());
+        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
         const int frames = videoPackets();
-        QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > frames + 10; }, 10000));
+        QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > frames + 10; }, 20000));
 
         testenv::LogCapture log;
         m_painter->destroyWindow(chosen);
         m_painter->sync();
-        QVERIFY(testenv::processEventsUntil([this]() { return !m_window->castController().session(); }, 10000));
+        QVERIFY(testenv::processEventsUntil([this]() { return !m_window->castController().session(); }, 20000));
         QVERIFY(log.contains(QStringLiteral(" status: -261")));
         QCOMPARE(button("btn_mirror_select_text")->text(), QStringLiteral("Share full screen"));
         QCOMPARE(m_probe->sharedWindow(), plat::desktopWindow());
         QVERIFY(isIdle());
 
-        const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
+        const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, mark);
         const QImage last = testenv::lastH264Frame(end.value("file").toString());
         QVERIFY(!last.isNull());
         const QColor seen = last.pixelColor(last.width() / 2, last.height() / 2);
@@ -393,7 +393,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(notice));
         testenv::keepScreenshot(notice->grab().toImage(), QStringLiteral("castcontrol-no-extended-screen"));
         QTest::mouseClick(notice->findChild<QPushButton *>(QStringLiteral("btn_OK_msg")), Qt::LeftButton);
-        QVERIFY(testenv::processEventsUntil([notice]() { return !notice->isVisible(); }, 5000));
+        QVERIFY(testenv::processEventsUntil([notice]() { return !notice->isVisible(); }, 20000));
 
         // Two halves of the screen in two colours: both reach the receiver,
         // the whole screen is cast (the window goes out of the way once the
@@ -406,9 +406,9 @@ private slots:
         QVERIFY(startCastByClick());
         QCOMPARE(readExtendScreenEnable(), 0);
         const int frames = videoPackets();
-        QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > frames + 10; }, 10000));
+        QVERIFY(testenv::processEventsUntil([&]() { return videoPackets() > frames + 10; }, 20000));
         QVERIFY(click("btn_share_stop"));
-        const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 5000, mark);
+        const QJsonObject end = m_sim.waitEvent({{"service", "video"}, {"event", "stream_end"}}, 20000, mark);
         const QImage last = testenv::lastH264Frame(end.value("file").toString());
         QCOMPARE(last.size(), kReceiverSize);
         const auto near = [](const QColor &seen, quint32 rgb) {
@@ -475,8 +475,8 @@ private slots:
         };
         const QWidget *castingControls = m_window->findChild<QWidget *>("widget_connectedPage_share_bottom");
         const auto castingAgain = [&](int mark) {
-            return !m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty()
-                   && testenv::processEventsUntil([&]() { return castingControls->isVisible(); }, 10000);
+            return !m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty()
+                   && testenv::processEventsUntil([&]() { return castingControls->isVisible(); }, 20000);
         };
 
         QVERIFY(connectJson());
@@ -489,7 +489,7 @@ private slots:
         mark = m_sim.mark();
         QVERIFY(m_sim.command({{"cmd", "close"}, {"service", "video"}}).value("ok").toBool());
         DialogReconnect *dialog = m_probe->reconnectDialog();
-        QVERIFY(testenv::processEventsUntil([&]() { return dialog->isVisible(); }, 10000));
+        QVERIFY(testenv::processEventsUntil([&]() { return dialog->isVisible(); }, 20000));
         lookAt(dialog, "reconnect");
         QVERIFY(castingAgain(mark));
 

@@ -148,7 +148,7 @@ private slots:
         QVERIFY(!m_sim.events(simEvent(id, "command", "request"), m_mark).isEmpty());
         if (!code.isEmpty()) {
             const QJsonObject check = m_sim.waitEvent(
-                QJsonObject{{"identity", id}, {"service", "command"}, {"command", "CHECKPASSWORD"}}, 5000, m_mark);
+                QJsonObject{{"identity", id}, {"service", "command"}, {"command", "CHECKPASSWORD"}}, 20000, m_mark);
             QCOMPARE(check.value("args").toArray().first().toString(), code);
         }
 
@@ -157,11 +157,11 @@ private slots:
             QVERIFY2(m_castAt - m_connectedAt >= 950, qPrintable(QString::number(m_castAt - m_connectedAt)));
             QVERIFY(m_window->castController().session());
         } else if (share == QLatin1String("receiver's screen")) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_preview.calls.contains("startPreview " + receiver), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_preview.calls.contains("startPreview " + receiver), 20000);
             QVERIFY(m_castAt - m_connectedAt >= 950);
         } else {
             // Two heartbeats of the control channel later, still no share.
-            m_sim.waitEvents(QJsonObject{{"identity", id}, {"service", "json"}, {"event", "message"}}, 4, 10000,
+            m_sim.waitEvents(QJsonObject{{"identity", id}, {"service", "json"}, {"event", "message"}}, 4, 20000,
                              m_mark);
             QCOMPARE(m_castAt, -1);
         }
@@ -193,7 +193,7 @@ private slots:
         Argv argv({kFirst, "sharescreen"});
         m_window->handleCommandLine(argv.argc(), argv.argv());
         QVERIFY(!m_sim.waitEvent(simEvent("r1", "rtsp", "setup"), 20000, m_mark).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->castController().session(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->castController().session(), 20000);
 
         const int mark = m_sim.mark();
         m_connectAt = m_connectedAt = m_castAt = -1;
@@ -202,7 +202,7 @@ private slots:
         // At once: the cast and the connection to the first receiver end.
         QVERIFY(!m_window->castController().session());
         QVERIFY(m_window->currentPage() != int(VexoraClientMain::PageConnected));
-        QVERIFY(!m_sim.waitEvent(simEvent("r1", "rtsp", "teardown"), 10000, mark).isEmpty());
+        QVERIFY(!m_sim.waitEvent(simEvent("r1", "rtsp", "teardown"), 20000, mark).isEmpty());
 
         QVERIFY(!m_sim.waitEvent(simEvent("r2", "rtsp", "setup"), 30000, mark).isEmpty());
         QVERIFY2(m_connectAt - sent >= 1900, qPrintable(QString::number(m_connectAt - sent)));

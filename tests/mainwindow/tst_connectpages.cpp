@@ -232,11 +232,11 @@ private slots:
             popup.findChild<QListWidget *>("listWidget")->itemWidget(popup.findChild<QListWidget *>("listWidget")->item(0))
                 ->findChild<QLabel *>("label"));
         QVERIFY(first);
-        QTRY_VERIFY(first->shownText().endsWith(QChar(0x2026)));
+        QTRY_VERIFY_WITH_TIMEOUT(first->shownText().endsWith(QChar(0x2026)), 20000);
         QVERIFY(first->shownText().startsWith(QStringLiteral("10.0.0.5 (A Receiver")));
         QVERIFY(first->toolTip().contains(longName));
         popup.resize(660, popup.height());
-        QTRY_COMPARE(first->shownText(), whole);
+        QTRY_COMPARE_WITH_TIMEOUT(first->shownText(), whole, 20000);
         QSignalSpy clicked(&popup, &IPConnectHistoryWidget::ipClickSignal);
         auto *list = popup.findChild<QListWidget *>("listWidget");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());

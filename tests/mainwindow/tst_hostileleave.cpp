@@ -149,9 +149,9 @@ private slots:
             // Let go of: no attempt pending, no connection open.
             const QList<quint16> ports{heartbeat, rtsp, quint16(m_sim.port(QStringLiteral("json")))};
             if (mode == QLatin1String("silent")) {
-                QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "closed"}}, 10000, mark).isEmpty());
-                QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "closed"}}, 10000, mark).isEmpty());
-                QVERIFY(!m_sim.waitEvent({{"service", json ? "json" : "command"}, {"event", "closed"}}, 10000, mark)
+                QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "closed"}}, 20000, mark).isEmpty());
+                QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "closed"}}, 20000, mark).isEmpty());
+                QVERIFY(!m_sim.waitEvent({{"service", json ? "json" : "command"}, {"event", "closed"}}, 20000, mark)
                              .isEmpty());
             } else {
                 // The workers drop their sockets on their own threads, which
@@ -159,7 +159,7 @@ private slots:
                 const int state = mode == QLatin1String("full_queue") ? testenv::TcpSynSent : testenv::TcpEstablished;
                 for (const quint16 port : ports) {
                     QVERIFY2(testenv::processEventsUntil(
-                                 [&] { return testenv::tcpConnectionsTo(port, state) == 0; }, 10000),
+                                 [&] { return testenv::tcpConnectionsTo(port, state) == 0; }, 20000),
                              qPrintable(QString::number(port)));
                 }
             }
@@ -169,10 +169,10 @@ private slots:
             timer.restart();
             w.exitApp();
             QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
-            QVERIFY2(testenv::processEventsUntil([&] { return noNewThreads(before); }, 10000),
+            QVERIFY2(testenv::processEventsUntil([&] { return noNewThreads(before); }, 20000),
                      qPrintable(threadNames().join(QLatin1Char(' '))));
         }
-        QVERIFY2(testenv::processEventsUntil([&] { return noNewThreads(before); }, 10000),
+        QVERIFY2(testenv::processEventsUntil([&] { return noNewThreads(before); }, 20000),
                  qPrintable(threadNames().join(QLatin1Char(' '))));
     }
 

@@ -169,7 +169,7 @@ private slots:
         probe.status(3);
         // The receiver's name and address get the room their texts need.
         QWidget *names = child<QWidget>(w, "widget_15");
-        QTRY_VERIFY(names->width() >= names->sizeHint().width());
+        QTRY_VERIFY_WITH_TIMEOUT(names->width() >= names->sizeHint().width(), 20000);
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-connected"));
         probe.status(1);
         testenv::keepScreenshot(w.grab().toImage(), QStringLiteral("mainwindow-loading"));

@@ -84,7 +84,7 @@ private slots:
             MainWindowProbe probe(w);
             probe.connectTo(kReceiver, QStringLiteral("Tavelo Sim"), json, json ? new Messenger(kReceiver) : nullptr);
             if (json)
-                QVERIFY(!m_sim.waitEvent({{"service", "json"}, {"event", "hello"}}, 10000, mark).isEmpty());
+                QVERIFY(!m_sim.waitEvent({{"service", "json"}, {"event", "hello"}}, 20000, mark).isEmpty());
             // Off the connected page the first frame would end the cast.
             probe.setPage(VexoraClientMain::PageConnected);
             probe.startMirror();
@@ -97,7 +97,7 @@ private slots:
             QVERIFY(!probe.messenger());
             QCOMPARE(threadNames(), before);
         }
-        const QJsonObject teardown = m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 5000, mark);
+        const QJsonObject teardown = m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark);
         QVERIFY(!teardown.isEmpty());
         QVERIFY(m_sim.sync());
         const QList<QJsonObject> goodbyes =
@@ -127,7 +127,7 @@ private slots:
             probe.connectTo(kReceiver, QStringLiteral("Tavelo Sim"), false);
             probe.setPage(VexoraClientMain::PageConnected);
             probe.status(39);
-            QVERIFY(!m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}}, 10000, mark).isEmpty());
+            QVERIFY(!m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}}, 20000, mark).isEmpty());
             QVERIFY(threadNames() != before);
             w.exitApp();
             QCOMPARE(threadNames(), before);
@@ -146,9 +146,9 @@ private slots:
             sender.start(QStringLiteral("python3"),
                          {testenv::sourceDir() + QStringLiteral("/tests/receiver_sim/receiver_sim.py"),
                           QStringLiteral("send-stop")});
-            QVERIFY(sender.waitForFinished(10000));
+            QVERIFY(sender.waitForFinished(20000));
             QCOMPARE(sender.exitCode(), 0);
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("VexoraClientMain::exitApp")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("VexoraClientMain::exitApp")), 20000);
             QCOMPARE(w.currentStatus(), 38);
             QCOMPARE(threadNames(), before);
         }

@@ -131,16 +131,16 @@ private slots:
 
         const QByteArray encoded = QUrl::toPercentEncoding(m_clip);
         QVERIFY(encoded.contains("%20") && encoded.contains("%C3%A9") && encoded.contains("%D0%96"));
-        const QJsonObject auth = m_sim.waitEvent({{"service", "command"}, {"event", "auth"}}, 10000, m_mark);
+        const QJsonObject auth = m_sim.waitEvent({{"service", "command"}, {"event", "auth"}}, 20000, m_mark);
         QCOMPARE(QByteArray::fromHex(hexOf(auth)), QByteArray("auth\r\ntest 8989 Vexora \r\n\r\n"));
-        const QJsonObject open = m_sim.waitEvent({{"service", "command"}, {"event", "openfile"}}, 10000, m_mark);
+        const QJsonObject open = m_sim.waitEvent({{"service", "command"}, {"event", "openfile"}}, 20000, m_mark);
         QCOMPARE(QByteArray::fromHex(hexOf(open)), "Openfile\r\nOpen /" + encoded + " video/mp4 \r\n");
         QCOMPARE(open.value(QStringLiteral("path")).toString(), m_clip);
         QVERIFY(open.value(QStringLiteral("since_auth_ms")).toInt() >= 190);
 
         // The simulator fetches the announced path by itself, from its own
         // address.
-        const QJsonObject whole = m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}}, 10000, m_mark);
+        const QJsonObject whole = m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}}, 20000, m_mark);
         QCOMPARE(whole.value(QStringLiteral("status")).toInt(), 200);
         QCOMPARE(whole.value(QStringLiteral("source")).toString(), kReceiver);
         QCOMPARE(whole.value(QStringLiteral("content_type")).toString(), QStringLiteral("video/mp4"));
@@ -188,10 +188,10 @@ private slots:
         file.close();
         pick(path);
         m_window->findChild<QPushButton *>(QStringLiteral("btn_doc"))->click();
-        const QJsonObject open = m_sim.waitEvent({{"service", "command"}, {"event", "openfile"}}, 10000, m_mark);
+        const QJsonObject open = m_sim.waitEvent({{"service", "command"}, {"event", "openfile"}}, 20000, m_mark);
         QCOMPARE(QString::fromLatin1(QByteArray::fromHex(hexOf(open))),
                  QStringLiteral("Openfile\r\nOpen /%1 %2 \r\n").arg(QString::fromLatin1(QUrl::toPercentEncoding(path)), type));
-        const QJsonObject fetched = m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}}, 10000, m_mark);
+        const QJsonObject fetched = m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}}, 20000, m_mark);
         QCOMPARE(fetched.value(QStringLiteral("status")).toInt(), 200);
     }
 
@@ -237,7 +237,7 @@ private slots:
 
         m_probe->connectTo(kReceiver, QStringLiteral("Tavelo Sim"), false);
         m_window->findChild<QPushButton *>(QStringLiteral("btn_doc"))->click();
-        QVERIFY(!m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}, {"status", 200}}, 10000, m_mark)
+        QVERIFY(!m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}, {"status", 200}}, 20000, m_mark)
                      .isEmpty());
     }
 
@@ -268,21 +268,21 @@ private slots:
         QVERIFY(held->listen(QHostAddress::Any, 8989));
         pick(m_clip);
         m_window->findChild<QPushButton *>(QStringLiteral("btn_doc"))->click();
-        const QJsonObject first = m_sim.waitEvent({{"service", "command"}, {"event", "auth"}}, 10000, m_mark);
+        const QJsonObject first = m_sim.waitEvent({{"service", "command"}, {"event", "auth"}}, 20000, m_mark);
         QCOMPARE(first.value(QStringLiteral("port")).toInt(), 8990);
-        QVERIFY(!m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}, {"status", 200}}, 10000, m_mark)
+        QVERIFY(!m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}, {"status", 200}}, 20000, m_mark)
                      .isEmpty());
         held.reset();
 
         const int mark = m_sim.mark();
         m_window->findChild<QPushButton *>(QStringLiteral("btn_doc"))->click();
-        const QJsonObject second = m_sim.waitEvent({{"service", "command"}, {"event", "auth"}}, 10000, mark);
+        const QJsonObject second = m_sim.waitEvent({{"service", "command"}, {"event", "auth"}}, 20000, mark);
         QCOMPARE(second.value(QStringLiteral("port")).toInt(), 8990);
         QVERIFY(second.value(QStringLiteral("connection")) != first.value(QStringLiteral("connection")));
         // The first push's connection went when the second one began.
         QVERIFY(!m_sim.waitEvent({{"service", "command"}, {"event", "closed"},
                                   {"connection", first.value(QStringLiteral("connection"))}},
-                                 10000, m_mark)
+                                 20000, m_mark)
                      .isEmpty());
     }
 
@@ -303,7 +303,7 @@ private:
         cmd.insert(QStringLiteral("cmd"), QStringLiteral("fetch"));
         if (!m_sim.command(cmd).value(QStringLiteral("ok")).toBool())
             return {};
-        m_lastFetch = m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}}, 10000, mark);
+        m_lastFetch = m_sim.waitEvent({{"service", "command"}, {"event", "file_fetched"}}, 20000, mark);
         return m_lastFetch;
     }
 

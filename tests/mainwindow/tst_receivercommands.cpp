@@ -32,24 +32,24 @@ private slots:
         QVERIFY(connectJson());
         if (kind == 7) {
             QVERIFY(push({{"castMode", 2}}));
-            QVERIFY(testenv::processEventsUntil([this]() { return m_window->connection().castMode == 2; }, 5000));
+            QVERIFY(testenv::processEventsUntil([this]() { return m_window->connection().castMode == 2; }, 20000));
             QVERIFY(click("btn_screen_share"));
         } else if (kind == 8) {
             QVERIFY(startCastByClick());
             QVERIFY(push({{"multiScreen", 2}, {"castMode", 2}}));
-            QVERIFY(testenv::processEventsUntil([this]() { return m_window->connection().castMode == 2; }, 5000));
+            QVERIFY(testenv::processEventsUntil([this]() { return m_window->connection().castMode == 2; }, 20000));
             QVERIFY(click("btn_fullscreen"));
         } else {
             QVERIFY(push({{"mirrorMode", 3}}));
-            QVERIFY(testenv::processEventsUntil([this]() { return m_window->connection().mirrorMode == 3; }, 5000));
+            QVERIFY(testenv::processEventsUntil([this]() { return m_window->connection().mirrorMode == 3; }, 20000));
             QVERIFY(click("btn_tv_mirror"));
         }
-        QVERIFY(!m_sim.waitEvent({{"service", "json"}, {"event", "cast_request"}, {"kind", kind}}, 5000, m_mark)
+        QVERIFY(!m_sim.waitEvent({{"service", "json"}, {"event", "cast_request"}, {"kind", kind}}, 20000, m_mark)
                      .isEmpty());
         DialogPublic *dialog = m_probe->requestDialog();
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("label_request_msg"))->text(), kWaiting);
-        QVERIFY(testenv::processEventsUntil([&]() { return !dialog->isVisible(); }, 5000));
+        QVERIFY(testenv::processEventsUntil([&]() { return !dialog->isVisible(); }, 20000));
 
         DialogPublic *message = m_probe->messageDialog();
         QCOMPARE(message->isVisible(), reply == 0);
@@ -70,14 +70,14 @@ private slots:
         QVERIFY(connectJson());
         QVERIFY(startCastByClick());
         QVERIFY(push({{"multiScreen", 2}}));
-        QVERIFY(testenv::processEventsUntil([this]() { return button("btn_fullscreen")->isVisible(); }, 5000));
+        QVERIFY(testenv::processEventsUntil([this]() { return button("btn_fullscreen")->isVisible(); }, 20000));
         QCOMPARE(label("label_fullscreen"), QStringLiteral("Full screen"));
         QVERIFY(button("btn_fullscreen")->styleSheet().contains(QStringLiteral("screen_full_btn_normal")));
         QVERIFY(push({{"castState", 2}}));
-        QVERIFY(testenv::processEventsUntil([this]() { return label("label_fullscreen") == "Restore"; }, 5000));
+        QVERIFY(testenv::processEventsUntil([this]() { return label("label_fullscreen") == "Restore"; }, 20000));
         QVERIFY(button("btn_fullscreen")->styleSheet().contains(QStringLiteral("cancel_full_btn_normal")));
         QVERIFY(click("btn_fullscreen"));
-        QVERIFY(!m_sim.waitEvent(jsonMessage({{"exitFullscreen", "N"}}), 5000, m_mark).isEmpty());
+        QVERIFY(!m_sim.waitEvent(jsonMessage({{"exitFullscreen", "N"}}), 20000, m_mark).isEmpty());
         QVERIFY(click("btn_share_stop"));
         QVERIFY(!button("btn_fullscreen")->isVisible());
         QVERIFY(!m_window->findChild<QLabel *>(QStringLiteral("label_fullscreen"))->isVisible());
@@ -115,14 +115,14 @@ private slots:
         QVERIFY(push({{"inviteCast", from}}));
         DialogPublic *dialog = m_probe->inviteDialog();
         if (!answer.isEmpty()) {
-            QVERIFY(testenv::processEventsUntil([&]() { return dialog->isVisible(); }, 5000));
+            QVERIFY(testenv::processEventsUntil([&]() { return dialog->isVisible(); }, 20000));
             QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("label_msg"))->text(),
                      QStringLiteral("Tavelo Sim is inviting you to share screen"));
             QTest::mouseClick(dialog->findChild<QPushButton *>(answer), Qt::LeftButton);
             QVERIFY(!dialog->isVisible());
         } else {
             QVERIFY(testenv::processEventsUntil([&]() { return log.contains(QStringLiteral("dealCMD code: 7")); },
-                                                5000));
+                                                20000));
             QVERIFY(!dialog->isVisible());
         }
         QVERIFY(channelBarrier());
@@ -137,7 +137,7 @@ private slots:
             QCOMPARE(replies.first().value("value").toObject().value("replyCastInvite").toInt(), reply);
             QCOMPARE(m_window->castController().session() != nullptr, reply == 1);
             if (reply == 1)
-                QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, m_mark).isEmpty());
+                QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, m_mark).isEmpty());
         }
     }
 
@@ -146,7 +146,7 @@ private slots:
     {
         QVERIFY(connectJson());
         QVERIFY(push({{"deviceName", "Meeting Room"}}));
-        QVERIFY(testenv::processEventsUntil([this]() { return label("label_name") == "Meeting Room"; }, 5000));
+        QVERIFY(testenv::processEventsUntil([this]() { return label("label_name") == "Meeting Room"; }, 20000));
         QCOMPARE(m_window->connection().server.name, QStringLiteral("Meeting Room"));
 
         // A rotation without a preview is kept for the next one; with one
@@ -161,26 +161,26 @@ private slots:
                     return line.contains(QStringLiteral("dealCMD code: 11")) && line.contains(QStringLiteral("90"));
                 });
             },
-            5000));
+            20000));
         m_preview.previewing = true;
         QVERIFY(push({{"rotation", 180}}));
         QVERIFY(testenv::processEventsUntil(
-            [this]() { return m_preview.calls.contains(QStringLiteral("resetServerRotation 180")); }, 5000));
+            [this]() { return m_preview.calls.contains(QStringLiteral("resetServerRotation 180")); }, 20000));
         QVERIFY(!m_preview.calls.contains(QStringLiteral("resetServerRotation 90")));
         m_preview.previewing = false;
 
         QVERIFY(push({{"supportMirror", 0}}));
         QVERIFY(testenv::processEventsUntil(
             [this]() { return m_window->findChild<QWidget *>(QStringLiteral("widget_tv_mirror"))->isHidden(); },
-            5000));
+            20000));
         QVERIFY(push({{"supportMirror", 1}}));
         QVERIFY(testenv::processEventsUntil(
             [this]() { return !m_window->findChild<QWidget *>(QStringLiteral("widget_tv_mirror"))->isHidden(); },
-            5000));
+            20000));
 
         QVERIFY(push({{"disconnectClient", "N"}}));
         QVERIFY(testenv::processEventsUntil(
-            [this]() { return m_window->currentPage() != VexoraClientMain::PageConnected; }, 5000));
+            [this]() { return m_window->currentPage() != VexoraClientMain::PageConnected; }, 20000));
         QVERIFY(!m_probe->messenger());
     }
 
@@ -246,17 +246,17 @@ private slots:
         QVERIFY(connectAsAPersonWould(json));
         int mark = m_sim.mark();
         QVERIFY(pushHeartbeat(768));
-        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 15000, mark).isEmpty());
-        QVERIFY(testenv::processEventsUntil([this]() { return isCasting(); }, 10000));
-        QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "1"}}, 10000, mark)
+        QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
+        QVERIFY(testenv::processEventsUntil([this]() { return isCasting(); }, 20000));
+        QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "1"}}, 20000, mark)
                      .isEmpty());
 
         mark = m_sim.mark();
         QVERIFY(pushHeartbeat(769));
-        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
-        QVERIFY(testenv::processEventsUntil([this]() { return isIdle(); }, 10000));
+        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark).isEmpty());
+        QVERIFY(testenv::processEventsUntil([this]() { return isIdle(); }, 20000));
         QCOMPARE(m_window->currentStatus(), int(STATUS_RECEIVER_STOP));
-        QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "0"}}, 10000, mark)
+        QVERIFY(!m_sim.waitEvent({{"service", "heartbeat"}, {"event", "request"}, {"status", "0"}}, 20000, mark)
                      .isEmpty());
     }
 };

@@ -12,6 +12,7 @@
 #include "mainwindow/vexoradevicelistview.h"
 #include "tests/mainwindow/mainwindowprobe.h"
 #include "tests/support/dialogsteps.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/receiversim.h"
 #include "tests/support/screenshot.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTimer>
 #include <QTranslator>
@@ -461,7 +463,7 @@ private slots:
         auto *popup = m_window->findChild<QWidget *>("IPConnectHistoryWidget");
         QVERIFY(popup);
         QTest::mouseClick(onPage<MyLineEdit>("lineEdit_pincode"), Qt::LeftButton);
-        QTRY_VERIFY(popup->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 20000);
         auto *list = popup->findChild<QListWidget *>("listWidget");
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->itemWidget(list->item(0))->findChild<QLabel *>("label")->text(),
@@ -542,7 +544,8 @@ private slots:
         openWindow();
         QTRY_VERIFY_WITH_TIMEOUT(connectButtonOf("Tavelo Sim"), kWait);
         QTest::mouseClick(connectButtonOf("Tavelo Sim"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(page(), int(VexoraClientMain::PageLoading), kWait);
+        // The loading page moves on once the attempt ends: judged as the wait saw it.
+        QVERIFY(testenv::processEventsUntil([&] { return page() == int(VexoraClientMain::PageLoading); }, kWait));
         QVERIFY(!waitEvent({{"service", legacy ? "command" : "json"}, {"event", legacy ? "keepalive" : "hello"}})
                      .isEmpty());
 
@@ -565,19 +568,30 @@ private slots:
     // connection, and the window stays on the list.
     void cancelDuringSlowExchange()
     {
+        // The receiver answers the password question only when the test
+        // says so, and the exchange waits for it that long: the cancel
+        // surely falls inside the wait however slow the machine.
         QJsonObject r1 = identity("r1", "127.0.0.2", "Tavelo Sim");
-        r1.insert("command", QJsonObject{{"passwordconfig", QJsonObject{{"delay_ms", 1500}}}});
+        r1.insert("command", QJsonObject{{"passwordconfig", QJsonObject{{"reply", QJsonValue::Null}}}});
         QVERIFY(startSim({r1}));
+        ConnectServerHelper *helper = ConnectServerHelper::instance();
+        const auto restore = qScopeGuard([helper] { helper->setTiming(ConnectServerHelper::Timing()); });
+        ConnectServerHelper::Timing longWait;
+        longWait.addressReplyMs = 600000;
+        helper->setTiming(longWait);
         openWindow();
         QTRY_VERIFY_WITH_TIMEOUT(connectButtonOf("Tavelo Sim"), kWait);
-        QSignalSpy finished(ConnectServerHelper::instance(), &ConnectServerHelper::connectFinishSignal);
+        QSignalSpy finished(helper, &ConnectServerHelper::connectFinishSignal);
         QTest::mouseClick(connectButtonOf("Tavelo Sim"), Qt::LeftButton);
         QDialog *loading = topLevelDialog("DialogLoading");
         QVERIFY(loading);
-        QTRY_VERIFY(loading->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(loading->isVisible(), kWait);
         QVERIFY(!waitEvent({{"service", "command"}, {"event", "request"}, {"command", "GETPASSWORDCONFIG"}}).isEmpty());
         testenv::click(*loading, "btn_cancel_request");
         QVERIFY(!loading->isVisible());
+        QVERIFY(m_sim->command({{"cmd", "push"}, {"service", "command"}, {"payload", "{\"mode\":\"open\"}"}})
+                    .value("ok")
+                    .toBool());
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWait);
         QVERIFY(!ConnectServerHelper::instance()->isBusy());
         QCOMPARE(page(), int(VexoraClientMain::PageDevices));

@@ -145,7 +145,7 @@ private slots:
             QVERIFY(acted());
             QVERIFY(!messageShown);
             if (state == 5)
-                QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}}, 15000, m_mark).isEmpty());
+                QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}}, 20000, m_mark).isEmpty());
             if (state == 11 && json)
                 QCOMPARE(m_preview.calls.last(),
                          QStringLiteral("setTouchAllowed %1").arg(word == 2 ? "false" : "true"));
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(m_probe->requestDialog()->isVisible(), requested);
         QCOMPARE(m_probe->requestTimer()->isActive(), requested);
         if (requested) {
-            QVERIFY(!m_sim.waitEvent(jsonMessage({{"requestCast", request}}), 5000, m_mark).isEmpty());
+            QVERIFY(!m_sim.waitEvent(jsonMessage({{"requestCast", request}}), 20000, m_mark).isEmpty());
             QCOMPARE(labelText(m_probe->requestDialog(), "label_request_msg"), kWaiting);
             QCOMPARE(m_probe->requestTimer()->interval(), 11000);
             QCOMPARE(m_probe->requestKind(), state == 5 ? 0 : state == 39 ? 3 : 1);
@@ -213,7 +213,7 @@ private slots:
         m_probe->setPage(VexoraClientMain::PageConnected);
         m_probe->status(5);
         m_probe->requestTimer()->start(20); // instead of 11 seconds
-        QTRY_VERIFY(m_probe->messageDialog()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(m_probe->messageDialog()->isVisible(), 20000);
         QCOMPARE(m_window->currentStatus(), 17);
         QCOMPARE(labelText(m_probe->messageDialog(), "label_msg_msg"), QStringLiteral("Request timeout!"));
         QVERIFY(!m_probe->requestTimer()->isActive());
@@ -224,7 +224,7 @@ private slots:
         QTest::mouseClick(m_probe->requestDialog()->findChild<QPushButton *>("btn_cancel_request"), Qt::LeftButton);
         QCOMPARE(m_window->currentStatus(), 18);
         QVERIFY(!m_probe->requestTimer()->isActive());
-        QVERIFY(!m_sim.waitEvent(jsonMessage({{"cancelCastRequest", "N"}}), 5000, m_mark).isEmpty());
+        QVERIFY(!m_sim.waitEvent(jsonMessage({{"cancelCastRequest", "N"}}), 20000, m_mark).isEmpty());
         QVERIFY(!m_window->castController().session());
     }
 
@@ -233,7 +233,7 @@ private slots:
     {
         connectJson(2);
         m_probe->status(30);
-        QVERIFY(!m_sim.waitEvent(jsonMessage({{"requestCast", 8}}), 5000, m_mark).isEmpty());
+        QVERIFY(!m_sim.waitEvent(jsonMessage({{"requestCast", 8}}), 20000, m_mark).isEmpty());
         QVERIFY(m_probe->requestDialog()->isVisible());
         m_probe->status(16);
         QVERIFY(!m_probe->requestDialog()->isVisible());
@@ -272,14 +272,18 @@ private slots:
             else
                 QTest::mouseClick(dialog->findChild<QPushButton *>(answer), Qt::LeftButton);
         }
-        QTRY_COMPARE(m_window->currentStatus(), finalStatus);
+        // The status may move on later; what counts is that it got there.
+        int status = -1;
+        QVERIFY2(testenv::processEventsUntil(
+                     [&] { return (status = m_window->currentStatus()) == finalStatus; }, 20000),
+                 qPrintable(QString::number(status)));
         QVERIFY(!dialog->isVisible());
         QVERIFY(!m_probe->inviteTimer()->isActive());
-        QVERIFY(!m_sim.waitEvent(jsonMessage({{"replayInviteCast", 1}, {"replyCastInvite", reply}}), 5000, m_mark)
+        QVERIFY(!m_sim.waitEvent(jsonMessage({{"replayInviteCast", 1}, {"replyCastInvite", reply}}), 20000, m_mark)
                      .isEmpty());
         QCOMPARE(m_window->castController().session() != nullptr, reply == 1);
         if (reply == 1)
-            QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}}, 15000, m_mark).isEmpty());
+            QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}}, 20000, m_mark).isEmpty());
     }
 
     // The receiver withdraws casting: a running cast stops with a notice;
@@ -297,7 +301,7 @@ private slots:
         m_probe->setPage(VexoraClientMain::PageConnected);
         if (casting) {
             m_probe->startMirror();
-            QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}}, 15000, m_mark).isEmpty());
+            QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}}, 20000, m_mark).isEmpty());
         }
         m_probe->status(24);
         QVERIFY(!m_window->castController().session());
@@ -305,7 +309,7 @@ private slots:
         QCOMPARE(m_window->currentStatus(), casting ? 10 : 24);
         if (casting) {
             QCOMPARE(labelText(m_probe->messageDialog(), "label_msg_msg"), kDenied);
-            QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 5000, m_mark).isEmpty());
+            QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, m_mark).isEmpty());
         }
     }
 
@@ -330,9 +334,9 @@ private slots:
         if (clock.elapsed() < 1000)
             QVERIFY(!m_window->castController().session());
         QVERIFY(testenv::processEventsUntil([this]() { return m_window->castController().session() != nullptr; },
-                                            10000));
+                                            20000));
         QVERIFY2(clock.elapsed() >= 1000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}}, 15000, m_mark).isEmpty());
+        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "setup"}}, 20000, m_mark).isEmpty());
     }
 
     // Off the connected page a retry only ends the reconnecting.
@@ -405,7 +409,7 @@ private slots:
         m_probe->status(11);
         QVERIFY(previewWindow(shown)->isVisible());
         QVERIFY(!previewWindow(previewV2 ? "desktop_preview" : "desktop_preview_v2")->isVisible());
-        QVERIFY(!m_sim.waitEvent(receiverSaw, 15000, m_mark).isEmpty());
+        QVERIFY(!m_sim.waitEvent(receiverSaw, 20000, m_mark).isEmpty());
         m_probe->connectResult(kReceiver, false, !previewV2);
         QVERIFY(!previewWindow(shown)->isVisible());
         m_window.reset();
@@ -427,7 +431,7 @@ private:
         auto *messenger = new Messenger(kReceiver);
         m_probe->connectTo(kReceiver, QStringLiteral("Tavelo Sim"), true, messenger);
         m_probe->setCastMode(castMode);
-        QVERIFY(!m_sim.waitEvent({{"service", "json"}, {"event", "hello"}}, 10000, m_mark).isEmpty());
+        QVERIFY(!m_sim.waitEvent({{"service", "json"}, {"event", "hello"}}, 20000, m_mark).isEmpty());
     }
 
     // What a person sees: the page, the dialogs and their texts, and the

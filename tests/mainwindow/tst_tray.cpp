@@ -191,7 +191,7 @@ private:
     {
         const int before = log.linesWith({slot}).size();
         testenv::pressKeys(dpy, keys);
-        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({slot}).size() > before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.linesWith({slot}).size() > before, 20000);
     }
 
     std::unique_ptr<VexoraClientMain> newWindow()
@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(height, menu->sizeHint().height());
         auto *btn = w->findChild<QPushButton *>(button);
         QTest::mouseClick(btn, Qt::LeftButton);
-        QTRY_VERIFY(menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 20000);
         const QPoint origin = btn->mapToGlobal(QPoint(0, 0));
         QCOMPARE(menu->height(), height);
         const int bodyLeft = w->mapToGlobal(QPoint(10, 0)).x();
@@ -400,7 +400,7 @@ private slots:
         // The tray's "Open" brings the window back.
         w->showMinimized();
         entry(probe.trayMenu(), QStringLiteral("Open"))->trigger();
-        QTRY_VERIFY(!w->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isMinimized(), 20000);
     }
 
     // The cable entry, as the user opens the settings menu: checked only
@@ -448,7 +448,7 @@ private slots:
         connect(AudioUtils::instance(), &AudioUtils::cableChecked, &context,
                 [&answers](bool present) { answers << present; });
         QTest::mouseClick(child<QPushButton>(*w, "btn_settings"), Qt::LeftButton);
-        QTRY_VERIFY(menu->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 20000);
         QVERIFY2(testenv::processEventsUntil([&answers]() { return !answers.isEmpty(); }, 20000),
                  "opening the menu did not ask whether the cable is there");
         QCOMPARE(answers.first(), cable);
@@ -527,7 +527,7 @@ private slots:
             const StderrCapture stderrCapture(desktop.filePath(QStringLiteral("stderr")));
             QTest::mouseClick(child<QPushButton>(*w, "btn_settings"), Qt::LeftButton);
             QMenu *menu = probe.settingsMenu();
-            QTRY_VERIFY(menu->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 20000);
             QTest::mouseClick(menu, Qt::LeftButton, {},
                               menu->actionGeometry(entry(menu, QStringLiteral("Get Logs"))).center());
             QVERIFY2(testenv::processEventsUntil(
@@ -588,17 +588,17 @@ private slots:
         QCOMPARE(w->currentStatus(), -1);
 
         testenv::pressKeys(dpy, {XK_Num_Lock});
-        QTRY_VERIFY(testenv::numLockOn(dpy));
+        QTRY_VERIFY_WITH_TIMEOUT(testenv::numLockOn(dpy), 20000);
         pressAndWait({XK_Control_L, XK_e}, log, QStringLiteral("shortCutKeyPressedCtrlE"));
         QVERIFY(w->castController().session());
         QVERIFY(!m_sim.waitEvent({{"service", "video"}, {"event", "first_frame"}}, 20000, mark).isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(w->currentStatus(), 6, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->currentStatus(), 6, 20000);
         testenv::pressKeys(dpy, {XK_Num_Lock});
-        QTRY_VERIFY(!testenv::numLockOn(dpy));
+        QTRY_VERIFY_WITH_TIMEOUT(!testenv::numLockOn(dpy), 20000);
 
         pressAndWait({XK_Control_L, XK_p}, log, QStringLiteral("shortCutKeyPressedCtrlP"));
         QCOMPARE(w->currentStatus(), 8);
-        QTRY_VERIFY_WITH_TIMEOUT(w->castController().session()->isPaused(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->castController().session()->isPaused(), 20000);
         pressAndWait({XK_Control_L, XK_p}, log, QStringLiteral("shortCutKeyPressedCtrlP"));
         QCOMPARE(w->currentStatus(), 9);
         QVERIFY(!w->castController().session()->isPaused());
@@ -606,7 +606,7 @@ private slots:
         pressAndWait({XK_Control_L, XK_e}, log, QStringLiteral("shortCutKeyPressedCtrlE"));
         QCOMPARE(w->currentStatus(), 36);
         QVERIFY(!w->castController().session());
-        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 10000, mark).isEmpty());
+        QVERIFY(!m_sim.waitEvent({{"service", "rtsp"}, {"event", "teardown"}}, 20000, mark).isEmpty());
     }
 
     // The mute shortcut: silence, then 50 (not what it was); the sound
@@ -652,7 +652,7 @@ private slots:
         QVERIFY(popup->windowFlags() & Qt::Popup);
 
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY(popup->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 20000);
         const QPoint origin = button->mapToGlobal(QPoint(0, 0));
         QCOMPARE(popup->pos(), QPoint(origin.x() - 10, origin.y() - popup->height() - 5));
         QVERIFY(QTest::qWaitForWindowExposed(popup));

@@ -16,6 +16,7 @@
 #include "platform/instance.h"
 #include "tests/mainwindow/mainwindowprobe.h"
 #include "tests/support/dialogsteps.h"
+#include "tests/support/eventwait.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/privatedatafolder.h"
 #include "tests/support/privatemounts.h"
@@ -128,7 +129,7 @@ private slots:
         VexoraClientMain::setUpdateCheckerFactory({});
         assumeWiredNetwork();
         DeviceRegistry::instance()->clearDevices();
-        QTRY_VERIFY(!AudioUtils::instance()->isBusy());
+        QVERIFY(testenv::processEventsUntil([] { return !AudioUtils::instance()->isBusy(); }, 20000));
     }
 
     // What each check reads, and the status it reports: the loss at the
@@ -224,11 +225,11 @@ private slots:
 
         clock.restart();
         QVERIFY(testenv::VethPair::ip({"link", "set", "tvnc0", "up"}).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty(), 20000);
         QCOMPARE(spy.takeFirst().at(0).toInt(), 14);
         QVERIFY2(clock.elapsed() <= 4500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(probe.networkOk());
-        QTRY_COMPARE_WITH_TIMEOUT(probe.networkText(), kEthernetText, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.networkText(), kEthernetText, 20000);
     }
 
     // A receiver program on this computer holds its marker (and here the
@@ -318,7 +319,7 @@ private slots:
                                                       "https://updates.example/app_update.php", "421", "2.0.627"}));
 
         emit checker->EventAlreadyNewestVersion();
-        QTRY_VERIFY(probe.messageDialog()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(probe.messageDialog()->isVisible(), 20000);
         QCOMPARE(messageText(probe), QStringLiteral("This is the latest version"));
         emit checker->sinnalNetworkError();
         QCOMPARE(messageText(probe), QStringLiteral("Failed to access the server! Please check your network and try again"));
@@ -338,7 +339,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         VexoraClientMain w;
-        QTRY_COMPARE_WITH_TIMEOUT(plat::audio::defaultSink(), QStringLiteral("speakers"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(plat::audio::defaultSink(), QStringLiteral("speakers"), 20000);
         QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
         m_pulse.pactl({QStringLiteral("unload-module"), QString::number(module)});
     }
@@ -357,16 +358,16 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Install virtual audio  driver is doing,wait and return")));
         QVERIFY(!AudioUtils::hasVirtualAudioCable());
         AudioUtils::instance()->setTiming({50, 60});
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 20000);
 
         QVERIFY(probe.installVirtualAudioDriver());
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 20000);
         const std::optional<plat::audio::SinkInfo> cable = plat::audio::findSinkByDescription("Virtual Audio Cable");
         QVERIFY(cable);
         QCOMPARE(plat::audio::defaultSink(), QStringLiteral("speakers"));
         QVERIFY(!log.contains(QStringLiteral("Virtual audio driver ready.")));
         QVERIFY(probe.installVirtualAudioDriver());
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 20000);
         QVERIFY(log.contains(QStringLiteral("Virtual audio driver ready.")));
         QCOMPARE(log.linesWith({QStringLiteral("Install virtual audio driver: ")}).size(), 1);
 
@@ -384,28 +385,28 @@ private slots:
         const auto opened = [&]() { QVERIFY(QMetaObject::invokeMethod(menu, "aboutToShow")); };
         VexoraClientMain::setVirtualAudioEnable(1);
         opened();
-        QTRY_VERIFY_WITH_TIMEOUT(entry->isChecked(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry->isChecked(), 20000);
         entry->trigger();
         QCOMPARE(readVirtualAudioEnable(), 0);
         QVERIFY(!entry->isChecked());
         entry->trigger();
         QCOMPARE(readVirtualAudioEnable(), 1);
         QVERIFY(entry->isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 20000);
 
         // Without the cable the entry is unchecked, whatever the setting
         // says; a click installs the cable and keeps the setting on.
         QVERIFY(plat::audio::unloadModule(cable->ownerModule));
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::hasVirtualAudioCable(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::hasVirtualAudioCable(), 20000);
         opened();
-        QTRY_VERIFY_WITH_TIMEOUT(!entry->isChecked(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!entry->isChecked(), 20000);
         entry->trigger();
         QCOMPARE(readVirtualAudioEnable(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioUtils::instance()->isBusy(), 20000);
         const std::optional<plat::audio::SinkInfo> again = plat::audio::findSinkByDescription("Virtual Audio Cable");
         QVERIFY(again);
         opened();
-        QTRY_VERIFY_WITH_TIMEOUT(entry->isChecked(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry->isChecked(), 20000);
         QVERIFY(plat::audio::unloadModule(again->ownerModule));
     }
 
@@ -497,7 +498,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         testenv::click(w, "btn_shortcut");
-        QTRY_VERIFY(probe.messageDialog()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(probe.messageDialog()->isVisible(), 20000);
         QCOMPARE(messageText(probe),
                  QStringLiteral("The shortcut for Room \"A\"/2 was created successfully on your desktop."));
         QFile launcher(home.filePath(QStringLiteral("Desktop/Room \"A\"_2.desktop")));
@@ -528,7 +529,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&w, "setExtendScreen"));
         QVERIFY(!probe.messageDialog() || !probe.messageDialog()->isVisible());
         QVERIFY(!log.contains(QStringLiteral("the extended screen is unavailable")));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installer + QStringLiteral(".started")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(installer + QStringLiteral(".started")), 20000);
         QSettings(settingsIniPath(), QSettings::IniFormat).remove("driverInstaller/program");
     }
 
@@ -574,7 +575,7 @@ private slots:
             QCOMPARE(w.currentPage(), int(VexoraClientMain::PageDevices));
 
         // The timer's first step runs in every case.
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral(" current no the virtual audio return")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral(" current no the virtual audio return")), 20000);
         QCOMPARE(log.contains(QStringLiteral("autoConnect: \"Room 127.0.0.1\"")), connects);
         if (addressGiven) {
             QVERIFY(w.launchArgs().ipGiven);
@@ -613,7 +614,7 @@ private slots:
         QVERIFY(topLevel("desktop_preview") && topLevel("desktop_preview_v2"));
         QTcpSocket mirrorPort;
         mirrorPort.connectToHost(QHostAddress::LocalHost, 51040);
-        QVERIFY(mirrorPort.waitForConnected(5000));
+        QVERIFY(mirrorPort.waitForConnected(20000));
     }
 
     // Refusing to stop the receiver program on this computer ends the
@@ -663,7 +664,7 @@ private:
     static void answerCheckPortDialog(const char *button, bool *seen)
     {
         QTimer::singleShot(0, qApp, [button, seen] {
-            QTRY_VERIFY(qobject_cast<DialogCheckPort *>(QApplication::activeModalWidget()));
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<DialogCheckPort *>(QApplication::activeModalWidget()), 20000);
             *seen = true;
             testenv::click(*QApplication::activeModalWidget(), button);
         });

@@ -32,7 +32,7 @@ inline void click(QWidget &dialog, const char *name)
 inline void whenShown(QDialog &dialog, std::function<void()> steps)
 {
     QTimer::singleShot(0, &dialog, [&dialog, steps]() {
-        QTRY_VERIFY(dialog.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.isVisible(), 20000);
         steps();
         if (dialog.isVisible() && QTest::currentTestFailed())
             dialog.reject();

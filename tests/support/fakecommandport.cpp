@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 class FakeCommandPortServer : public QObject {
 public:
     explicit FakeCommandPortServer(FakeCommandPort *owner) : m_owner(owner), m_server(this)
@@ -22,6 +24,16 @@ public:
         });
     }
     bool listen(const QString &address, quint16 port) { return m_server.listen(QHostAddress(address), port); }
+
+    void release()
+    {
+        m_released = true;
+        const QList<QPair<QPointer<QTcpSocket>, FakeCommandPort::Reply>> held = std::exchange(m_held, {});
+        for (const auto &entry : held) {
+            if (entry.first)
+                answer(entry.first, entry.second);
+        }
+    }
 
 private:
     void onData(QTcpSocket *socket)
@@ -52,7 +64,9 @@ private:
                 if (scripted)
                     reply = m_owner->m_replies.value(command);
             }
-            if (scripted)
+            if (scripted && reply.held && !m_released)
+                m_held.append({socket, reply});
+            else if (scripted)
                 answer(socket, reply);
         }
     }
@@ -81,6 +95,8 @@ private:
     FakeCommandPort *m_owner;
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QPair<QPointer<QTcpSocket>, FakeCommandPort::Reply>> m_held;
+    bool m_released = false;
 };
 
 FakeCommandPort::FakeCommandPort(const QString &address, quint16 port)
@@ -98,6 +114,12 @@ FakeCommandPort::~FakeCommandPort()
     QMetaObject::invokeMethod(m_server, [this]() { delete m_server; }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+void FakeCommandPort::release()
+{
+    auto *server = static_cast<FakeCommandPortServer *>(m_server);
+    QMetaObject::invokeMethod(server, [server]() { server->release(); }, Qt::BlockingQueuedConnection);
 }
 
 void FakeCommandPort::setReply(const QByteArray &command, const Reply &reply)

@@ -22,6 +22,9 @@ public:
         int delayMs = 0;
         QByteArray second;         // sent secondDelayMs after the first piece
         int secondDelayMs = 0;
+        // Kept back until release(): the exchange under test surely waits
+        // for it however slow the machine, for as long as the test wants.
+        bool held = false;
     };
 
     explicit FakeCommandPort(const QString &address = QStringLiteral("127.0.0.1"), quint16 port = 8121);
@@ -41,6 +44,9 @@ public:
     QList<QByteArray> commands() const;
     int connectionCount() const;
     void clear();
+    // Sends the held replies of the requests that have come so far (their
+    // delays count from here), and lets later ones through at once.
+    void release();
 
 private:
     friend class FakeCommandPortServer;

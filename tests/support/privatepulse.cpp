@@ -1,5 +1,7 @@
 #include "privatepulse.h"
 
+#include "childprocess.h"
+
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,7 +41,7 @@ bool PrivatePulse::start(QString *whyNot)
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.path());
     env.insert(QStringLiteral("PULSE_STATE_PATH"), m_dir.path());
     env.remove(QStringLiteral("PULSE_SERVER"));
-    m_process = std::make_unique<QProcess>();
+    m_process = std::make_unique<ChildProcess>();
     m_process->setProcessEnvironment(env);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setStandardOutputFile(m_dir.path() + QStringLiteral("/pulse.out"));
@@ -74,7 +76,7 @@ bool PrivatePulse::start(QString *whyNot)
 
 bool PrivatePulse::keepAwake(const QString &sink)
 {
-    auto p = std::make_unique<QProcess>();
+    std::unique_ptr<QProcess> p = std::make_unique<ChildProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), server());
     p->setProcessEnvironment(env);

@@ -1,5 +1,6 @@
 #include "receiversim.h"
 
+#include "childprocess.h"
 #include "jsonlines.h"
 #include "testenv.h"
 
@@ -45,7 +46,7 @@ bool ReceiverSim::start(const QJsonObject &scenario, const QStringList &argument
         args << QStringLiteral("--scenario") << file.fileName();
     }
     args << arguments;
-    m_process.reset(new QProcess);
+    m_process.reset(new ChildProcess);
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(m_process.data(), &QProcess::readyReadStandardOutput, m_process.data(),
                      [this] { readOutput(); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "childprocess.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -55,7 +57,7 @@ private:
     void collect();
 
     QTemporaryDir m_certDir;
-    QProcess m_process;
+    testenv::ChildProcess m_process;
     QByteArray m_pending;
     QList<QJsonObject> m_requests;
     quint16 m_port = 0;

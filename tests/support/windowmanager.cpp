@@ -1,5 +1,7 @@
 #include "windowmanager.h"
 
+#include "childprocess.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -55,7 +57,7 @@ bool PrivateWindowManager::start(const QString &display, QString *whyNot)
             *whyNot = QStringLiteral("cannot open display ") + display;
         return false;
     }
-    m_process = std::make_unique<QProcess>();
+    m_process = std::make_unique<ChildProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display);
     m_process->setProcessEnvironment(env);

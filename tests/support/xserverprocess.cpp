@@ -1,5 +1,7 @@
 #include "xserverprocess.h"
 
+#include "childprocess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,7 +45,7 @@ bool XServerProcess::start(const QString &program, const QStringList &args, int 
             || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
             continue;
         const QString name = QStringLiteral(":%1").arg(n);
-        m_process = std::make_unique<QProcess>();
+        m_process = std::make_unique<ChildProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
         m_process->setStandardOutputFile(outputFile);
         m_process->start(program, QStringList{name} + args);
