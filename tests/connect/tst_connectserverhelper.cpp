@@ -346,7 +346,9 @@ private slots:
         helper->cancelConnectEvent();
         // A second attempt while the first still runs starts nothing, and
         // must not revive the first.
+        const int dropped = droppedAttempts();
         helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
+        QVERIFY(testenv::processEventsUntil([&] { return droppedAttempts() > dropped; }, 20000));
         peer.release();
         QVERIFY(recorder.waitFor("finished"));
         recorder.settle(600);
@@ -364,7 +366,9 @@ private slots:
         Recorder recorder(helper);
         helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
         QTRY_VERIFY_WITH_TIMEOUT(helper->isBusy(), 20000);
+        const int dropped = droppedAttempts();
         helper->on_btn_enter_clicked(QStringLiteral("127.0.0.3"));
+        QVERIFY(testenv::processEventsUntil([&] { return droppedAttempts() > dropped; }, 20000));
         helper->cancelConnectEvent();
         peer.release();
         QVERIFY(recorder.waitFor("finished"));
@@ -435,6 +439,10 @@ private:
         peer.setReply("getServerInfo", kInfo);
         helper->setTiming(testenv::shortConnectTiming(1000, 60000));
     }
+
+    // Attempts that found an exchange running (each is decided on its own
+    // thread, some time after its click).
+    int droppedAttempts() const { return m_log.linesWith({QStringLiteral("this attempt is dropped")}).size(); }
 
     // Everything the program logs, to prove that no code reaches the log.
     QString logText() const { return m_log.lines().join(QLatin1Char('\n')); }
