@@ -46,7 +46,7 @@ private slots:
         // The receiver has this cast's first picture by now.
         const int pictures = videoFrames();
         QVERIFY(!m_sim.waitEvent({{"service", "mirror_state"}, {"event", "connected"}}, 20000, m_mark).isEmpty());
-        QVERIFY(discoveryPaused.count() > 0 || discoveryPaused.wait(20000));
+        QVERIFY(testenv::processEventsUntil([&] { return discoveryPaused.count() > 0; }, 20000));
         QVERIFY(!purge->isActive());
         QVERIFY(!button("btn_fullscreen")->isVisible()); // one sender on the receiver
         QVERIFY(testenv::processEventsUntil([&]() { return m_sim.datagrams("audio") > audio; }, 20000));

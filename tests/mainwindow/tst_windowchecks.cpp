@@ -449,7 +449,9 @@ private slots:
         QVERIFY2(client, "the start-up switch held the window until the server was given up on");
         QVERIFY(switched.isEmpty());
         client.reset();
-        QVERIFY(switched.wait(20000));
+        // The switch ends on its own thread, possibly before a wait could
+        // begin here: the count is what tells.
+        QVERIFY(testenv::processEventsUntil([&] { return !switched.isEmpty(); }, 20000));
         QVERIFY(switchedOn.load() && switchedOn.load() != QThread::currentThread());
 
         // Opening the settings menu asks whether the cable is there.
