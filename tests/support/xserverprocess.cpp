@@ -2,6 +2,8 @@
 
 #include "childprocess.h"
 
+#include "platform/screen.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,6 +89,11 @@ void XServerProcess::stop()
 {
     if (!m_process)
         return;
+    // The platform layer's connection of this thread may be to this server.
+    // It closes now, while the server still answers: left to the thread's
+    // end (the program's exit, for the test's own thread), Xlib would find
+    // the server gone and end the program with status 1.
+    plat::closeThreadConnection();
     if (m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(10000)) {
