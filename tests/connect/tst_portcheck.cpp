@@ -190,7 +190,8 @@ private slots:
 
         const QString self = plat::processExeName(plat::currentProcessId());
         QCOMPARE(self, QString("tst_portcheck"));
-        QVERIFY(plat::findProcesses(self).isEmpty());
+        // (Another run of this test may be going on beside this one.)
+        QVERIFY(!plat::findProcesses(self).contains(plat::currentProcessId()));
         QVERIFY(!plat::terminateProcess(plat::currentProcessId()));
     }
 
