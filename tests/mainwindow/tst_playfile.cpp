@@ -73,6 +73,9 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
+        // Connected windows that lose their network after a few seconds
+        // would leave the receiver in the middle of a test.
+        assumeWiredNetwork();
         QVERIFY(m_data.install());
         QVERIFY(m_files.isValid());
         installFontSubstitutes();

@@ -206,6 +206,9 @@ private slots:
     void initTestCase()
     {
         REQUIRE_PRIVATE_NETWORK();
+        // Connected windows that lose their network after a few seconds
+        // would leave the receiver in the middle of a test.
+        assumeWiredNetwork();
         dpy = XOpenDisplay(nullptr);
         QVERIFY(dpy);
         QVERIFY(m_data.install());
