@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -122,7 +123,14 @@ private slots:
                 folder = dialog->directory().absolutePath();
                 filters = dialog->nameFilters();
             }
-            dialog->selectFile(m_clip);
+            // As a person does: the whole path in the file name field, then
+            // Open. (The dialog's own selectFile() leaves the field as it is
+            // once the field has the focus, and Open then has nothing to
+            // open: the dialog would stay up for good.)
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return;
+            name->setText(m_clip);
             static_cast<QDialog *>(dialog)->accept();
         });
         QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("btn_doc")), Qt::LeftButton);
