@@ -291,10 +291,8 @@ private slots:
             return blackPixels(shot, band) == 0 && near(shot.pixel(440, 760), kBelow, 12)
                    && near(shot.pixel(3, 300), kBelow, 12) && shot.pixel(400, 400) == qRgb(255, 255, 255);
         };
-        const bool ok = testenv::processEventsUntil(settled, kWait);
-        const QImage shot = m_screen.grab(frame);
-        testenv::keepScreenshot(shot, compositor ? QStringLiteral("desktop-mainwindow-composited")
-                                                 : QStringLiteral("desktop-mainwindow-plain"));
+        QImage shot;
+        const bool ok = settleAndKeep(settled, frame, QStringLiteral("mainwindow"), compositor, &shot);
         QVERIFY2(ok, qPrintable(QStringLiteral("black pixels in the band: %1; below the body: %2; margin: %3")
                                     .arg(blackPixels(shot, band))
                                     .arg(QColor(shot.pixel(440, 760)).name(), QColor(shot.pixel(3, 300)).name())));
@@ -337,10 +335,8 @@ private slots:
             return near(shot.pixel(1, middle), kBelow, 12) && near(shot.pixel(0, 0), kBelow, 12)
                    && shot.pixel(frame.width() / 2, 15) == qRgb(255, 255, 255) && edge;
         };
-        const bool ok = testenv::processEventsUntil(settled, kWait);
-        const QImage shot = m_screen.grab(frame.adjusted(-20, -20, 20, 20));
-        testenv::keepScreenshot(shot, compositor ? QStringLiteral("desktop-dialog-composited")
-                                                 : QStringLiteral("desktop-dialog-plain"));
+        QImage shot;
+        const bool ok = settleAndKeep(settled, frame.adjusted(-20, -20, 20, 20), QStringLiteral("dialog"), compositor, &shot);
         QVERIFY2(ok, qPrintable(QColor(shot.pixel(21, 20 + frame.height() / 2)).name()));
         const int below = m_screen.belowPresses();
         m_screen.click(frame.topLeft());
@@ -384,10 +380,8 @@ private slots:
                    && shot.pixel(8, middle) == qRgb(255, 255, 255) && shot.pixel(8, 20) == qRgb(255, 255, 255)
                    && blackPixels(shot, shot.rect()) == 0;
         };
-        const bool ok = testenv::processEventsUntil(settled, kWait);
-        const QImage shot = m_screen.grab(frame.adjusted(-10, -10, 10, 10));
-        testenv::keepScreenshot(shot, compositor ? QStringLiteral("desktop-volume-composited")
-                                                 : QStringLiteral("desktop-volume-plain"));
+        QImage shot;
+        const bool ok = settleAndKeep(settled, frame.adjusted(-10, -10, 10, 10), QStringLiteral("volume"), compositor, &shot);
         QString row;
         for (int x = 0; x < 12; ++x)
             row += QColor(shot.pixel(10 + x, 10 + middle)).name() + QLatin1Char(' ');
@@ -431,10 +425,8 @@ private slots:
             return edge && shot.pixel(card.left() + 4, middle) == qRgb(255, 255, 255)
                    && near(shot.pixel(0, middle), kBelow, 12) && margins(shot) == 0;
         };
-        const bool ok = testenv::processEventsUntil(settled, kWait);
-        const QImage shot = m_screen.grab(frame);
-        testenv::keepScreenshot(shot, compositor ? QStringLiteral("desktop-picker-composited")
-                                                 : QStringLiteral("desktop-picker-plain"));
+        QImage shot;
+        const bool ok = settleAndKeep(settled, frame, QStringLiteral("picker"), compositor, &shot);
         QVERIFY2(ok, qPrintable(QStringLiteral("left of the panel: %1, black pixels around it: %2")
                                     .arg(QColor(shot.pixel(card.left() - 1, middle)).name())
                                     .arg(margins(shot))));
@@ -517,6 +509,18 @@ private slots:
     }
 
 private:
+    // Waits until settled() holds, then keeps a screenshot of rect (root
+    // coordinates) as "desktop-<what>-composited" or "desktop-<what>-plain";
+    // false when it never held.
+    bool settleAndKeep(const std::function<bool()> &settled, const QRect &rect, const QString &what, bool compositor,
+                       QImage *shot)
+    {
+        const bool ok = testenv::processEventsUntil(settled, kWait);
+        *shot = m_screen.grab(rect);
+        testenv::keepScreenshot(*shot, QStringLiteral("desktop-%1-%2").arg(what, compositor ? "composited" : "plain"));
+        return ok;
+    }
+
     void startCompositor()
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
