@@ -36,8 +36,11 @@ private slots:
             QVERIFY(click("btn_screen_share"));
         } else if (kind == 8) {
             QVERIFY(startCastByClick());
+            // One message, taken a key at a time: both must have been taken.
             QVERIFY(push({{"multiScreen", 2}, {"castMode", 2}}));
-            QVERIFY(testenv::processEventsUntil([this]() { return m_window->connection().castMode == 2; }, 20000));
+            QVERIFY(testenv::processEventsUntil(
+                [this]() { return m_window->connection().castMode == 2 && button("btn_fullscreen")->isVisible(); },
+                20000));
             QVERIFY(click("btn_fullscreen"));
         } else {
             QVERIFY(push({{"mirrorMode", 3}}));
