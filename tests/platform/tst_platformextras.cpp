@@ -86,7 +86,7 @@ private slots:
     void awakeGuardStartsNoBus()
     {
         testenv::PrivateXvfb xvfb;
-        const QByteArray saved = qgetenv("DISPLAY");
+        const EnvironmentValue display("DISPLAY", qgetenv("DISPLAY")); // put back at the end, also on a failure
         START_PRIVATE_DISPLAY(xvfb);
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
@@ -99,7 +99,6 @@ private slots:
             QVERIFY(!guard.idleInhibited());
         }
         QCOMPARE(g_forks - forks, 0);
-        qputenv("DISPLAY", saved);
     }
 
     // The user's bus socket in the runtime folder, with the desktop's idle
